@@ -1,0 +1,1 @@
+// The window's library; filled by the window itself.

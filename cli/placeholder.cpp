@@ -1,0 +1,1 @@
+// The command-line front end's library; filled by the front end itself.

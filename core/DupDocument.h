@@ -1,0 +1,143 @@
+#pragma once
+// The document: the table the user works on, its columns and records with their display
+// and marking state, and every operation behind the window's commands (opening, key
+// columns and detection, the one-record view, deletion, saving). It knows nothing of the
+// window toolkit: what it needs of a window goes through TDupDocumentHost.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import/StringTable.h"
+
+namespace zd {
+
+// What the document asks of the window. The window implements it; tests fake it; the
+// command-line front end implements it without a window.
+class TDupDocumentHost {
+ public:
+  virtual ~TDupDocumentHost() = default;
+  // A modal message box with one confirmation button, titled with the application title.
+  virtual void ShowMessage(const std::u16string& text) = 0;
+  // The wait cursor on or off. Calls nest: each `true` is matched by a `false`.
+  virtual void SetWaitCursor(bool on) = 0;
+  // Let pending window events through once, so that the status texts are painted. User
+  // input must not reach the document while an operation runs.
+  virtual void ProcessMessages() = 0;
+  // Suspend and resume repainting of the table view around bulk changes. Calls nest; at
+  // the outermost EndUpdate the view shows the document as it now is.
+  virtual void BeginUpdate() = 0;
+  virtual void EndUpdate() = 0;
+  virtual void SetWindowTitle(const std::u16string& title) = 0;
+  // Scroll so that the record is on screen: the least movement, no centring, no
+  // sideways scrolling.
+  virtual void ScrollIntoView(std::size_t record) = 0;
+  // Clear the view's selection.
+  virtual void ClearSelection() = 0;
+};
+
+struct TRecordEntry {
+  bool Visible = true;
+  bool Checked = false;
+  bool Grouped = false;
+};
+
+struct TColumn {
+  std::u16string Text;
+  int Width = 112;  // pixels
+};
+
+struct TKeyColumn {
+  std::u16string Caption;  // the column's header text when it was added
+  std::size_t ValueIndex;  // 0-based index of the value in a row
+};
+
+class TDupDocument {
+ public:
+  explicit TDupDocument(TDupDocumentHost& host);
+
+  // ---- Options the window supplies (plain values; setting one runs nothing) ----
+  std::u16string Separator = u";";
+  std::u16string Quote = u"\"";
+  bool Utf8 = false;
+  int Sheet = 1;
+  bool HasHeader = true;
+  bool IgnoreCase = true;
+  bool IgnoreEmpty = false;
+
+  // ---- State ----
+  const TArrayOfArrayOfString& Table() const { return table_; }
+  const std::u16string& PathText() const { return pathText_; }
+  const std::vector<TColumn>& Columns() const { return columns_; }
+  const std::vector<TRecordEntry>& Records() const { return records_; }
+  const std::vector<TKeyColumn>& KeyColumns() const { return keyColumns_; }
+  bool DupDisplay() const { return dupDisplay_; }
+  bool OneDup() const { return oneDup_; }
+  const std::u16string& CountText() const { return countText_; }
+  const std::u16string& DupsText() const { return dupsText_; }
+  const std::u16string& ProgressText() const { return progressText_; }
+
+  // The view's cursor. The window sets it when the user moves; the document moves it too.
+  std::optional<std::size_t> FocusedRecord() const { return focusedRecord_; }
+  std::size_t FocusedColumn() const { return focusedColumn_; }
+  void SetFocus(std::optional<std::size_t> record, std::size_t column);
+
+  // Text of a cell: column 0 is the record number ("1."), column j the value j-1.
+  std::u16string CellText(std::size_t record, std::size_t column) const;
+  // Row of the string table that holds a record.
+  std::size_t RowOfRecord(std::size_t record) const { return HasHeader ? record + 1 : record; }
+
+  // ---- Opening ----
+  void OpenFile(const std::u16string& path);
+  // A change of separator, quote text, sheet number or the UTF-8 option.
+  void Reopen();
+  // A change of the header option (set HasHeader first).
+  void HeaderChanged();
+  void ClearTable();
+  void BuildColumns();
+  void FillRecords();
+  void UpdateCounts();
+
+  // ---- Key columns and detection ----
+  void AddKeyColumn();                       // the focused column
+  void RemoveKeyColumn(std::size_t index);   // index in KeyColumns()
+  void ToggleDupDisplay();
+  void OptionsChanged();                     // ignore case or ignore empty clicked
+  bool DupEnabled() const { return !keyColumns_.empty(); }
+  void FindDuplicates();
+
+  // ---- One-record view ----
+  // Any change of the check box, by the user or by the program.
+  void SetOneDup(bool on);
+  void ShowRecordDuplicates(bool on);
+
+  // ---- Check marks, deletion, saving ----
+  void SetChecked(std::size_t record, bool checked);
+  void DeleteCheckedRecords();
+  bool SaveEnabled() const { return !pathText_.empty(); }
+  // The file name the save dialog suggests.
+  std::u16string SuggestedSaveName() const;
+  // The text that saving writes.
+  std::u16string SaveText() const;
+  // Writes SaveText() to the file; the result of the write (not shown to the user).
+  bool SaveToFile(const std::u16string& fileName) const;
+
+ private:
+  TDupDocumentHost& host_;
+  TArrayOfArrayOfString table_;
+  std::u16string pathText_ = u"Soubor ...";
+  std::vector<TColumn> columns_;
+  std::vector<TRecordEntry> records_;
+  std::vector<TKeyColumn> keyColumns_;
+  bool dupDisplay_ = false;
+  bool oneDup_ = false;
+  std::optional<std::size_t> focusedRecord_;
+  std::size_t focusedColumn_ = 0;
+  std::u16string countText_;
+  std::u16string dupsText_;
+  std::u16string progressText_;
+};
+
+}  // namespace zd

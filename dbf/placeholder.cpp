@@ -1,0 +1,1 @@
+// The DBF reader; filled by the reader itself.

@@ -1,0 +1,153 @@
+#include "import/StringTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zd {
+
+namespace {
+constexpr std::size_t kChunkSize = 1 << 16;  // characters per arena chunk
+}
+
+TArrayOfArrayOfString::TArrayOfArrayOfString(
+    std::initializer_list<std::initializer_list<std::u16string_view>> rows) {
+  for (const auto& row : rows) {
+    AppendRow();
+    for (const auto& value : row) Append(rows_.size() - 1, value);
+  }
+}
+
+TArrayOfArrayOfString::TArrayOfArrayOfString(const TArrayOfArrayOfString& other) { *this = other; }
+
+TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(const TArrayOfArrayOfString& other) {
+  if (this == &other) return *this;
+  Clear();
+  rows_.reserve(other.rows_.size());
+  for (std::size_t r = 0; r < other.RowCount(); ++r) {
+    AppendRow();
+    const Row& src = other.rows_[r];
+    for (std::uint32_t c = 0; c < src.stored; ++c) Append(r, other.Get(r, c));
+    rows_[r].length = src.length;
+  }
+  return *this;
+}
+
+void TArrayOfArrayOfString::Clear() {
+  std::vector<Row>().swap(rows_);
+  std::vector<Cell>().swap(cells_);
+  arena_.clear();
+  arenaUsed_ = arenaSize_ = 0;
+  adopted_.clear();
+}
+
+void TArrayOfArrayOfString::SetRowCount(std::size_t rows) { rows_.resize(rows); }
+
+void TArrayOfArrayOfString::SetRowLength(std::size_t row, std::size_t length) {
+  Row& r = rows_[row];
+  r.length = static_cast<std::uint32_t>(length);
+  if (r.stored > length) r.stored = static_cast<std::uint32_t>(length);
+}
+
+const char16_t* TArrayOfArrayOfString::Store(std::u16string_view value) {
+  if (value.empty()) return nullptr;
+  if (value.size() > kChunkSize / 4) {
+    // A long value gets a block of its own, so it cannot waste the rest of a chunk.
+    auto block = std::make_unique<char16_t[]>(value.size());
+    std::memcpy(block.get(), value.data(), value.size() * sizeof(char16_t));
+    const char16_t* data = block.get();
+    // Keep the current chunk last, so that it goes on being filled.
+    arena_.insert(arena_.empty() ? arena_.end() : arena_.end() - 1, std::move(block));
+    return data;
+  }
+  if (arena_.empty() || arenaSize_ - arenaUsed_ < value.size()) {
+    arena_.push_back(std::make_unique<char16_t[]>(kChunkSize));
+    arenaSize_ = kChunkSize;
+    arenaUsed_ = 0;
+  }
+  char16_t* dst = arena_.back().get() + arenaUsed_;
+  std::memcpy(dst, value.data(), value.size() * sizeof(char16_t));
+  arenaUsed_ += value.size();
+  return dst;
+}
+
+void TArrayOfArrayOfString::Materialise(std::size_t row, std::size_t count) {
+  Row& r = rows_[row];
+  if (r.stored >= count) return;
+  const bool atEnd = r.stored == 0 || r.first + r.stored == cells_.size();
+  if (r.stored == 0) {
+    r.first = cells_.size();
+  } else if (!atEnd) {
+    // The row's values are not at the end of cells_: move them there. Rows are normally
+    // filled in order, so this is rare.
+    const std::size_t first = cells_.size();
+    cells_.reserve(first + count);
+    for (std::uint32_t c = 0; c < r.stored; ++c) cells_.push_back(cells_[r.first + c]);
+    r.first = first;
+  }
+  while (r.stored < count) {
+    cells_.push_back(Cell{nullptr, 0});
+    ++r.stored;
+  }
+}
+
+void TArrayOfArrayOfString::Append(std::size_t row, std::u16string_view value) {
+  const char16_t* data = Store(value);
+  AppendRef(row, data, value.size());
+}
+
+void TArrayOfArrayOfString::AppendRef(std::size_t row, const char16_t* data, std::size_t size) {
+  // Values past `stored` are empty ones never stored; store them so the new value
+  // lands at the row's end.
+  Materialise(row, std::size_t(rows_[row].length) + 1);
+  Row& r = rows_[row];
+  cells_[r.first + r.length] = Cell{data, static_cast<std::uint32_t>(size)};
+  ++r.length;
+}
+
+void TArrayOfArrayOfString::Set(std::size_t row, std::size_t col, std::u16string_view value) {
+  Materialise(row, col + 1);
+  const Row& r = rows_[row];
+  cells_[r.first + col] = Cell{Store(value), static_cast<std::uint32_t>(value.size())};
+}
+
+char16_t* TArrayOfArrayOfString::AdoptBuffer(std::u16string&& text) {
+  adopted_.push_back(std::move(text));
+  return adopted_.back().data();
+}
+
+void TArrayOfArrayOfString::EraseRows(const std::vector<bool>& remove) {
+  std::size_t out = 0;
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    if (r < remove.size() && remove[r]) continue;
+    rows_[out++] = rows_[r];
+  }
+  rows_.resize(out);
+}
+
+void TArrayOfArrayOfString::EraseRow(std::size_t row) { rows_.erase(rows_.begin() + row); }
+
+std::vector<std::u16string> TArrayOfArrayOfString::RowValues(std::size_t row) const {
+  std::vector<std::u16string> values;
+  values.reserve(RowLength(row));
+  for (std::size_t c = 0; c < RowLength(row); ++c) values.emplace_back(Get(row, c));
+  return values;
+}
+
+std::vector<std::vector<std::u16string>> TArrayOfArrayOfString::ToVectors() const {
+  std::vector<std::vector<std::u16string>> out;
+  out.reserve(RowCount());
+  for (std::size_t r = 0; r < RowCount(); ++r) out.push_back(RowValues(r));
+  return out;
+}
+
+bool operator==(const TArrayOfArrayOfString& a, const TArrayOfArrayOfString& b) {
+  if (a.RowCount() != b.RowCount()) return false;
+  for (std::size_t r = 0; r < a.RowCount(); ++r) {
+    if (a.RowLength(r) != b.RowLength(r)) return false;
+    for (std::size_t c = 0; c < a.RowLength(r); ++c)
+      if (a.Get(r, c) != b.Get(r, c)) return false;
+  }
+  return true;
+}
+
+}  // namespace zd

@@ -1,0 +1,96 @@
+#pragma once
+// The string table: an ordered list of rows, each an ordered list of texts.
+//
+// A million-row table must fit in a few times the size of its file, so values are not
+// separate strings: each value is a view into memory the table owns (a text buffer it
+// adopted, or its own arena), and each row is a run of such views. Rows can also be
+// longer than the values stored for them: the missing values read as empty, which makes
+// padding a table to its widest row free.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zd {
+
+class TArrayOfArrayOfString {
+ public:
+  TArrayOfArrayOfString() = default;
+  TArrayOfArrayOfString(std::initializer_list<std::initializer_list<std::u16string_view>> rows);
+  TArrayOfArrayOfString(TArrayOfArrayOfString&&) noexcept = default;
+  TArrayOfArrayOfString& operator=(TArrayOfArrayOfString&&) noexcept = default;
+  TArrayOfArrayOfString(const TArrayOfArrayOfString& other);
+  TArrayOfArrayOfString& operator=(const TArrayOfArrayOfString& other);
+
+  // Zero rows; all memory is released.
+  void Clear();
+
+  std::size_t RowCount() const noexcept { return rows_.size(); }
+  // Grows with rows of no values, or cuts rows off the end.
+  void SetRowCount(std::size_t rows);
+  void AppendRow() { rows_.push_back(Row{}); }
+
+  std::size_t RowLength(std::size_t row) const noexcept { return rows_[row].length; }
+  // Grows with empty values, or cuts values off the end of the row.
+  void SetRowLength(std::size_t row, std::size_t length);
+
+  std::u16string_view Get(std::size_t row, std::size_t col) const noexcept {
+    const Row& r = rows_[row];
+    if (col >= r.stored) return {};
+    const Cell& c = cells_[r.first + col];
+    return {c.data, c.size};
+  }
+  // The value must already exist (col < RowLength(row)); the text is copied.
+  void Set(std::size_t row, std::size_t col, std::u16string_view value);
+  // Appends one value at the end of the row; the text is copied.
+  void Append(std::size_t row, std::u16string_view value);
+
+  // Bulk building without copying. AdoptBuffer keeps a text buffer alive for as long as
+  // the table lives and gives its characters; AppendRef then appends a value that lies
+  // in an adopted buffer (the caller may have rewritten the buffer in place first).
+  char16_t* AdoptBuffer(std::u16string&& text);
+  void AppendRef(std::size_t row, const char16_t* data, std::size_t size);
+
+  // Removes the rows whose flag is set (flags.size() == RowCount()), keeping the order
+  // of the rest, in one pass.
+  void EraseRows(const std::vector<bool>& remove);
+  void EraseRow(std::size_t row);
+
+  // Copies, for tests and small tables.
+  std::vector<std::u16string> RowValues(std::size_t row) const;
+  std::vector<std::vector<std::u16string>> ToVectors() const;
+
+  friend bool operator==(const TArrayOfArrayOfString& a, const TArrayOfArrayOfString& b);
+
+ private:
+  struct Cell {
+    const char16_t* data;
+    std::uint32_t size;
+  };
+  struct Row {
+    std::size_t first = 0;     // index of the row's first value in cells_
+    std::uint32_t stored = 0;  // values stored in cells_
+    std::uint32_t length = 0;  // values of the row; those past `stored` are empty
+  };
+
+  const char16_t* Store(std::u16string_view value);
+  // Makes the first `count` values of the row stored ones, at the end of cells_ when
+  // they must grow.
+  void Materialise(std::size_t row, std::size_t count);
+
+  std::vector<Row> rows_;
+  std::vector<Cell> cells_;
+  std::vector<std::unique_ptr<char16_t[]>> arena_;  // chunks of copied values
+  std::size_t arenaUsed_ = 0;                       // characters used in the last chunk
+  std::size_t arenaSize_ = 0;                       // size of the last chunk
+  std::deque<std::u16string> adopted_;              // buffers adopted whole
+};
+
+using TArrayOfString = std::vector<std::u16string>;
+
+}  // namespace zd

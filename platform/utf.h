@@ -1,0 +1,20 @@
+#pragma once
+// UTF-8 <-> UTF-16 for the program's own boundaries (paths, command line, JSON output).
+// These need no code page services.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zd::platform {
+
+// Invalid sequences become U+FFFD.
+std::u16string FromUtf8(std::string_view utf8);
+// Unpaired surrogates become U+FFFD.
+std::string ToUtf8(std::u16string_view utf16);
+
+// File system paths are the platform's own (UTF-8 bytes on Linux) from end to end.
+std::filesystem::path ToPath(std::u16string_view text);
+std::u16string FromPath(const std::filesystem::path& path);
+
+}  // namespace zd::platform
