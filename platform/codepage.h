@@ -22,6 +22,8 @@ inline constexpr CodePage kCpUtf8 = 65001;
 // The system's ANSI and OEM code pages; constant unless a test replaces the settings.
 CodePage AnsiCodePage();
 CodePage OemCodePage();
+// The Macintosh code page that goes with the ANSI code page (what kCpMac stands for).
+CodePage MacCodePage();
 
 // True when text in this code page can be converted (0, 1 and 2 resolve first).
 bool CanConvert(CodePage cp);
