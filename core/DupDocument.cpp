@@ -1,1 +1,346 @@
 #include "core/DupDocument.h"
+
+#include <exception>
+
+#include "core/DocumentGuards.h"
+#include "core/DocumentText.h"
+#include "core/DuplicateFinder.h"
+#include "core/VTUtilsEx.h"
+#include "import/ScriptUtils_IO.h"
+#include "platform/files.h"
+#include "platform/utf.h"
+
+namespace zd {
+
+namespace {
+
+constexpr std::u16string_view kAppTitle = u"Zdvojky";
+constexpr int kNumberColumnWidth = 68;
+constexpr int kEmptyNumberColumnWidth = 30;
+constexpr int kValueColumnWidth = 112;
+
+}  // namespace
+
+TDupDocument::TDupDocument(TDupDocumentHost& host) : host_(host) {}
+
+void TDupDocument::SetFocus(std::optional<std::size_t> record, std::size_t column) {
+  focusedRecord_ = record;
+  focusedColumn_ = column;
+}
+
+std::u16string TDupDocument::CellText(std::size_t record, std::size_t column) const {
+  if (column == 0) return DecimalText(record + 1) + u".";
+  const std::size_t row = RowOfRecord(record);
+  if (row >= table_.RowCount()) return {};
+  return std::u16string(table_.Get(row, column - 1));
+}
+
+std::size_t TDupDocument::RecordCountOfTable() const {
+  const std::size_t rows = table_.RowCount();
+  if (!HasHeader) return rows;
+  return rows == 0 ? 0 : rows - 1;
+}
+
+std::size_t TDupDocument::VisibleCount() const {
+  std::size_t visible = 0;
+  for (const TRecordEntry& r : records_) visible += r.Visible ? 1 : 0;
+  return visible;
+}
+
+// ---- Opening ----
+
+void TDupDocument::OpenFile(const std::u16string& path) {
+  progressText_.clear();
+  if (!platform::FileExists(path)) {
+    host_.ShowMessage(u"Soubor neexistuje!\r\n\r\n" + path);
+    return;
+  }
+  TFinally clearProgress([this] { progressText_.clear(); });
+
+  progressText_ = u"Otevírání souboru ...";
+  TWaitCursor cursor(host_);
+  dupDisplay_ = false;
+  host_.ProcessMessages();
+
+  pathText_ = path;
+  host_.SetWindowTitle(FileNamePart(path) + u" - " + std::u16string(kAppTitle));
+  ClearTable();
+
+  std::u16string errorText;
+  bool ok = false;
+  const std::u16string extension = LowerAsciiLetters(ExtensionOf(path));
+  const std::u16string codePageName = Utf8 ? u"utf-8" : u"";
+  try {
+    if (extension == u".csv") {
+      ok = ImportTextTable(path, table_, errorText, false, Quote, Separator, codePageName);
+    } else if (extension == u".txt") {
+      ok = ImportTextTable(path, table_, errorText, true, Quote, Separator, codePageName);
+      if (table_.RowCount() > 0 && table_.RowLength(0) == 1 && !Separator.empty() &&
+          table_.Get(0, 0).find(Separator) != std::u16string_view::npos) {
+        table_.Clear();
+        errorText.clear();
+        ok = ImportTextTable(path, table_, errorText, false, Quote, Separator, codePageName);
+      }
+    } else if (extension == u".dbf") {
+      ok = ImportDbfTable(path, table_, errorText, codePageName);
+    } else if (extension == u".xls") {
+      ok = ImportExcelTable(path, table_, errorText, static_cast<std::int16_t>(Sheet),
+                            codePageName);
+    }
+  } catch (const std::exception& e) {
+    // The importers catch their own failures; what reaches here (memory exhausted) is
+    // reported like any failed read.
+    ok = false;
+    errorText = platform::FromUtf8(e.what());
+  }
+  cursor.Release();
+
+  if (ok) {
+    FillRecords();
+  } else {
+    std::u16string message = u"Soubor se nepodařilo načíst!\r\n\r\n" + path;
+    if (!errorText.empty()) message += u"\r\n\r\n" + errorText;
+    host_.ShowMessage(message);
+  }
+}
+
+void TDupDocument::Reopen() {
+  if (platform::FileExists(pathText_)) OpenFile(pathText_);
+}
+
+void TDupDocument::HeaderChanged() { FillRecords(); }
+
+void TDupDocument::ClearTable() {
+  {
+    TUpdateLock lock(host_);
+    records_.clear();
+    columns_.clear();
+    focusedRecord_.reset();
+  }
+  table_.Clear();
+}
+
+void TDupDocument::BuildColumns() {
+  keyColumns_.clear();
+  columns_.clear();
+  const std::size_t n = table_.RowCount() == 0 ? 0 : table_.RowLength(0);
+  columns_.reserve(n + 1);
+  columns_.push_back(TColumn{u"#", n > 0 ? kNumberColumnWidth : kEmptyNumberColumnWidth});
+  for (std::size_t j = 0; j < n; ++j) {
+    std::u16string text = HasHeader ? std::u16string(table_.Get(0, j)) : DecimalText(j + 1) + u".";
+    columns_.push_back(TColumn{std::move(text), kValueColumnWidth});
+  }
+}
+
+void TDupDocument::FillRecords() {
+  {
+    TUpdateLock lock(host_);
+    records_.clear();
+    focusedRecord_.reset();
+    BuildColumns();
+    records_.assign(RecordCountOfTable(), TRecordEntry{});
+  }
+  if (columns_.size() > 1) focusedColumn_ = 1;
+  dupDisplay_ = false;
+  UpdateCounts();
+}
+
+void TDupDocument::UpdateCounts() {
+  countText_ = u"Záznamů: " + DecimalText(records_.size());
+  if (dupDisplay_) {
+    dupsText_ = u"Duplicitních: " + DecimalText(VisibleCount());
+  } else {
+    dupsText_.clear();
+  }
+}
+
+// ---- Key columns and detection ----
+
+void TDupDocument::AddKeyColumn() {
+  if (!focusedRecord_ || *focusedRecord_ >= records_.size()) return;
+  if (focusedColumn_ < 1 || focusedColumn_ >= columns_.size()) return;
+  if (VisibleCount() == 0) return;
+  const std::size_t valueIndex = focusedColumn_ - 1;
+  for (const TKeyColumn& key : keyColumns_) {
+    if (key.ValueIndex == valueIndex) return;
+  }
+  keyColumns_.push_back(TKeyColumn{columns_[focusedColumn_].Text, valueIndex});
+  dupDisplay_ = true;
+  FindDuplicates();
+}
+
+void TDupDocument::AddKeyColumns(const std::vector<std::size_t>& columns) {
+  bool added = false;
+  for (std::size_t column : columns) {
+    if (column < 1 || column >= columns_.size()) continue;
+    bool present = false;
+    for (const TKeyColumn& key : keyColumns_) present = present || key.ValueIndex == column - 1;
+    if (present) continue;
+    keyColumns_.push_back(TKeyColumn{columns_[column].Text, column - 1});
+    added = true;
+  }
+  if (!added) return;
+  dupDisplay_ = true;
+  FindDuplicates();
+}
+
+void TDupDocument::RemoveKeyColumn(std::size_t index) {
+  if (index >= keyColumns_.size()) return;
+  keyColumns_.erase(keyColumns_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (keyColumns_.empty()) dupDisplay_ = false;
+  FindDuplicates();
+}
+
+void TDupDocument::ToggleDupDisplay() {
+  dupDisplay_ = !dupDisplay_;
+  FindDuplicates();
+}
+
+void TDupDocument::OptionsChanged() {
+  if (dupDisplay_) FindDuplicates();
+}
+
+void TDupDocument::FindDuplicates() {
+  TWaitCursor cursor(host_);
+  TUpdateLock lock(host_);
+  if (!dupDisplay_ || keyColumns_.empty()) {
+    SetAllVisible(records_, true);
+    SetAllGrouped(records_, false);
+    SetAllCheckState(records_, false);
+    lock.Release();
+    cursor.Release();
+    UpdateCounts();
+    return;
+  }
+
+  {
+    TFinally clearProgress([this] { progressText_.clear(); });
+    progressText_ = u"Zjišťování duplicit ...";
+    host_.ProcessMessages();
+
+    SetAllVisible(records_, false);
+    SetAllGrouped(records_, false);
+    SetAllCheckState(records_, false);
+
+    TDuplicateKeys keys;
+    keys.Build(table_, HasHeader ? 1 : 0, records_.size(), keyColumns_, IgnoreEmpty,
+               IgnoreCase);
+    MarkDuplicates(keys, IgnoreEmpty, records_);
+  }
+  lock.Release();
+  cursor.Release();
+  UpdateCounts();
+}
+
+// ---- One-record view ----
+
+void TDupDocument::SetOneDup(bool on) {
+  oneDup_ = on;
+  if (!keyColumns_.empty()) ShowRecordDuplicates(on);
+}
+
+void TDupDocument::ShowRecordDuplicates(bool on) {
+  TWaitCursor cursor(host_);
+  TUpdateLock lock(host_);
+  const bool groupsShown = dupDisplay_ && !keyColumns_.empty();
+  const bool focusedVisible =
+      focusedRecord_ && *focusedRecord_ < records_.size() && records_[*focusedRecord_].Visible;
+
+  if (on && focusedVisible) {
+    // Keys here are compared as texts: the view shows what is written the same way.
+    std::u16string focusedKey;
+    BuildRecordKey(table_, RowOfRecord(*focusedRecord_), keyColumns_, false, IgnoreCase,
+                   focusedKey);
+    std::u16string key;
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+      TRecordEntry& record = records_[i];
+      if (groupsShown && !record.Grouped) continue;
+      BuildRecordKey(table_, RowOfRecord(i), keyColumns_, false, IgnoreCase, key);
+      record.Visible = key == focusedKey;
+    }
+    return;
+  }
+
+  if (groupsShown) {
+    for (TRecordEntry& record : records_) {
+      if (record.Grouped) record.Visible = true;
+    }
+  } else {
+    SetAllVisible(records_, true);
+  }
+  lock.Release();
+  if (focusedRecord_ && *focusedRecord_ < records_.size()) host_.ScrollIntoView(*focusedRecord_);
+}
+
+// ---- Check marks and deletion ----
+
+void TDupDocument::SetChecked(std::size_t record, bool checked) {
+  if (record < records_.size()) records_[record].Checked = checked;
+}
+
+void TDupDocument::DeleteCheckedRecords() {
+  progressText_ = u"Mazání duplicit ...";
+  std::optional<std::size_t> remembered;
+  std::size_t removedBeforeRemembered = 0;
+
+  // Rebuilding the view runs also after an interrupted walk, so that the flags describe
+  // the table as it now is.
+  auto finish = [&] {
+    progressText_.clear();
+    UpdateCounts();
+    FindDuplicates();
+    if (focusedRecord_ && *focusedRecord_ >= records_.size()) focusedRecord_.reset();
+    if (!oneDup_) return;
+    if (remembered) {
+      const std::size_t index = *remembered - removedBeforeRemembered;
+      if (index < records_.size()) {
+        records_[index].Visible = true;
+        focusedRecord_ = index;
+        ShowRecordDuplicates(true);
+        return;
+      }
+    }
+    SetOneDup(false);
+  };
+
+  try {
+    TWaitCursor cursor(host_);
+    if (focusedRecord_ && *focusedRecord_ < records_.size()) {
+      const TRecordEntry& focused = records_[*focusedRecord_];
+      if (focused.Visible && !focused.Checked) remembered = focusedRecord_;
+    }
+    TUpdateLock lock(host_);
+    host_.ClearSelection();
+
+    const std::size_t visible = VisibleCount();
+    const std::size_t firstRow = HasHeader ? 1 : 0;
+    std::vector<bool> remove(table_.RowCount(), false);
+    // The rows go in one pass at the end, also when the walk is interrupted: what the
+    // walk has passed is removed, as if each had been removed on its step.
+    TFinally erase([&] {
+      table_.EraseRows(remove);
+      records_.resize(RecordCountOfTable());
+    });
+    std::size_t k = 0;
+    std::size_t lastPercent = static_cast<std::size_t>(-1);
+    for (std::size_t i = records_.size(); i-- > 0;) {
+      const TRecordEntry& record = records_[i];
+      if (!record.Visible || !record.Checked) continue;
+      ++k;
+      const std::size_t percent = RoundedPercent(k, visible);
+      if (percent != lastPercent) {
+        lastPercent = percent;
+        progressText_ = u"Mazání duplicit " + DecimalText(percent) + u"% ...";
+        host_.ProcessMessages();
+      }
+      if (firstRow + i < remove.size()) remove[firstRow + i] = true;
+      if (remembered && i < *remembered) ++removedBeforeRemembered;
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+}  // namespace zd

@@ -102,6 +102,10 @@ class TDupDocument {
 
   // ---- Key columns and detection ----
   void AddKeyColumn();                       // the focused column
+  // Several columns at once (view column numbers, 1 for the first value), as if the user
+  // had added them one after another, with a single detection run at the end. Numbers
+  // that name no value column and columns already in the list are skipped.
+  void AddKeyColumns(const std::vector<std::size_t>& columns);
   void RemoveKeyColumn(std::size_t index);   // index in KeyColumns()
   void ToggleDupDisplay();
   void OptionsChanged();                     // ignore case or ignore empty clicked
@@ -125,6 +129,10 @@ class TDupDocument {
   bool SaveToFile(const std::u16string& fileName) const;
 
  private:
+  // Records the string table holds under the current header option.
+  std::size_t RecordCountOfTable() const;
+  std::size_t VisibleCount() const;
+
   TDupDocumentHost& host_;
   TArrayOfArrayOfString table_;
   std::u16string pathText_ = u"Soubor ...";

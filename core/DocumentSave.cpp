@@ -1,0 +1,97 @@
+#include <fstream>
+
+#include "core/DocumentText.h"
+#include "core/DupDocument.h"
+#include "platform/codepage.h"
+#include "platform/utf.h"
+
+namespace zd {
+
+namespace {
+
+bool IsBlank(char16_t c) { return c <= u' '; }
+
+// The quote text when it has something besides blanks, else the empty text.
+std::u16string_view EffectiveQuote(std::u16string_view quote) {
+  std::size_t begin = 0, end = quote.size();
+  while (begin < end && IsBlank(quote[begin])) ++begin;
+  while (end > begin && IsBlank(quote[end - 1])) --end;
+  return begin == end ? std::u16string_view() : quote;
+}
+
+// The character the parser takes for the quote: the first one that is not blank.
+char16_t QuoteCharacter(std::u16string_view quote) {
+  for (char16_t c : quote) {
+    if (!IsBlank(c)) return c;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::u16string TDupDocument::SuggestedSaveName() const { return WithoutExtension(pathText_); }
+
+std::u16string TDupDocument::SaveText() const {
+  const std::u16string_view quote = EffectiveQuote(Quote);
+  const std::u16string_view separator = Separator;
+  const bool quoting = !quote.empty();
+  const char16_t quoteChar = QuoteCharacter(quote);
+
+  // Sized first, so that a million rows are written into one allocation.
+  std::size_t size = 0;
+  for (std::size_t r = 0; r < table_.RowCount(); ++r) {
+    const std::size_t values = table_.RowLength(r);
+    size += 2;
+    if (values == 0) continue;
+    size += values * 2 * quote.size() + (values - 1) * separator.size();
+    for (std::size_t c = 0; c < values; ++c) {
+      const std::u16string_view value = table_.Get(r, c);
+      size += value.size();
+      if (quoting) {
+        for (char16_t ch : value) size += ch == quoteChar ? 1 : 0;
+      }
+    }
+  }
+
+  std::u16string text;
+  text.reserve(size);
+  for (std::size_t r = 0; r < table_.RowCount(); ++r) {
+    const std::size_t values = table_.RowLength(r);
+    for (std::size_t c = 0; c < values; ++c) {
+      if (c > 0) text.append(separator);
+      text.append(quote);
+      const std::u16string_view value = table_.Get(r, c);
+      if (quoting && value.find(quoteChar) != std::u16string_view::npos) {
+        // A quote character inside a value is doubled, so that the file reads back
+        // into the same value.
+        for (char16_t ch : value) {
+          text.push_back(ch);
+          if (ch == quoteChar) text.push_back(ch);
+        }
+      } else {
+        text.append(value);
+      }
+      text.append(quote);
+    }
+    text.append(u"\r\n");
+  }
+  return text;
+}
+
+bool TDupDocument::SaveToFile(const std::u16string& fileName) const {
+  const std::u16string text = SaveText();
+  std::string bytes;
+  if (Utf8) {
+    if (!text.empty()) bytes = "\xEF\xBB\xBF" + platform::ToUtf8(text);
+  } else {
+    std::optional<std::string> encoded = platform::Encode(platform::kCpAnsi, text);
+    if (!encoded) return false;
+    bytes = std::move(*encoded);
+  }
+  std::ofstream out(platform::ToPath(fileName), std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace zd

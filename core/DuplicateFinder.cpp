@@ -1,0 +1,225 @@
+#include "core/DuplicateFinder.h"
+
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+#include "platform/locale.h"
+
+namespace zd {
+
+namespace {
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// Gives each distinct text a number, in order of first appearance. The texts are views
+// into the caller's buffers, which must outlive the interner. The capacity is fixed up
+// front: at most `maxTexts` distinct texts.
+template <class View>
+class TInterner {
+ public:
+  explicit TInterner(std::size_t maxTexts) {
+    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, maxTexts * 2));
+    slots_.assign(capacity, Slot{kNone, 0});
+    mask_ = capacity - 1;
+    texts_.reserve(maxTexts);
+  }
+
+  std::uint32_t Intern(View text) {
+    const std::size_t hash = std::hash<View>{}(text);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.id == kNone) {
+        slot = Slot{static_cast<std::uint32_t>(texts_.size()), tag};
+        texts_.push_back(text);
+        return slot.id;
+      }
+      if (slot.tag == tag && texts_[slot.id] == text) return slot.id;
+    }
+  }
+
+  std::size_t Size() const { return texts_.size(); }
+  View Text(std::uint32_t id) const { return texts_[id]; }
+
+ private:
+  struct Slot {
+    std::uint32_t id;
+    std::uint32_t tag;  // upper hash bits, to skip most text comparisons
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::vector<View> texts_;
+};
+
+void Mark(TSortNode& node) {
+  if (node.Dup) return;
+  node.Dup = true;
+  node.Rec->Visible = true;
+  node.Rec->Grouped = true;
+}
+
+struct TMergeSorter {
+  bool ignoreEmpty;
+  std::vector<TSortNode*> buffer;
+
+  int Compare(TSortNode& a, TSortNode& b) const {
+    const int result = platform::CompareText(a.Key, b.Key);
+    if (result == 0 && !(ignoreEmpty && a.Key.empty())) {
+      Mark(a);
+      Mark(b);
+    }
+    return result;
+  }
+
+  // Sorts the first half, then the second, then merges; on equal keys the head of the
+  // first half goes first, which keeps the sort stable.
+  void Sort(TSortNode** items, std::size_t count) {
+    if (count < 2) return;
+    const std::size_t half = count / 2;
+    Sort(items, half);
+    Sort(items + half, count - half);
+    std::size_t i = 0, j = half, out = 0;
+    while (i < half && j < count) {
+      if (Compare(*items[i], *items[j]) > 0) {
+        buffer[out++] = items[j++];
+      } else {
+        buffer[out++] = items[i++];
+      }
+    }
+    while (i < half) buffer[out++] = items[i++];
+    while (j < count) buffer[out++] = items[j++];
+    std::copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count), items);
+  }
+};
+
+}  // namespace
+
+void TDuplicateKeys::Build(const TArrayOfArrayOfString& table, std::size_t firstRow,
+                           std::size_t records, const std::vector<TKeyColumn>& keyColumns,
+                           bool ignoreEmpty, bool ignoreCase) {
+  text_.clear();
+  ends_.clear();
+  ends_.reserve(records);
+  for (std::size_t r = 0; r < records; ++r) {
+    const std::size_t row = firstRow + r;
+    const std::size_t start = text_.size();
+    for (const TKeyColumn& column : keyColumns) {
+      const std::u16string_view value = table.Get(row, column.ValueIndex);
+      if (ignoreEmpty && value.empty()) {
+        text_.resize(start);
+        break;
+      }
+      text_.append(value);
+      text_.push_back(u' ');
+    }
+    ends_.push_back(text_.size());
+  }
+  // The mapping is per UTF-16 unit, so the whole buffer can go at once.
+  if (ignoreCase) platform::LowerCaseInPlace(text_.data(), text_.size());
+}
+
+void TDuplicateKeys::Assign(const std::vector<std::u16string>& keys) {
+  text_.clear();
+  ends_.clear();
+  for (const std::u16string& key : keys) {
+    text_.append(key);
+    ends_.push_back(text_.size());
+  }
+}
+
+void BuildRecordKey(const TArrayOfArrayOfString& table, std::size_t row,
+                    const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty, bool ignoreCase,
+                    std::u16string& key) {
+  key.clear();
+  for (const TKeyColumn& column : keyColumns) {
+    const std::u16string_view value = table.Get(row, column.ValueIndex);
+    if (ignoreEmpty && value.empty()) {
+      key.clear();
+      break;
+    }
+    key.append(value);
+    key.push_back(u' ');
+  }
+  if (ignoreCase) platform::LowerCaseInPlace(key);
+}
+
+void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,
+                    std::vector<TRecordEntry>& records) {
+  const std::size_t count = keys.Count();
+
+  // Distinct key texts: most records of a real list differ, but the duplicates share
+  // their text and need no sort key of their own.
+  std::vector<std::uint32_t> textOf(count, kNone);
+  TInterner<std::u16string_view> texts(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::u16string_view key = keys.Key(i);
+    // The collator may find a text of ignorable characters equal to the empty one, so
+    // the test is on the text itself.
+    if (ignoreEmpty && key.empty()) continue;
+    textOf[i] = texts.Intern(key);
+  }
+
+  // Sort keys are equal exactly when the locale comparison says equal.
+  std::string sortKeys;
+  std::vector<std::size_t> sortKeyEnds;
+  sortKeyEnds.reserve(texts.Size());
+  for (std::uint32_t t = 0; t < texts.Size(); ++t) {
+    platform::AppendSortKey(texts.Text(t), sortKeys);
+    sortKeyEnds.push_back(sortKeys.size());
+  }
+  TInterner<std::string_view> groups(texts.Size());
+  std::vector<std::uint32_t> groupOfText(texts.Size());
+  for (std::uint32_t t = 0; t < texts.Size(); ++t) {
+    const std::size_t begin = t == 0 ? 0 : sortKeyEnds[t - 1];
+    groupOfText[t] =
+        groups.Intern(std::string_view(sortKeys).substr(begin, sortKeyEnds[t] - begin));
+  }
+
+  std::vector<std::uint32_t> groupSize(groups.Size(), 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (textOf[i] != kNone) ++groupSize[groupOfText[textOf[i]]];
+  }
+  // Members of a group come in record order, as they do in a stable sort; the previous
+  // member's text decides the check mark.
+  std::vector<std::uint32_t> previousText(groups.Size(), kNone);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t text = textOf[i];
+    if (text == kNone) continue;
+    const std::uint32_t group = groupOfText[text];
+    if (groupSize[group] < 2) continue;
+    TRecordEntry& record = records[i];
+    record.Visible = true;
+    record.Grouped = true;
+    if (previousText[group] == text) record.Checked = true;
+    previousText[group] = text;
+  }
+}
+
+void MarkDuplicatesByMergeSort(const TDuplicateKeys& keys, bool ignoreEmpty,
+                               std::vector<TRecordEntry>& records) {
+  const std::size_t count = keys.Count();
+  std::vector<TSortNode> nodes;
+  nodes.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    nodes.push_back(TSortNode{&records[i], std::u16string(keys.Key(i)), false});
+  }
+  std::vector<TSortNode*> list(count);
+  for (std::size_t i = 0; i < count; ++i) list[i] = &nodes[i];
+
+  TMergeSorter sorter{ignoreEmpty, std::vector<TSortNode*>(count)};
+  sorter.Sort(list.data(), count);
+
+  std::u16string_view previous;  // starts as the empty text
+  for (TSortNode* node : list) {
+    if (!node->Dup) continue;
+    if (node->Key != previous) {
+      previous = node->Key;
+    } else {
+      node->Rec->Checked = true;
+    }
+  }
+}
+
+}  // namespace zd
