@@ -1,1 +1,0 @@
-// The command-line front end's library; filled by the front end itself.

@@ -1,0 +1,48 @@
+#pragma once
+// Whole text files in and out: one file is one Unicode text.
+//
+// Reading takes the encoding from the byte order mark (FF FE UTF-16 little-endian, FE FF
+// UTF-16 big-endian, EF BB BF UTF-8); without a mark the file is in the system's ANSI
+// code page. Writing takes the encoding and whether to write its mark. Every operation
+// reports failure only by returning false and keeps no state between calls.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zd {
+
+// Open modes, as callers pass them.
+// Open an existing file for reading; other processes may read and write it meanwhile.
+inline constexpr std::uint16_t kReadSharedMode = 64;
+// Create the file or truncate it; read and write access; no other writer of ours may
+// hold it while it is open.
+inline constexpr std::uint16_t kCreateMode = 65535;
+
+enum class TTextEncoding {
+  kUtf16LE,  // mark FF FE
+  kUtf16BE,  // mark FE FF
+  kUtf8,     // mark EF BB BF
+  kAnsi,     // the system's ANSI code page; no mark
+};
+
+// Reads the whole file and decodes it by its byte order mark (the mark is not part of
+// the text). UTF-8 after a mark is decoded strictly: any invalid sequence makes the whole
+// text empty. On failure `text` is left as it was. Files of 2 GiB or more fail.
+bool ReadTextFile(std::u16string_view fileName, std::uint16_t mode, std::u16string& text);
+
+// Like ReadTextFile; a file without a byte order mark is then read as UTF-8 (an invalid
+// sequence becomes U+FFFD) when `forceUtf8` is set, or when its first 512 characters
+// hold `charset=utf-8"` in any letter case.
+bool ReadTextFileUTF8(std::u16string_view fileName, std::uint16_t mode, bool forceUtf8,
+                      std::u16string& text);
+
+// Writes the text in the encoding (ANSI when none is given; a character the code page
+// lacks becomes a substitute), preceded by the encoding's mark when `writePreamble` is
+// set and it has one. The empty text writes nothing at all, not even a mark. The file is
+// opened first, so in create mode it is truncated even when the write then fails.
+bool WriteTextFile(std::u16string_view text, std::u16string_view fileName, std::uint16_t mode,
+                   std::optional<TTextEncoding> encoding, bool writePreamble);
+
+}  // namespace zd
