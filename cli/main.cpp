@@ -1,6 +1,10 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int main(int, char**) {
-  std::fputs("zdvojky-cli: not built yet\n", stderr);
-  return 1;
+#include "cli/CliRun.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return zd::cli::Run(args, stdout, stderr);
 }

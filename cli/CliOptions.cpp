@@ -1,0 +1,124 @@
+#include "cli/CliOptions.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "platform/utf.h"
+
+namespace zd::cli {
+
+const char* const kUsage =
+    "Usage: zdvojky-cli [OPTIONS] FILE\n"
+    "Opens FILE (.csv, .txt, .dbf, .xls), finds duplicate records and prints the table.\n"
+    "  --sep TEXT      separator text (default ;)\n"
+    "  --quote TEXT    quote text (default \")\n"
+    "  --utf8          the UTF-8 option\n"
+    "  --sheet N       sheet number (default 1)\n"
+    "  --no-header     header option off\n"
+    "  --json          print the document as JSON\n"
+    "  --key COLUMN    a key column: a column text of the view (\"name\", or \"2.\" with the\n"
+    "                  header option off), else a whole number counting the value columns\n"
+    "                  from 1; repeat for more, in key order\n"
+    "  --match-case    ignore case off\n"
+    "  --ignore-empty  ignore empty on\n"
+    "  --one N         focus record N (as numbered in the view, from 1) and switch the\n"
+    "                  one-record view on\n"
+    "  --delete        delete the visible checked records\n"
+    "  --output FILE   save the whole table to FILE\n"
+    "  --help          print this text\n";
+
+namespace {
+
+template <class T>
+bool ParseWhole(std::string_view text, T& value) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args,
+                                        std::string& error) {
+  TCliOptions options;
+  bool haveFile = false;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (haveFile) {
+        error = "more than one FILE: " + arg;
+        return std::nullopt;
+      }
+      options.file = platform::FromPath(arg);
+      haveFile = true;
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // Options that take a value.
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = "missing value for " + arg;
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--sep") {
+      if (!value(text)) return std::nullopt;
+      options.separator = platform::FromUtf8(text);
+    } else if (arg == "--quote") {
+      if (!value(text)) return std::nullopt;
+      options.quote = platform::FromUtf8(text);
+    } else if (arg == "--sheet") {
+      if (!value(text)) return std::nullopt;
+      if (!ParseWhole(text, options.sheet)) {
+        error = "sheet number must be a whole number: " + text;
+        return std::nullopt;
+      }
+    } else if (arg == "--key") {
+      if (!value(text)) return std::nullopt;
+      options.keys.push_back(platform::FromUtf8(text));
+    } else if (arg == "--one") {
+      if (!value(text)) return std::nullopt;
+      std::size_t n = 0;
+      if (!ParseWhole(text, n) || n == 0) {
+        error = "record number must be a whole number from 1: " + text;
+        return std::nullopt;
+      }
+      options.oneRecord = n;
+    } else if (arg == "--output") {
+      if (!value(text)) return std::nullopt;
+      options.output = platform::FromPath(text);
+    } else if (arg == "--utf8") {
+      options.utf8 = true;
+    } else if (arg == "--no-header") {
+      options.hasHeader = false;
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--match-case") {
+      options.matchCase = true;
+    } else if (arg == "--ignore-empty") {
+      options.ignoreEmpty = true;
+    } else if (arg == "--delete") {
+      options.deleteChecked = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      return options;
+    } else {
+      error = "unknown option: " + arg;
+      return std::nullopt;
+    }
+  }
+  if (!haveFile) {
+    error = "no FILE given";
+    return std::nullopt;
+  }
+  return options;
+}
+
+}  // namespace zd::cli

@@ -1,0 +1,145 @@
+#include "cli/CliOutput.h"
+
+namespace zd::cli {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+const char* Bool(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+void TOutput::Text(std::u16string_view text, bool jsonEscape) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        ++i;
+      } else {
+        c = 0xFFFD;
+      }
+    }
+    if (c < 0x20 || c == u'"' || c == u'\\') {
+      if (jsonEscape) {
+        buffer_.push_back('\\');
+        switch (c) {
+          case u'"': buffer_.push_back('"'); break;
+          case u'\\': buffer_.push_back('\\'); break;
+          case u'\n': buffer_.push_back('n'); break;
+          case u'\r': buffer_.push_back('r'); break;
+          case u'\t': buffer_.push_back('t'); break;
+          default:
+            buffer_.append("u00");
+            buffer_.push_back(kHex[c >> 4]);
+            buffer_.push_back(kHex[c & 0xF]);
+        }
+        continue;
+      }
+      // A person's terminal gets no control characters: they would break the lines.
+      if (c < 0x20) c = u' ';
+    }
+    AppendUtf8(buffer_, c);
+  }
+  if (buffer_.size() >= kChunk) Flush();
+}
+
+bool TOutput::Flush() {
+  if (!buffer_.empty()) {
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
+    buffer_.clear();
+  }
+  if (std::fflush(file_) != 0) failed_ = true;
+  return !failed_;
+}
+
+void PrintJson(const TDupDocument& document, TOutput& out) {
+  auto string = [&out](std::u16string_view text) {
+    out.Char('"');
+    out.Text(text, true);
+    out.Char('"');
+  };
+  out.Raw("{\"path\":");
+  string(document.PathText());
+
+  out.Raw(",\n\"table\":[");
+  const TArrayOfArrayOfString& table = document.Table();
+  for (std::size_t r = 0; r < table.RowCount(); ++r) {
+    out.Raw(r == 0 ? "\n[" : ",\n[");
+    for (std::size_t c = 0; c < table.RowLength(r); ++c) {
+      if (c > 0) out.Char(',');
+      string(table.Get(r, c));
+    }
+    out.Char(']');
+  }
+  out.Raw("],\n\"columns\":[");
+  for (std::size_t c = 0; c < document.Columns().size(); ++c) {
+    if (c > 0) out.Char(',');
+    string(document.Columns()[c].Text);
+  }
+  out.Raw("],\n\"records\":[");
+  const std::vector<TRecordEntry>& records = document.Records();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    out.Raw(i == 0 ? "\n[" : ",\n[");
+    out.Raw(Bool(records[i].Visible));
+    out.Char(',');
+    out.Raw(Bool(records[i].Checked));
+    out.Char(',');
+    out.Raw(Bool(records[i].Grouped));
+    out.Char(']');
+  }
+  out.Raw("],\n\"status\":[");
+  string(document.CountText());
+  out.Char(',');
+  string(document.DupsText());
+  out.Char(',');
+  string(document.ProgressText());
+  out.Raw("]}\n");
+}
+
+void PrintView(const TDupDocument& document, TOutput& out) {
+  const std::vector<TColumn>& columns = document.Columns();
+  // The record number and its check mark share the first column.
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (c > 0) out.Char('\t');
+    out.Text(columns[c].Text, false);
+  }
+  out.Char('\n');
+  const std::vector<TRecordEntry>& records = document.Records();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!records[i].Visible) continue;
+    out.Text(document.CellText(i, 0), false);
+    out.Raw(records[i].Checked ? " [x]" : " [ ]");
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+      out.Char('\t');
+      out.Text(document.Table().Get(document.RowOfRecord(i), c - 1), false);
+    }
+    out.Char('\n');
+  }
+  for (const std::u16string* status :
+       {&document.CountText(), &document.DupsText(), &document.ProgressText()}) {
+    if (status->empty()) continue;
+    out.Text(*status, false);
+    out.Char('\n');
+  }
+}
+
+}  // namespace zd::cli

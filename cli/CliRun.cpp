@@ -1,0 +1,125 @@
+#include "cli/CliRun.h"
+
+#include <charconv>
+#include <optional>
+
+#include "cli/CliOptions.h"
+#include "cli/CliOutput.h"
+#include "core/DupDocument.h"
+#include "platform/utf.h"
+
+namespace zd::cli {
+
+namespace {
+
+// Without a window: messages go to standard error, the rest has nothing to show.
+class TCliHost : public TDupDocumentHost {
+ public:
+  explicit TCliHost(std::FILE* err) : err_(err) {}
+
+  void ShowMessage(const std::u16string& text) override {
+    std::string message = platform::ToUtf8(text);
+    for (std::size_t at; (at = message.find("\r\n")) != std::string::npos;) {
+      message.replace(at, 2, "\n");
+    }
+    std::fprintf(err_, "%s\n", message.c_str());
+    ++messages_;
+  }
+  void SetWaitCursor(bool) override {}
+  void ProcessMessages() override {}
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  void SetWindowTitle(const std::u16string&) override {}
+  void ScrollIntoView(std::size_t) override {}
+  void ClearSelection() override {}
+
+  int Messages() const { return messages_; }
+
+ private:
+  std::FILE* err_;
+  int messages_ = 0;
+};
+
+int UsageError(std::FILE* err, const std::string& what) {
+  std::fprintf(err, "zdvojky-cli: %s\n%s", what.c_str(), kUsage);
+  return kExitUsage;
+}
+
+// A column text of the view first; a whole number counts the value columns from 1.
+std::optional<std::size_t> FindColumn(const TDupDocument& document, const std::u16string& name) {
+  const std::vector<TColumn>& columns = document.Columns();
+  for (std::size_t c = 1; c < columns.size(); ++c) {
+    if (columns[c].Text == name) return c;
+  }
+  const std::string digits = platform::ToUtf8(name);
+  std::size_t number = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (ec == std::errc() && end == digits.data() + digits.size() && number >= 1 &&
+      number < columns.size()) {
+    return number;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  std::string error;
+  const std::optional<TCliOptions> options = ParseOptions(args, error);
+  if (!options) return UsageError(err, error);
+  if (options->help) {
+    std::fputs(kUsage, out);
+    return 0;
+  }
+
+  TCliHost host(err);
+  TDupDocument document(host);
+  document.Separator = options->separator;
+  document.Quote = options->quote;
+  document.Utf8 = options->utf8;
+  document.Sheet = options->sheet;
+  document.HasHeader = options->hasHeader;
+  document.IgnoreCase = !options->matchCase;
+  document.IgnoreEmpty = options->ignoreEmpty;
+
+  document.OpenFile(options->file);
+  if (host.Messages() > 0) return kExitFailure;
+
+  if (!options->keys.empty()) {
+    std::vector<std::size_t> columns;
+    for (const std::u16string& key : options->keys) {
+      const std::optional<std::size_t> column = FindColumn(document, key);
+      if (!column) return UsageError(err, "no column " + platform::ToUtf8(key));
+      columns.push_back(*column);
+    }
+    document.AddKeyColumns(columns);
+  }
+
+  if (options->oneRecord) {
+    const std::size_t record = *options->oneRecord - 1;
+    if (record >= document.Records().size()) {
+      return UsageError(err, "no record " + std::to_string(*options->oneRecord));
+    }
+    document.SetFocus(record, document.FocusedColumn());
+    document.SetOneDup(true);
+  }
+
+  if (options->deleteChecked) document.DeleteCheckedRecords();
+
+  if (options->output) {
+    if (!document.SaveToFile(*options->output)) {
+      host.ShowMessage(u"Soubor se nepodařilo uložit!\r\n\r\n" + *options->output);
+      return kExitFailure;
+    }
+  }
+
+  TOutput output(out);
+  if (options->json) {
+    PrintJson(document, output);
+  } else {
+    PrintView(document, output);
+  }
+  return output.Flush() ? 0 : kExitFailure;
+}
+
+}  // namespace zd::cli
