@@ -1,9 +1,8 @@
-#include <fstream>
+#include <optional>
 
 #include "core/DocumentText.h"
 #include "core/DupDocument.h"
-#include "platform/codepage.h"
-#include "platform/utf.h"
+#include "import/FileUtilsEx.h"
 
 namespace zd {
 
@@ -79,19 +78,9 @@ std::u16string TDupDocument::SaveText() const {
 }
 
 bool TDupDocument::SaveToFile(const std::u16string& fileName) const {
-  const std::u16string text = SaveText();
-  std::string bytes;
-  if (Utf8) {
-    if (!text.empty()) bytes = "\xEF\xBB\xBF" + platform::ToUtf8(text);
-  } else {
-    std::optional<std::string> encoded = platform::Encode(platform::kCpAnsi, text);
-    if (!encoded) return false;
-    bytes = std::move(*encoded);
-  }
-  std::ofstream out(platform::ToPath(fileName), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  const std::optional<TTextEncoding> encoding =
+      Utf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8) : std::nullopt;
+  return WriteTextFile(SaveText(), fileName, kCreateMode, encoding, true);
 }
 
 }  // namespace zd
