@@ -1,0 +1,17 @@
+#pragma once
+// The spreadsheet automation of a platform without a spreadsheet program: workbooks are
+// read from their .xls files (Excel 5.0 to 2003, the compound-document ones) by FreeXL.
+// Cell texts follow the user's locale (platform/locale.h): numbers in the general number
+// form, dates in the short date format, times in the long time format.
+
+#include <memory>
+
+#include "import/SpreadsheetAutomation.h"
+
+namespace zd {
+
+// A new application with no workbooks. Each added workbook keeps its file open until the
+// application is destroyed.
+std::unique_ptr<TSpreadsheetApplication> NewFreeXLApplication();
+
+}  // namespace zd

@@ -1,0 +1,59 @@
+#pragma once
+// The spreadsheet automation interface the Excel import drives: an application that opens
+// workbooks, workbooks with numbered sheets, and sheets that give the text of one cell at
+// a time. The import knows nothing of what stands behind it (a spreadsheet program, a file
+// reader, or a grid of texts in a test).
+//
+// Numbers of workbooks, sheets, rows and columns start at 1. Every failure is raised as an
+// ESpreadsheetError whose message is the sentence the user reads; the import turns it into
+// its error text.
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace zd {
+
+class ESpreadsheetError : public std::runtime_error {
+ public:
+  // The message is UTF-8.
+  using std::runtime_error::runtime_error;
+};
+
+// A worksheet. Valid for as long as the application that gave it lives.
+class TSpreadsheetSheet {
+ public:
+  virtual ~TSpreadsheetSheet() = default;
+  // The cell's value as text in the user's locale forms; the empty text for an empty cell
+  // and for any cell outside the sheet's used area. Called once per cell the scan visits,
+  // so it has to be cheap.
+  virtual std::u16string CellText(int row, int column) = 0;
+};
+
+// A workbook. Valid for as long as the application that gave it lives.
+class TSpreadsheetWorkbook {
+ public:
+  virtual ~TSpreadsheetWorkbook() = default;
+  virtual int SheetCount() = 0;
+  // Throws for a number outside 1 .. SheetCount().
+  virtual std::unique_ptr<TSpreadsheetSheet> Sheet(int number) = 0;
+};
+
+// The application. Destroying it releases every workbook, sheet and file it holds.
+class TSpreadsheetApplication {
+ public:
+  virtual ~TSpreadsheetApplication() = default;
+  // Opens the file as a new workbook, which becomes the newest one (index WorkbookCount()).
+  // The file itself is not changed.
+  virtual void AddWorkbook(const std::u16string& fileName) = 0;
+  virtual int WorkbookCount() = 0;
+  // Throws for an index outside 1 .. WorkbookCount().
+  virtual std::unique_ptr<TSpreadsheetWorkbook> Workbook(int index) = 0;
+};
+
+// Starts the application: an application object, or none when no spreadsheet application
+// is available; throws when starting fails.
+using TSpreadsheetStarter = std::function<std::unique_ptr<TSpreadsheetApplication>()>;
+
+}  // namespace zd

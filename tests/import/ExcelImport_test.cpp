@@ -1,0 +1,232 @@
+// The sheet scan of the Excel import, driven through a fake spreadsheet: a grid of texts.
+
+#include "import/ExcelImport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zd {
+namespace {
+
+using Grid = std::vector<std::vector<std::u16string>>;  // rows of cells, from A1
+using Rows = std::vector<std::vector<std::u16string>>;
+
+// What the fake application holds, and what the tests look at afterwards.
+struct FakeState {
+  std::vector<Grid> sheets;                        // the workbook added from the file
+  std::optional<std::pair<int, int>> failingCell;  // reading it throws
+  bool failAdd = false;
+  int live = 0;                     // fake objects not yet released
+  int workbookIndexAsked = 0;
+  std::vector<std::u16string> added;
+};
+
+class FakeSheet final : public TSpreadsheetSheet {
+ public:
+  FakeSheet(FakeState& state, const Grid& grid) : state_(state), grid_(grid) { ++state_.live; }
+  ~FakeSheet() override { --state_.live; }
+  std::u16string CellText(int row, int column) override {
+    if (state_.failingCell == std::make_pair(row, column)) {
+      throw ESpreadsheetError("Buňku nelze přečíst.");
+    }
+    if (row > static_cast<int>(grid_.size())) return {};
+    const auto& cells = grid_[static_cast<std::size_t>(row - 1)];
+    if (column > static_cast<int>(cells.size())) return {};
+    return cells[static_cast<std::size_t>(column - 1)];
+  }
+
+ private:
+  FakeState& state_;
+  const Grid& grid_;
+};
+
+class FakeWorkbook final : public TSpreadsheetWorkbook {
+ public:
+  FakeWorkbook(FakeState& state, const std::vector<Grid>* sheets)
+      : state_(state), sheets_(sheets) {
+    ++state_.live;
+  }
+  ~FakeWorkbook() override { --state_.live; }
+  int SheetCount() override { return static_cast<int>(sheets_->size()); }
+  std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override {
+    if (number < 1 || number > SheetCount()) throw ESpreadsheetError("Neplatné číslo listu.");
+    return std::make_unique<FakeSheet>(state_, (*sheets_)[static_cast<std::size_t>(number - 1)]);
+  }
+
+ private:
+  FakeState& state_;
+  const std::vector<Grid>* sheets_;
+};
+
+class FakeApplication final : public TSpreadsheetApplication {
+ public:
+  explicit FakeApplication(FakeState& state) : state_(state) { ++state_.live; }
+  ~FakeApplication() override { --state_.live; }
+  // A workbook of the user's is open already: the import must take the newest one.
+  void AddWorkbook(const std::u16string& fileName) override {
+    if (state_.failAdd) throw ESpreadsheetError("Soubor není sešit.");
+    state_.added.push_back(fileName);
+  }
+  int WorkbookCount() override { return 1 + static_cast<int>(state_.added.size()); }
+  std::unique_ptr<TSpreadsheetWorkbook> Workbook(int index) override {
+    state_.workbookIndexAsked = index;
+    return std::make_unique<FakeWorkbook>(state_, index == 1 ? &userBook_ : &state_.sheets);
+  }
+
+ private:
+  FakeState& state_;
+  std::vector<Grid> userBook_ = {Grid{{u"cizí"}}, Grid{{u"cizí"}}};
+};
+
+struct ImportResult {
+  bool ok;
+  Rows rows;
+  std::u16string error;
+};
+
+ImportResult Import(FakeState& state, int sheet, TArrayOfArrayOfString table = {},
+                    std::u16string_view codePage = u"") {
+  std::u16string error = u"stará chyba";
+  const bool ok = ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); },
+                                   u"/data/sešit.xls", table, error,
+                                   static_cast<std::int16_t>(sheet), codePage);
+  EXPECT_EQ(state.live, 0) << "every automation object is released";
+  return {ok, table.ToVectors(), error};
+}
+
+TEST(ExcelImportTest, ScansTheUsedArea) {
+  const struct {
+    const char* name;
+    Grid sheet;
+    Rows expected;
+  } cases[] = {
+      {"empty sheet", {}, {}},
+      {"one value", {{u"a"}}, {{u"a"}}},
+      {"four empty rows first: nothing is read", {{}, {}, {}, {}, {u"e"}}, {}},
+      {"three empty rows between filled ones stay",
+       {{u"a"}, {}, {}, {}, {u"e"}},
+       {{u"a"}, {u""}, {u""}, {u""}, {u"e"}}},
+      {"one empty row between",
+       {{u"a", u"b"}, {}, {u"c"}},
+       {{u"a", u"b"}, {u"", u""}, {u"c", u""}}},
+      {"four empty rows end the sheet", {{u"a"}, {}, {}, {}, {}, {u"f"}}, {{u"a"}}},
+      {"three empty cells are bridged",
+       {{u"a", u"", u"", u"", u"e"}},
+       {{u"a", u"", u"", u"", u"e"}}},
+      {"one empty cell is bridged", {{u"a", u"", u"c"}}, {{u"a", u"", u"c"}}},
+      {"four empty cells end the row", {{u"a", u"", u"", u"", u"", u"f"}}, {{u"a"}}},
+      {"data from column D is found", {{u"", u"", u"", u"d"}}, {{u"", u"", u"", u"d"}}},
+      {"data from column E is never found",
+       {{u"", u"", u"", u"", u"e"}, {u"", u"", u"", u"", u"", u"f"}},
+       {}},
+      {"a later wider row widens the earlier ones",
+       {{u"a", u"b"}, {u"c", u"d", u"e", u"f"}},
+       {{u"a", u"b", u"", u""}, {u"c", u"d", u"e", u"f"}}},
+      // F1 lies behind a gap of four and is not read when row 1 is; nothing reads it later.
+      {"cells behind a gap stay unread when a later row widens",
+       {{u"a", u"", u"", u"", u"", u"x"}, {u"b", u"c", u"d", u"e", u"f", u"g"}},
+       {{u"a", u"", u"", u"", u"", u""}, {u"b", u"c", u"d", u"e", u"f", u"g"}}},
+      {"a row within the width is read up to it, then probed",
+       {{u"a", u"b", u"c"}, {u"d", u"", u"", u"", u"", u"", u"", u"h"}, {u"", u"", u"", u"", u"k"}},
+       {{u"a", u"b", u"c", u"", u""}, {u"d", u"", u"", u"", u""}, {u"", u"", u"", u"", u"k"}}},
+      {"a row empty up to the width but not beyond is not empty",
+       {{u"a"}, {u"", u"", u"c"}, {}, {}, {}, {}, {u"z"}},
+       {{u"a", u"", u""}, {u"", u"", u"c"}}},
+      {"text of blanks is a value", {{u" "}, {u"", u"\t"}}, {{u" ", u""}, {u"", u"\t"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeState state;
+    state.sheets = {c.sheet};
+    const ImportResult result = Import(state, 1);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.error, u"");
+    EXPECT_EQ(result.rows, c.expected);
+    EXPECT_EQ(state.added, std::vector<std::u16string>{u"/data/sešit.xls"});
+    EXPECT_EQ(state.workbookIndexAsked, 2);
+  }
+}
+
+TEST(ExcelImportTest, ReadsTheChosenSheet) {
+  FakeState state;
+  state.sheets = {Grid{{u"první"}}, Grid{{u"druhý", u"list"}}};
+  EXPECT_EQ(Import(state, 2).rows, (Rows{{u"druhý", u"list"}}));
+}
+
+TEST(ExcelImportTest, SheetNumberAboveTheCountGivesNoRows) {
+  FakeState state;
+  state.sheets = {Grid{{u"a"}}, Grid{{u"b"}}};
+  const ImportResult result = Import(state, 3, TArrayOfArrayOfString{{u"stará data"}});
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(result.error, u"");
+  EXPECT_EQ(result.rows, Rows{});
+}
+
+TEST(ExcelImportTest, CodePageNameHasNoEffect) {
+  FakeState state;
+  state.sheets = {Grid{{u"Žluťoučký", u"kůň"}, {}, {u"x"}}};
+  EXPECT_EQ(Import(state, 1, {}, u"utf-8").rows, Import(state, 1, {}, u"").rows);
+}
+
+TEST(ExcelImportTest, FailuresBecomeTheErrorText) {
+  const TArrayOfArrayOfString before{{u"stará", u"data"}};
+  const Rows untouched = before.ToVectors();
+  {
+    SCOPED_TRACE("sheet number 0 or less");
+    for (const int sheet : {0, -1, -32768}) {
+      FakeState state;
+      state.sheets = {Grid{{u"a"}}};
+      const ImportResult result = Import(state, sheet, before);
+      EXPECT_FALSE(result.ok) << sheet;
+      EXPECT_EQ(result.error, u"Neplatné číslo listu.");
+      EXPECT_EQ(result.rows, Rows{}) << "the table is emptied before the sheet is asked for";
+    }
+  }
+  {
+    SCOPED_TRACE("the file cannot be opened");
+    FakeState state;
+    state.failAdd = true;
+    const ImportResult result = Import(state, 1, before);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, u"Soubor není sešit.");
+    EXPECT_EQ(result.rows, untouched);
+  }
+  {
+    SCOPED_TRACE("a cell cannot be read: the rows built so far stay");
+    FakeState state;
+    state.sheets = {Grid{{u"a", u"b"}, {u"c", u"d"}, {u"e", u"f"}}};
+    state.failingCell = std::make_pair(2, 2);
+    const ImportResult result = Import(state, 1, before);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, u"Buňku nelze přečíst.");
+    ASSERT_EQ(result.rows.size(), 2u);
+    EXPECT_EQ(result.rows[0], (std::vector<std::u16string>{u"a", u"b"}));
+  }
+}
+
+TEST(ExcelImportTest, ApplicationThatCannotStart) {
+  const TArrayOfArrayOfString before{{u"stará data"}};
+  std::u16string error;
+  TArrayOfArrayOfString table = before;
+  EXPECT_FALSE(ImportExcelTable([] { return std::unique_ptr<TSpreadsheetApplication>(); },
+                                u"a.xls", table, error, 1, u""));
+  EXPECT_EQ(error, u"Microsoft Excel is not installed");
+  EXPECT_EQ(table, before);
+
+  table = before;
+  EXPECT_FALSE(ImportExcelTable(
+      []() -> std::unique_ptr<TSpreadsheetApplication> {
+        throw ESpreadsheetError("Třída není registrována, ProgID: \"Excel.application\"");
+      },
+      u"a.xls", table, error, 1, u""));
+  EXPECT_EQ(error, u"Třída není registrována, ProgID: \"Excel.application\"");
+  EXPECT_EQ(table, before);
+}
+
+}  // namespace
+}  // namespace zd
