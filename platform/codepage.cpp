@@ -1,7 +1,10 @@
 #include "platform/codepage.h"
 
+#include <unicode/normalizer2.h>
 #include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -98,7 +101,6 @@ constexpr CodePageName kIcuNames[] = {
     {20838, "ibm-838"},
     {20866, "koi8-r"},
     {20871, "ibm-871"},
-    {20924, "ibm-924"},
     {20932, "euc-jp"},
     {20936, "gb2312"},
     {21025, "ibm-1025"},
@@ -193,6 +195,19 @@ constexpr char16_t kMazoviaHigh[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+// Where ICU's table for a number follows IBM rather than Windows, the Windows character.
+struct ByteOverride {
+  CodePage cp;
+  unsigned char byte;
+  char16_t ch;
+};
+
+constexpr ByteOverride kWindowsOverrides[] = {
+    {437, 0xE6, 0x00B5}, {860, 0xE6, 0x00B5}, {861, 0xE6, 0x00B5}, {862, 0xE6, 0x00B5},
+    {863, 0xE6, 0x00B5}, {865, 0xE6, 0x00B5}, {852, 0xAA, 0x00AC}, {869, 0x88, 0x00B7},
+    {869, 0xEF, 0x0384}, {1026, 0x9A, 0x00AA},
+};
+
 const char16_t* OwnTableOf(CodePage cp) {
   switch (cp) {
     case 895:
@@ -231,6 +246,7 @@ class Codec {
  private:
   Codec() = default;
   void BuildSingleByte(const char16_t* high, UConverter* icu);
+  void MatchWindows(CodePage cp);
   IcuConverter OpenIcu() const;
 
   Kind kind_ = Kind::kIcu;
@@ -275,10 +291,34 @@ std::unique_ptr<Codec> Codec::Make(CodePage cp) {
   if (ucnv_getMaxCharSize(cnv.get()) == 1 && ucnv_getType(cnv.get()) == UCNV_SBCS) {
     codec->kind_ = Kind::kSingleByte;
     codec->BuildSingleByte(nullptr, cnv.get());
+    codec->MatchWindows(cp);
   } else {
     codec->kind_ = Kind::kIcu;
   }
   return codec;
+}
+
+// ICU's IBM PC tables put the controls 0x1A, 0x1C and 0x7F in IBM's rotated places, and
+// leave some C1 positions undefined; Windows keeps every control at its own value. The
+// best-fit pass already ran, so the encoding table is corrected here as well.
+void Codec::MatchWindows(CodePage cp) {
+  const bool asciiBased = toUnicode_['A'] == u'A' && toUnicode_['z'] == u'z';
+  if (!asciiBased) return;
+  const auto set = [this](unsigned char b, char16_t ch) {
+    toUnicode_[b] = ch;
+    defined_[b] = true;
+    fromUnicode_[ch] = b;
+  };
+  if (toUnicode_[0x1A] == 0x1C && toUnicode_[0x1C] == 0x7F && toUnicode_[0x7F] == 0x1A) {
+    for (unsigned char b : {0x1A, 0x1C, 0x7F}) set(b, b);
+  }
+  for (int b = 0x80; b < 0xA0; ++b) {
+    if (!defined_[b]) set(static_cast<unsigned char>(b), static_cast<char16_t>(b));
+  }
+  for (const auto& o : kWindowsOverrides) {
+    if (o.cp == cp) set(o.byte, o.ch);
+  }
+  allDefined_ = std::all_of(defined_.begin(), defined_.end(), [](bool d) { return d; });
 }
 
 IcuConverter Codec::OpenIcu() const { return OpenConverter(icuName_); }
@@ -318,21 +358,45 @@ void Codec::BuildSingleByte(const char16_t* high, UConverter* icu) {
     }
     ucnv_reset(icu);
     PrepareForEncoding(icu);
+    // ICU writes nothing at all for some default-ignorable characters, so each output
+    // byte is matched to its character through the offsets.
     std::string bytes(all.size() + 16, '\0');
+    std::vector<int32_t> offsets(bytes.size(), -1);
+    char* target = bytes.data();
+    const UChar* source = reinterpret_cast<const UChar*>(all.data());
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t n =
-        ucnv_fromUChars(icu, bytes.data(), static_cast<int32_t>(bytes.size()),
-                        reinterpret_cast<const UChar*>(all.data()),
-                        static_cast<int32_t>(all.size()), &status);
-    if (U_SUCCESS(status) && static_cast<std::size_t>(n) == all.size()) {
-      for (std::size_t i = 0; i < all.size(); ++i) {
-        fromUnicode_[all[i]] = static_cast<unsigned char>(bytes[i]);
+    ucnv_fromUnicode(icu, &target, bytes.data() + bytes.size(), &source, source + all.size(),
+                     offsets.data(), true, &status);
+    if (U_SUCCESS(status)) {
+      const std::size_t n = static_cast<std::size_t>(target - bytes.data());
+      for (std::size_t i = 0; i < n; ++i) {
+        if (offsets[i] >= 0) {
+          fromUnicode_[all[static_cast<std::size_t>(offsets[i])]] =
+              static_cast<unsigned char>(bytes[i]);
+        }
       }
     }
   }
   // Every defined byte comes back as itself, whatever the best-fit pass chose.
   for (int b = 255; b >= 0; --b) {
     if (defined_[b]) fromUnicode_[toUnicode_[b]] = static_cast<unsigned char>(b);
+  }
+  // A letter with marks that the code page lacks is written as its bare letter when the
+  // code page has that (ř as r in 1252), as Windows does; everything else stays "?".
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  if (U_SUCCESS(status)) {
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+      if (fromUnicode_[c] != static_cast<unsigned char>(kSubstitute) || (c >= 0xD800 && c <= 0xDFFF)) {
+        continue;
+      }
+      icu::UnicodeString decomposition;
+      if (!nfd->getDecomposition(static_cast<UChar32>(c), decomposition)) continue;
+      const UChar base = decomposition.charAt(0);
+      if (fromUnicode_[base] != static_cast<unsigned char>(kSubstitute)) {
+        fromUnicode_[c] = fromUnicode_[base];
+      }
+    }
   }
   fromUnicode_[kReplacement] = static_cast<unsigned char>(kSubstitute);
   for (int b = 0; b < 256; ++b) {
