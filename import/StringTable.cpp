@@ -40,6 +40,11 @@ void TArrayOfArrayOfString::Clear() {
   adopted_.clear();
 }
 
+void TArrayOfArrayOfString::Reserve(std::size_t rows, std::size_t values) {
+  rows_.reserve(rows);
+  cells_.reserve(values);
+}
+
 void TArrayOfArrayOfString::SetRowCount(std::size_t rows) { rows_.resize(rows); }
 
 void TArrayOfArrayOfString::SetRowLength(std::size_t row, std::size_t length) {

@@ -34,6 +34,9 @@ class TArrayOfArrayOfString {
   // Grows with rows of no values, or cuts rows off the end.
   void SetRowCount(std::size_t rows);
   void AppendRow() { rows_.push_back(Row{}); }
+  // Room for `rows` rows and `values` values in all, so that bulk building does not
+  // reallocate: a reallocation holds the old and the new storage at once.
+  void Reserve(std::size_t rows, std::size_t values);
 
   std::size_t RowLength(std::size_t row) const noexcept { return rows_[row].length; }
   // Grows with empty values, or cuts values off the end of the row.

@@ -1,0 +1,234 @@
+// The delimited text parser: a .csv file into a string table, or a .txt file with one
+// value per line.
+//
+// The text is read whole and handed to the table, and every value is written back into
+// that same buffer as it is found: a value is never longer than the characters it came
+// from (separators, dropped control characters and quotes only go away), so the write
+// cursor never overtakes the read cursor, and the table refers to the values where they
+// lie. Opening a million records thus costs no allocation per value.
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "import/FileUtilsEx.h"
+#include "import/ScriptUtils_IO.h"
+#include "import/StrUtilsEx.h"
+#include "platform/utf.h"
+
+namespace zd {
+
+namespace {
+
+constexpr char16_t kLF = u'\n';
+constexpr char16_t kCR = u'\r';
+constexpr char16_t kDefaultSeparator = u';';
+
+bool IsUtf8Name(std::u16string_view name) {
+  constexpr std::u16string_view kUtf8 = u"utf-8";
+  if (name.size() != kUtf8.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char16_t c = name[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+    if (c != kUtf8[i]) return false;
+  }
+  return true;
+}
+
+// Spaces and control characters around the quote text are typing slips, not quotes.
+std::u16string_view TrimControls(std::u16string_view s) {
+  while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
+  return s;
+}
+
+// Upper bounds of the rows and values the parse will store, so that the table can take
+// its storage in one piece: growing a vector of millions of values by doubling would hold
+// the old and the new storage at once, twice the memory the values need. Every line end
+// involves a CR, and every value ends at a separator outside quotes or at a line end.
+void CountBounds(std::u16string_view text, char16_t separator, bool quoting, char16_t quote,
+                 bool lineMode, std::size_t& rows, std::size_t& values) {
+  std::size_t crs = 0;
+  std::size_t separators = 0;
+  if (lineMode) {
+    for (char16_t c : text) crs += c == kCR;
+  } else if (!quoting || quote == separator) {
+    for (char16_t c : text) {
+      crs += c == kCR;
+      separators += c == separator;
+    }
+  } else {
+    bool inQuotes = false;
+    for (char16_t c : text) {
+      crs += c == kCR;
+      inQuotes ^= c == quote;
+      separators += (c == separator) & !inQuotes;
+    }
+  }
+  rows = crs + 1;
+  values = separators + crs + 1;
+}
+
+class TextParser {
+ public:
+  TextParser(TArrayOfArrayOfString& table, char16_t* text, std::size_t size)
+      : table_(table), text_(text), size_(size) {}
+
+  void ParseDelimited(char16_t separator, bool quoting, char16_t quote);
+  void ParseLines();
+
+ private:
+  // The pending field is text_[fieldStart_, write_): what has been kept of the field so
+  // far, already moved to its final place.
+  void AddField() {
+    std::size_t length = write_ - fieldStart_;
+    char16_t* field = text_ + fieldStart_;
+    if (quoting_ && length != 0 && field[0] == quote_) {
+      length = DequoteTo(field, length, quote_, field);
+    }
+    table_.AppendRef(row_, field, length);
+    ++column_;
+    write_ = fieldStart_ + length;
+    fieldStart_ = write_;
+  }
+
+  // `at` is the position of the line end that closes the record (size_ after the text).
+  void EndRecord(std::size_t at) {
+    AddField();
+    widest_ = std::max(widest_, column_);
+    column_ = 0;
+    NextRow(at);
+  }
+
+  void EndLine(std::size_t at) {
+    table_.AppendRef(row_, text_ + fieldStart_, write_ - fieldStart_);
+    fieldStart_ = write_;
+    NextRow(at);
+  }
+
+  // A line end that is the last character of the text opens no further row.
+  void NextRow(std::size_t at) {
+    if (at + 1 < size_) {
+      ++row_;
+      table_.AppendRow();
+    }
+  }
+
+  bool EndsWithCrLf() const {
+    return size_ >= 2 && text_[size_ - 2] == kCR && text_[size_ - 1] == kLF;
+  }
+
+  TArrayOfArrayOfString& table_;
+  char16_t* const text_;
+  const std::size_t size_;
+  bool quoting_ = false;
+  char16_t quote_ = 0;
+  std::size_t write_ = 0;
+  std::size_t fieldStart_ = 0;
+  std::size_t row_ = 0;
+  std::size_t column_ = 0;
+  std::size_t widest_ = 0;
+};
+
+void TextParser::ParseDelimited(char16_t separator, bool quoting, char16_t quote) {
+  quoting_ = quoting;
+  quote_ = quote;
+  // Decided before the loop: the loop rewrites the text behind itself.
+  const bool endsWithCrLf = EndsWithCrLf();
+  // The flag runs through the whole text, across line ends: a stray quote character
+  // turns every later separator into text until the next one.
+  bool inQuotes = false;
+  char16_t previous = 0;  // as read, not as rewritten
+  for (std::size_t i = 0; i < size_; ++i) {
+    const char16_t x = text_[i];
+    if (x == kLF) {
+      if (previous == kCR) EndRecord(i);
+    } else if (x == kCR) {
+      if (i + 1 < size_ && text_[i + 1] != kLF) EndRecord(i);
+    } else if (x == separator) {
+      if (inQuotes) {
+        text_[write_++] = x;
+      } else {
+        AddField();
+      }
+    } else if (quoting && x == quote) {
+      // The quote characters stay in the pending field; AddField removes them.
+      inQuotes = !inQuotes;
+      text_[write_++] = x;
+    } else if (x >= u' ') {
+      text_[write_++] = x;
+    }
+    previous = x;
+  }
+  if (!endsWithCrLf) EndRecord(size_);
+
+  for (std::size_t r = 0; r < table_.RowCount(); ++r) {
+    if (table_.RowLength(r) < widest_) table_.SetRowLength(r, widest_);
+  }
+}
+
+void TextParser::ParseLines() {
+  const bool endsWithCrLf = EndsWithCrLf();
+  char16_t previous = 0;
+  for (std::size_t i = 0; i < size_; ++i) {
+    const char16_t x = text_[i];
+    if (x == kLF) {
+      if (previous == kCR) EndLine(i);
+    } else if (x == kCR) {
+      if (i + 1 < size_ && text_[i + 1] != kLF) EndLine(i);
+    } else if (x >= u' ') {
+      text_[write_++] = x;
+    }
+    previous = x;
+  }
+  if (!endsWithCrLf) EndLine(size_);
+}
+
+}  // namespace
+
+bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+                     std::u16string& errorText, bool lineMode, std::u16string_view quoteText,
+                     std::u16string_view separatorText, std::u16string_view codePageName) {
+  errorText.clear();
+  table.Clear();
+
+  const char16_t separator = separatorText.empty() ? kDefaultSeparator : separatorText[0];
+  const std::u16string_view quoteChars = TrimControls(quoteText);
+  const bool quoting = !quoteChars.empty();
+  const char16_t quote = quoting ? quoteChars[0] : 0;
+
+  // A file that cannot be read counts as an empty one: both fail without details.
+  std::u16string text;
+  if (IsUtf8Name(codePageName)) {
+    ReadTextFileUTF8(fileName, kReadSharedMode, true, text);
+  } else {
+    ReadTextFile(fileName, kReadSharedMode, text);
+  }
+  if (text.empty()) return false;
+
+  try {
+    std::size_t rows = 0;
+    std::size_t values = 0;
+    CountBounds(text, separator, quoting, quote, lineMode, rows, values);
+    table.Reserve(rows, values);
+    table.AppendRow();
+    const std::size_t size = text.size();
+    char16_t* buffer = table.AdoptBuffer(std::move(text));
+    TextParser parser(table, buffer, size);
+    if (lineMode) {
+      parser.ParseLines();
+    } else {
+      parser.ParseDelimited(separator, quoting, quote);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    errorText = u"Nedostatek paměti.";
+  } catch (const std::exception& e) {
+    errorText = platform::FromUtf8(e.what());
+  }
+  return false;
+}
+
+}  // namespace zd
