@@ -1,0 +1,465 @@
+#include "dbf/dbf.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/files.h"
+#include "platform/locale.h"
+#include "platform/utf.h"
+
+namespace zd::dbf {
+
+namespace {
+
+constexpr std::int64_t kMsPerDay = 86'400'000;
+constexpr std::int64_t kJulianDayOfDayZero = 1'721'425;  // Julian day of 31 December 0000
+constexpr std::uint8_t kBlank = 0x20;
+
+// The field's bytes, zero-padded to N: a field that runs past its record reads as zeros
+// there instead of reading outside the record.
+template <std::size_t N>
+std::array<std::uint8_t, N> FixedBytes(std::string_view bytes) {
+  std::array<std::uint8_t, N> out{};
+  std::memcpy(out.data(), bytes.data(), std::min(N, bytes.size()));
+  return out;
+}
+
+bool AllZero(const std::uint8_t* p, std::size_t n) {
+  return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
+}
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && static_cast<std::uint8_t>(s.back()) == kBlank) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && static_cast<std::uint8_t>(s.front()) == kBlank) s.remove_prefix(1);
+  return s;
+}
+
+void AppendAscii(std::u16string& out, std::string_view text) {
+  for (char c : text) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+}
+
+void AppendFloat(std::u16string& out, double value) { out += platform::FloatToText(value); }
+
+// A date part of a D field: an integer, or 1 when it is none.
+std::int64_t DatePart(std::string_view text, std::size_t from, std::size_t length) {
+  std::string_view part = from < text.size() ? text.substr(from, length) : std::string_view();
+  // Characters past the end count as blanks, and blanks are no number.
+  if (part.size() < length) return 1;
+  const auto value = ParseIntegerText(part, std::numeric_limits<std::int32_t>::min(),
+                                      std::numeric_limits<std::int32_t>::max());
+  return value ? *value : 1;
+}
+
+// Block number written as text: blanks mean no memo, anything but a number gives 0.
+std::int64_t TextBlockNumber(std::string_view bytes) {
+  const std::string_view text = TrimLeft(TrimRight(bytes));
+  if (text.empty()) return 0;
+  std::size_t i = 0;
+  bool negative = false;
+  if (text[0] == '+' || text[0] == '-') negative = text[i++] == '-';
+  if (i == text.size()) return 0;
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    if (value > (std::numeric_limits<std::int64_t>::max() - 9) / 10) return 0;
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+TDbf::TDbf() { TDbfGlobals::Instance(); }
+
+TDbf::~TDbf() { Close(); }
+
+void TDbf::SetFilePath(std::u16string_view path) {
+  if (active_) throw EDatabaseError("Cannot perform this operation on an open dataset");
+  filePath_ = path;
+  if (!filePath_.empty() && filePath_.back() != u'/') filePath_.push_back(u'/');
+}
+
+void TDbf::SetTableName(std::u16string_view name) {
+  const auto slash = name.rfind(u'/');
+  if (slash != std::u16string_view::npos) {
+    SetFilePath(name.substr(0, slash + 1));
+    name.remove_prefix(slash + 1);
+  }
+  tableName_ = name;
+}
+
+std::u16string TDbf::AbsoluteTablePath() const {
+  // The path stays the platform's own (UTF-8 on Linux) all the way to the file system:
+  // a folder with Czech letters in its name opens like any other.
+  std::u16string path = filePath_;
+  if (path.empty() || path.front() != u'/') path = platform::ExecutableDirectory() + path;
+  if (!path.empty() && path.back() != u'/') path.push_back(u'/');
+  return path + tableName_;
+}
+
+void TDbf::Open() {
+  if (active_) return;
+  const std::u16string path = AbsoluteTablePath();
+  try {
+    dbfFile_ = std::make_unique<TDbfFile>(platform::ToPath(path), path);
+    dbfFile_->OpenTable();
+    if (dbfFile_->ForceClose()) ThrowAborted();
+    RenameDuplicates();
+    memoSlots_.assign(static_cast<std::size_t>(dbfFile_->FieldDefs().Count()), TMemoSlot{});
+    const auto length = static_cast<std::size_t>(dbfFile_->RecordLength());
+    current_.assign(length, 0);
+    scratch_.assign(length, 0);
+    cursor_ = std::make_unique<TDbfCursor>(*dbfFile_);
+    cursor_->First();
+    ansiDecoder_.Reset(platform::AnsiCodePage());
+    tableDecoderReady_ = false;
+    dateTexts_.clear();
+  } catch (...) {
+    cursor_.reset();
+    dbfFile_.reset();
+    throw;
+  }
+  active_ = true;
+  First();
+}
+
+void TDbf::Close() {
+  memoSlots_.clear();
+  cursor_.reset();
+  current_.clear();
+  scratch_.clear();
+  dbfFile_.reset();
+  dateTexts_.clear();
+  currentNumber_ = -1;
+  eof_ = true;
+  active_ = false;
+}
+
+void TDbf::SetTableCodePage(CodePage codePage) {
+  if (dbfFile_) dbfFile_->SetUseCodePage(codePage);
+}
+
+void TDbf::RenameDuplicates() {
+  TDbfFieldDefs& defs = dbfFile_->FieldDefs();
+  for (int i = 0; i < defs.Count(); ++i) {
+    const std::u16string base = defs.Items(i).FieldName();
+    std::u16string name = base;
+    auto taken = [&](const std::u16string& candidate) {
+      for (int k = 0; k < i; ++k)
+        if (platform::SameTextIgnoreCase(defs.Items(k).FieldName(), candidate)) return true;
+      return false;
+    };
+    for (int k = 1; taken(name);) {
+      ++k;
+      name = base;
+      AppendInteger(name, k);
+    }
+    if (name != base) defs.Items(i).SetFieldName(name);
+  }
+}
+
+std::int32_t TDbf::FileRecordCount() { return active_ ? dbfFile_->FileRecordCount() : 0; }
+
+TDbf::TFetch TDbf::FetchNext(std::vector<std::uint8_t>& buffer, std::int32_t& number) {
+  number = -1;
+  if (!cursor_) return TFetch::kEnd;
+  for (;;) {
+    if (!cursor_->Next()) return TFetch::kEnd;
+    const std::int32_t n = cursor_->RecordNumber();
+    if (n == 0 || !dbfFile_->RecordExists(n)) return TFetch::kError;
+    const std::int32_t got = dbfFile_->ReadRecord(n, buffer.data());
+    // A record cut short by a file shrinking under us reads as zeros past the cut.
+    if (got < static_cast<std::int32_t>(buffer.size()))
+      std::fill(buffer.begin() + std::max(got, 0), buffer.end(), 0);
+    if (showDeleted_ || buffer.empty() || buffer[0] != static_cast<std::uint8_t>(kDeletedFlag)) {
+      number = n;
+      return TFetch::kFound;
+    }
+  }
+}
+
+std::int32_t TDbf::LiveRecordCount() {
+  if (!active_) return 0;
+  const std::int32_t remembered = cursor_->RecordNumber();
+  cursor_->First();
+  std::int32_t count = 0;
+  std::int32_t number;
+  while (FetchNext(scratch_, number) == TFetch::kFound) ++count;
+  cursor_->SetRecordNumber(remembered);
+  return count;
+}
+
+void TDbf::First() {
+  if (!active_) return;
+  cursor_->First();
+  std::int32_t number;
+  if (FetchNext(current_, number) == TFetch::kFound) {
+    currentNumber_ = number;
+    eof_ = false;
+  } else {
+    currentNumber_ = -1;
+    eof_ = true;
+  }
+}
+
+void TDbf::Next() {
+  if (!active_ || eof_) return;
+  cursor_->SetRecordNumber(currentNumber_);
+  // Fetch into the scratch buffer, so that the current record stays as it was when
+  // there is no next one.
+  std::int32_t number;
+  if (FetchNext(scratch_, number) == TFetch::kFound) {
+    current_.swap(scratch_);
+    currentNumber_ = number;
+  } else {
+    cursor_->SetRecordNumber(currentNumber_);
+    eof_ = true;
+  }
+}
+
+std::u16string TDbf::FieldText(int j) {
+  std::u16string text;
+  AppendFieldText(j, text);
+  return text;
+}
+
+const TTextDecoder& TDbf::TableDecoder() {
+  const CodePage codePage = dbfFile_->UseCodePage();
+  if (!tableDecoderReady_ || tableDecoder_.RequestedCodePage() != codePage) {
+    tableDecoder_.Reset(codePage);
+    tableDecoderReady_ = true;
+  }
+  return tableDecoder_;
+}
+
+void TDbf::AppendFieldText(int j, std::u16string& out) {
+  if (!active_ || currentNumber_ < 0 || j < 0 || j >= dbfFile_->FieldDefs().Count()) return;
+  const TDbfFieldDef& def = dbfFile_->FieldDefs().Items(j);
+  // The field's bytes, kept inside the record whatever the descriptors claim.
+  const std::size_t recordLength = current_.size();
+  const std::size_t begin = std::min<std::size_t>(std::max(def.ByteOffset(), 0), recordLength);
+  const std::size_t end =
+      std::min<std::size_t>(begin + static_cast<std::size_t>(std::max(def.Size(), 0)), recordLength);
+  const std::string_view bytes(reinterpret_cast<const char*>(current_.data()) + begin, end - begin);
+  const bool foxPro = dbfFile_->FormatVersion() == TXBaseVersion::xFoxPro;
+
+  switch (def.NativeFieldType()) {
+    case 'I':
+    case '+': {
+      const auto b = FixedBytes<4>(bytes);
+      if (def.NativeFieldType() == 'I' && foxPro) {
+        AppendInteger(out, static_cast<std::int32_t>(le::Load32(b.data())));
+      } else if (!AllZero(b.data(), 4)) {
+        AppendInteger(out, static_cast<std::int32_t>(be::Load32(b.data()) ^ 0x80000000u));
+      }
+      return;
+    }
+    case 'O': {
+      const auto b = FixedBytes<8>(bytes);
+      if (AllZero(b.data(), 8)) return;
+      std::uint64_t bits = be::Load64(b.data());
+      // Stored so that the bytes sort like the numbers: positive values have the sign
+      // bit set, negative ones are inverted whole.
+      bits = (bits >> 63) ? bits & ~(std::uint64_t(1) << 63) : ~bits;
+      AppendFloat(out, std::bit_cast<double>(bits));
+      return;
+    }
+    case 'Y': {
+      const auto b = FixedBytes<8>(bytes);
+      AppendCurrency(out, static_cast<std::int64_t>(le::Load64(b.data())),
+                     platform::DecimalSeparator());
+      return;
+    }
+    case 'T':
+      if (!foxPro && def.Size() > 8) {
+        AppendStampText(bytes, out);
+        return;
+      }
+      [[fallthrough]];
+    case '@': {
+      const auto b = FixedBytes<8>(bytes);
+      if (def.NativeFieldType() == 'T') {
+        if (AllZero(b.data(), 8)) return;
+        const std::int64_t day =
+            std::int64_t(static_cast<std::int32_t>(le::Load32(b.data()))) - kJulianDayOfDayZero;
+        const std::int64_t ms = static_cast<std::int32_t>(le::Load32(b.data() + 4));
+        AppendDateTime(day, ms, out);
+      } else {
+        if (AllZero(b.data(), 4) || AllZero(b.data() + 4, 4)) return;
+        const double value = std::bit_cast<double>(be::Load64(b.data()));
+        // Beyond about 2^62 ms (146 million years) the value is no timestamp at all.
+        if (!std::isfinite(value) || std::fabs(value) > 4.0e18) ThrowInvalidTimestamp(0, 0);
+        const std::int64_t m = std::llround(value);
+        AppendDateTime(m / kMsPerDay, m % kMsPerDay, out);
+      }
+      return;
+    }
+    case 'B':
+      if (foxPro) {
+        const auto b = FixedBytes<8>(bytes);
+        AppendFloat(out, std::bit_cast<double>(le::Load64(b.data())));
+        return;
+      }
+      [[fallthrough]];
+    case 'M':
+    case 'G': {
+      const std::string& contents = MemoContents(j, bytes);
+      if (def.FieldType() == TFieldType::ftMemo)
+        TableDecoder().AppendTo(contents, out);
+      else
+        ansiDecoder_.AppendTo(contents, out);
+      return;
+    }
+    default:
+      AppendTextRule(def, bytes, out);
+      return;
+  }
+}
+
+void TDbf::AppendTextRule(const TDbfFieldDef& def, std::string_view bytes, std::u16string& out) {
+  std::string_view text = TrimRight(bytes);
+  if (def.FieldType() != TFieldType::ftString) text = TrimLeft(text);
+  if (text.empty()) return;
+  switch (def.FieldType()) {
+    case TFieldType::ftString: {
+      if (const auto zero = text.find('\0'); zero != std::string_view::npos)
+        text = text.substr(0, zero);
+      TableDecoder().AppendTo(text, out);
+      return;
+    }
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger: {
+      const auto value = ParseIntegerText(text, std::numeric_limits<std::int32_t>::min(),
+                                          std::numeric_limits<std::int32_t>::max());
+      std::int64_t v = value.value_or(0);
+      if (def.FieldType() == TFieldType::ftSmallint) v = static_cast<std::int16_t>(v);
+      AppendInteger(out, v);
+      return;
+    }
+    case TFieldType::ftLargeint: {
+      const auto value = ParseIntegerText(text, std::numeric_limits<std::int64_t>::min(),
+                                          std::numeric_limits<std::int64_t>::max());
+      AppendInteger(out, value.value_or(0));
+      return;
+    }
+    case TFieldType::ftFloat:
+      AppendFloat(out, ParseFloatText(text, platform::DecimalSeparator()));
+      return;
+    case TFieldType::ftDate: {
+      const std::int64_t year = DatePart(text, 0, 4);
+      const std::int64_t month = DatePart(text, 4, 2);
+      const std::int64_t day = DatePart(text, 6, 2);
+      if (IsValidDate(year, month, day))
+        AppendDate(year, static_cast<int>(month), static_cast<int>(day), out);
+      else
+        AppendDate(1899, 12, 30, out);
+      return;
+    }
+    case TFieldType::ftBoolean:
+      AppendAscii(out, text[0] == 'T' || text[0] == 't' ? "True" : "False");
+      return;
+    default:
+      // _NULLFLAGS (ftBytes) holds bits about the other fields, not a value a user
+      // compares: it gives the empty text.
+      return;
+  }
+}
+
+// A T field outside FoxPro is 14 characters wide. Tables that have one store the
+// stamp as digits, YYYYMMDDhhmmss; anything else is read like a FoxPro stamp from its
+// first 8 bytes.
+void TDbf::AppendStampText(std::string_view bytes, std::u16string& out) {
+  const std::string_view text = TrimLeft(TrimRight(bytes));
+  if (text.empty()) return;
+  const bool digits =
+      text.size() >= 8 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) {
+    const auto b = FixedBytes<8>(bytes);
+    if (AllZero(b.data(), 8)) return;
+    const std::int64_t day =
+        std::int64_t(static_cast<std::int32_t>(le::Load32(b.data()))) - kJulianDayOfDayZero;
+    AppendDateTime(day, static_cast<std::int32_t>(le::Load32(b.data() + 4)), out);
+    return;
+  }
+  auto part = [&](std::size_t from, std::size_t length) -> int {
+    if (from + length > text.size()) return 0;
+    int value = 0;
+    for (std::size_t k = from; k < from + length; ++k) value = value * 10 + (text[k] - '0');
+    return value;
+  };
+  const int year = part(0, 4), month = part(4, 2), day = part(6, 2);
+  int hour = part(8, 2), minute = part(10, 2), second = part(12, 2);
+  if (!IsValidDate(year, month, day)) {
+    AppendDate(1899, 12, 30, out);
+    return;
+  }
+  if (hour > 23 || minute > 59 || second > 59) hour = minute = second = 0;
+  out += platform::DateTimeToText(year, month, day, hour, minute, second);
+}
+
+void TDbf::AppendDate(std::int64_t year, int month, int day, std::u16string& out) {
+  const std::int64_t key = (year * 100 + month) * 100 + day;
+  auto it = dateTexts_.find(key);
+  if (it == dateTexts_.end()) {
+    if (dateTexts_.size() > (1u << 16)) dateTexts_.clear();
+    it = dateTexts_.emplace(key, platform::DateToText(static_cast<int>(year), month, day)).first;
+  }
+  out += it->second;
+}
+
+void TDbf::AppendDateTime(std::int64_t day, std::int64_t milliseconds, std::u16string& out) {
+  if (day <= 0 || milliseconds < 0) ThrowInvalidTimestamp(day, milliseconds);
+  const std::int64_t total = day * kMsPerDay + milliseconds;
+  const std::int64_t days = total / kMsPerDay;
+  std::int64_t rest = (total % kMsPerDay) / 1000;  // milliseconds alone do not show
+  const int second = static_cast<int>(rest % 60);
+  rest /= 60;
+  const int minute = static_cast<int>(rest % 60);
+  const int hour = static_cast<int>(rest / 60);
+  std::int64_t year;
+  int month, dayOfMonth;
+  CivilFromDays(days, year, month, dayOfMonth);
+  if (year <= 9999) {
+    out += platform::DateTimeToText(static_cast<int>(year), month, dayOfMonth, hour, minute,
+                                    second);
+    return;
+  }
+  // The locale's date forms stop at 9999; later stamps keep their value in ISO form.
+  char buffer[48];
+  int n = std::snprintf(buffer, sizeof buffer, "%lld-%02d-%02d", static_cast<long long>(year),
+                        month, dayOfMonth);
+  AppendAscii(out, std::string_view(buffer, static_cast<std::size_t>(n)));
+  if (hour != 0 || minute != 0 || second != 0) {
+    out.push_back(u' ');
+    out += platform::TimeToText(hour, minute, second);
+  }
+}
+
+const std::string& TDbf::MemoContents(int j, std::string_view bytes) {
+  TMemoSlot& slot = memoSlots_[static_cast<std::size_t>(j)];
+  std::int64_t block;
+  if (bytes.size() == 4 && dbfFile_->FieldDefs().Items(j).Size() == 4) {
+    block = static_cast<std::int32_t>(le::Load32(reinterpret_cast<const std::uint8_t*>(bytes.data())));
+  } else {
+    block = TextBlockNumber(bytes);
+  }
+  if (block <= 0) {
+    static const std::string kEmpty;
+    return kEmpty;
+  }
+  if (block != slot.block) {
+    TMemoFile* memo = dbfFile_->MemoFile();
+    slot.contents = memo ? memo->ReadMemoText(block) : std::string();
+    slot.block = block;
+  }
+  return slot.contents;
+}
+
+}  // namespace zd::dbf

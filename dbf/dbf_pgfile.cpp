@@ -1,0 +1,157 @@
+#include "dbf/dbf_pgfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/utf.h"
+
+namespace zd::dbf {
+
+void ThrowInvalidDbfFile() { throw EDbfError("Invalid DBF file."); }
+
+void ThrowFileNotFound(std::u16string_view path) {
+  throw EDbfError("Open: file not found: \"" + platform::ToUtf8(path) + "\".");
+}
+
+void ThrowCannotOpen(std::u16string_view path, int error) {
+  throw EFOpenError("Cannot open file \"" + platform::ToUtf8(path) + "\". " +
+                    std::strerror(error));
+}
+
+void ThrowAborted() { throw EAbort("Operation aborted"); }
+
+void ThrowInvalidTimestamp(std::int64_t day, std::int64_t milliseconds) {
+  throw EConvertError("'" + std::to_string(day) + "." + std::to_string(milliseconds) +
+                      "' is not a valid timestamp");
+}
+
+TPagedFile::~TPagedFile() { CloseFile(); }
+
+void TPagedFile::OpenFile(const std::filesystem::path& path, std::u16string_view displayPath) {
+  CloseFile();
+  // Read-only: importing must never change the user's file, and other programs keep
+  // full access to it while we read.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) ThrowFileNotFound(displayPath);
+    ThrowCannotOpen(displayPath, error);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A directory or a device is no table: the user sees it as a missing file.
+    ::close(fd);
+    ThrowFileNotFound(displayPath);
+  }
+  fd_ = fd;
+  knownFileSize_ = st.st_size;
+  recountNeeded_ = true;
+  lastKnownRecordCount_ = 0;
+}
+
+void TPagedFile::CloseFile() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::int64_t TPagedFile::CurrentFileSize() {
+  if (fd_ < 0) return 0;
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && st.st_size != knownFileSize_) {
+    knownFileSize_ = st.st_size;
+    recountNeeded_ = true;
+  }
+  return knownFileSize_;
+}
+
+void TPagedFile::SetHeaderLength(std::int32_t length) {
+  if (length == headerLength_ && header_.size() == static_cast<std::size_t>(length)) return;
+  headerLength_ = std::max<std::int32_t>(length, 0);
+  header_.assign(static_cast<std::size_t>(headerLength_), 0);
+  recountNeeded_ = true;
+  LoadHeader();
+}
+
+void TPagedFile::SetRecordLength(std::int32_t length) {
+  recordLength_ = std::max<std::int32_t>(length, 0);
+  SetPageSize(recordLength_);
+}
+
+void TPagedFile::SetPageSize(std::int32_t size) {
+  pageSize_ = std::max<std::int32_t>(size, 0);
+  recountNeeded_ = true;
+}
+
+void TPagedFile::SetPagesAfterHeader(bool on) {
+  pagesAfterHeader_ = on;
+  recountNeeded_ = true;
+}
+
+void TPagedFile::LoadHeader() {
+  std::fill(header_.begin(), header_.end(), 0);
+  const std::int64_t available = CurrentFileSize() - headerOffset_;
+  const std::int64_t want = std::min<std::int64_t>(headerLength_, available);
+  if (want > 0) ReadRange(header_.data(), want, headerOffset_);
+}
+
+std::int32_t TPagedFile::FileRecordCount() {
+  CurrentFileSize();
+  if (recountNeeded_) {
+    std::int64_t count = 0;
+    if (pageSize_ > 0 && fd_ >= 0) {
+      count = pagesAfterHeader_ ? (knownFileSize_ - headerLength_ - headerOffset_) / pageSize_
+                                : knownFileSize_ / pageSize_;
+    }
+    count = std::clamp<std::int64_t>(count, 0, std::numeric_limits<std::int32_t>::max());
+    recordCount_ = static_cast<std::int32_t>(count);
+    recountNeeded_ = false;
+  }
+  return recordCount_;
+}
+
+bool TPagedFile::RecordExists(std::int32_t n) {
+  if (n > lastKnownRecordCount_) lastKnownRecordCount_ = FileRecordCount();
+  return n >= 0 && n <= lastKnownRecordCount_;
+}
+
+std::int64_t TPagedFile::PageAddress(std::int64_t n) const noexcept {
+  if (pagesAfterHeader_) {
+    if (n == 0) return 0;
+    return std::int64_t(headerOffset_) + headerLength_ + (n - 1) * std::int64_t(pageSize_);
+  }
+  return n * std::int64_t(pageSize_);
+}
+
+std::int32_t TPagedFile::ReadRecord(std::int32_t n, std::uint8_t* buffer) {
+  return static_cast<std::int32_t>(ReadRange(buffer, recordLength_, PageAddress(n)));
+}
+
+std::int64_t TPagedFile::ReadRange(std::uint8_t* buffer, std::int64_t length,
+                                   std::int64_t position) {
+  if (fd_ < 0 || length <= 0 || position < 0) return 0;
+  std::int64_t done = 0;
+  // One pread per call; the loop only continues a read that a signal or a short read
+  // cut off, so a record costs a single system call.
+  while (done < length) {
+    const ssize_t got = ::pread(fd_, buffer + done, static_cast<std::size_t>(length - done),
+                                static_cast<off_t>(position + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+}  // namespace zd::dbf

@@ -1,1 +1,0 @@
-// The DBF reader; filled by the reader itself.
