@@ -1,0 +1,34 @@
+#include "app/Application.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+static void initAppResources() { Q_INIT_RESOURCE(icons); }
+
+namespace zd {
+
+const char16_t kAppTitle[] = u"Zdvojky";
+
+void setUpApplication(QApplication& app) {
+  initAppResources();
+  QApplication::setApplicationName(QStringLiteral("zdvojky"));
+  QApplication::setApplicationDisplayName(QString::fromUtf16(kAppTitle));
+  QApplication::setDesktopFileName(QStringLiteral("zdvojky"));
+
+  QIcon icon;
+  for (int size : {16, 32, 48, 256})
+    icon.addFile(QStringLiteral(":/icons/zdvojky-%1.png").arg(size), QSize(size, size));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zdvojky"), icon));
+
+  // The whole interface is Czech whatever the user's locale, Qt's own texts included.
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QStringLiteral("qtbase_cs"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(translator);
+  else
+    delete translator;
+}
+
+}  // namespace zd

@@ -1,0 +1,727 @@
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/Application.h"
+#include "app/RecordModel.h"
+#include "app/RecordView.h"
+#include "app/Text.h"
+
+namespace zd {
+
+namespace {
+
+const QString kDupColsHint = QStringLiteral(
+    "Sloupec přidáte tlačítkem Přidat (anebo dvojklikem v tabulce).\n"
+    "Sloupec odeberete kliknutím na jeho název v seznamu.");
+
+// The layout was drawn for an 8-point font whose lines are 13 pixels high; with the
+// desktop's font every fixed size grows in proportion, so captions are never cut off.
+constexpr double kDesignLineHeight = 13.0;
+
+QIcon actionIcon(const char* themeName, const char* bundledName) {
+  QIcon bundled;
+  for (int size : {16, 24, 32})
+    bundled.addFile(QStringLiteral(":/icons/%1-%2.png").arg(QLatin1String(bundledName)).arg(size),
+                    QSize(size, size));
+  return QIcon::fromTheme(QLatin1String(themeName), bundled);
+}
+
+// A file dialog filter whose shown text is `shown` and whose patterns are `patterns`. Qt
+// takes the patterns from the last parentheses of a filter and, with the details hidden,
+// shows the text before them, so the text keeps its own parentheses as written.
+QString filter(const QString& shown, const QStringList& extensions) {
+  QStringList patterns;
+  for (const QString& ext : extensions) {
+    if (ext == QLatin1String("*")) {
+      patterns << QStringLiteral("*");
+      continue;
+    }
+    // Linux file names are case-sensitive; DATA.CSV opens like data.csv.
+    patterns << QStringLiteral("*.") + ext << QStringLiteral("*.") + ext.toUpper();
+  }
+  return shown + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+QStringList openFilters() {
+  return {
+      filter(QStringLiteral("Všechny podporované soubory (*.csv, *.txt, *.dbf, *.xls)"),
+             {QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("dbf"),
+              QStringLiteral("xls")}),
+      filter(QStringLiteral("Textové soubory s oddělovačem (*.csv)"), {QStringLiteral("csv")}),
+      filter(QStringLiteral("Textové soubory (*.txt)"), {QStringLiteral("txt")}),
+      filter(QStringLiteral("DBase (*.dbf)"), {QStringLiteral("dbf")}),
+      filter(QStringLiteral("Soubory Microsoft Excel (*.xls)"), {QStringLiteral("xls")}),
+      // "*.*" means every file on Windows; here that is "*".
+      filter(QStringLiteral("Všechny soubory (*.*)"), {QStringLiteral("*")}),
+  };
+}
+
+QStringList saveFilters() {
+  return {
+      filter(QStringLiteral("Textové soubory s oddělovačem (*.csv)"), {QStringLiteral("csv")}),
+      filter(QStringLiteral("Textové soubory (*.txt)"), {QStringLiteral("txt")}),
+      filter(QStringLiteral("Všechny soubory (*.*)"), {QStringLiteral("*")}),
+  };
+}
+
+QFrame* bevel(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+}  // namespace
+
+TfrmZdvojky::TfrmZdvojky(const QString& startFile, QWidget* parent)
+    : QMainWindow(parent), doc_(*this) {
+  if (!startFile.isEmpty()) startFile_ = QFileInfo(startFile).absoluteFilePath();
+  setObjectName(QStringLiteral("frmZdvojky"));
+  setWindowTitle(QString::fromUtf16(kAppTitle));
+  scale_ = std::max(1.0, fontMetrics().height() / kDesignLineHeight);
+
+  createActions();
+  createMenu();
+
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(bevel(central));
+  column->addWidget(createCommandBar());
+  column->addWidget(bevel(central));
+  column->addWidget(createOptionsPanel());
+  column->addWidget(bevel(central));
+  column->addWidget(createPathBar());
+
+  vstTable_ = new RecordView(central);
+  vstTable_->setObjectName(QStringLiteral("vstTable"));
+  column->addWidget(vstTable_, 1);
+  setCentralWidget(central);
+  createStatusBar();
+
+  model_ = new RecordModel(doc_, this);
+  vstTable_->setModel(model_);
+  connect(vstTable_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TfrmZdvojky::vstTableCurrentChanged);
+  connect(vstTable_, &QAbstractItemView::doubleClicked, this, &TfrmZdvojky::sbAddColClick);
+  connect(vstTable_, &RecordView::ctrlEnterPressed, this, &TfrmZdvojky::vstTableToggleOneDup);
+  connect(vstTable_, &RecordView::rightButtonReleased, this,
+          &TfrmZdvojky::vstTableToggleOneDup);
+
+  setTabOrders();
+  // The design's client area excludes the menu bar.
+  resize(px(714), px(533) + menuBar()->sizeHint().height());
+  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  refreshFromDocument();
+}
+
+TfrmZdvojky::~TfrmZdvojky() = default;
+
+int TfrmZdvojky::px(int designPixels) const {
+  return int(std::lround(designPixels * scale_));
+}
+
+// ---- Building the window ----
+
+void TfrmZdvojky::createActions() {
+  auto make = [this](const char* name, const QString& caption, const QString& hint,
+                     const QIcon& icon, const QKeySequence& shortcut) {
+    auto* action = new QAction(icon, caption, this);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(hint.isEmpty() ? caption : hint);
+    action->setStatusTip(hint);
+    action->setShortcut(shortcut);
+    return action;
+  };
+  acOpen_ = make("acOpen", QStringLiteral("Otevřít"), QStringLiteral("Otevřít soubor"),
+                 actionIcon("document-open", "open"), QKeySequence(Qt::CTRL | Qt::Key_O));
+  acExit_ = make("acExit", QStringLiteral("Konec"), QString(),
+                 actionIcon("application-exit", "exit"), QKeySequence());
+  acDup_ = make("acDup", QStringLiteral("Zdvojky"), QStringLiteral("Zobrazit duplicitní záznamy"),
+                actionIcon("edit-copy", "duplicates"), QKeySequence(Qt::CTRL | Qt::Key_D));
+  acSave_ = make("acSave", QStringLiteral("Uložit"), QString(),
+                 actionIcon("document-save", "save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+  acDelDups_ = make("acDelDups", QStringLiteral("Odstranit"),
+                    QStringLiteral("Odstranit označené záznamy, které jsou zobrazeny v seznamu"),
+                    QIcon(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  acDup_->setCheckable(true);
+  acDup_->setEnabled(false);
+
+  connect(acOpen_, &QAction::triggered, this, &TfrmZdvojky::acOpenExecute);
+  connect(acSave_, &QAction::triggered, this, &TfrmZdvojky::acSaveExecute);
+  connect(acDup_, &QAction::triggered, this, &TfrmZdvojky::acDupExecute);
+  connect(acDelDups_, &QAction::triggered, this, &TfrmZdvojky::acDelDupsExecute);
+  connect(acExit_, &QAction::triggered, this, &TfrmZdvojky::acExitExecute);
+}
+
+void TfrmZdvojky::createMenu() {
+  QMenuBar* mmMain = menuBar();
+  mmMain->setObjectName(QStringLiteral("mmMain"));
+  miFile_ = mmMain->addMenu(QStringLiteral("&Soubor"));
+  miFile_->setObjectName(QStringLiteral("miFile"));
+  miFile_->addAction(acOpen_);
+  miFile_->addAction(acSave_);
+  miFile_->addSeparator();
+  miFile_->addAction(acExit_);
+  miTools_ = mmMain->addMenu(QStringLiteral("&Nástroje"));
+  miTools_->setObjectName(QStringLiteral("miTools"));
+  miTools_->addAction(acDup_);
+  miTools_->addAction(acDelDups_);
+}
+
+QWidget* TfrmZdvojky::createCommandBar() {
+  pTop_ = new QFrame(this);
+  pTop_->setObjectName(QStringLiteral("pTop"));
+  pTop_->setFixedHeight(px(43));
+  auto* row = new QHBoxLayout(pTop_);
+  row->setContentsMargins(px(4), 0, px(8), 0);
+  row->setSpacing(px(3));
+
+  auto button = [this, row](const char* name, QAction* action) {
+    auto* b = new QToolButton(pTop_);
+    b->setObjectName(QLatin1String(name));
+    b->setDefaultAction(action);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setIconSize(QSize(16, 16));
+    b->setFixedSize(px(85), px(29));
+    b->setFocusPolicy(Qt::StrongFocus);
+    row->addWidget(b);
+    return b;
+  };
+  agbOpen_ = button("agbOpen", acOpen_);
+  agbSave_ = button("agbSave", acSave_);
+  agbDup_ = button("agbDup", acDup_);
+  agbExit_ = button("agbExit", acExit_);
+  // Only the buttons whose action has a hint show one.
+  agbSave_->installEventFilter(this);
+  agbExit_->installEventFilter(this);
+  row->addStretch(1);
+
+  cbOneDup_ = new QCheckBox(QStringLiteral("Zobrazit jen zdvojky vybraného záznamu"), pTop_);
+  cbOneDup_->setObjectName(QStringLiteral("cbOneDup"));
+  cbOneDup_->setToolTip(QStringLiteral(
+      "Můžete použít také pravé tlačítko myši nebo zkratku Ctrl+Enter nad zvoleným záznamem"));
+  row->addWidget(cbOneDup_);
+  // Every change, by the user or by the program, is handled like a click.
+  connect(cbOneDup_, &QCheckBox::toggled, this, &TfrmZdvojky::cbOneDupClick);
+  return pTop_;
+}
+
+QWidget* TfrmZdvojky::createOptionsPanel() {
+  pOptions_ = new QFrame(this);
+  pOptions_->setObjectName(QStringLiteral("pOptions"));
+  pOptions_->setFixedHeight(px(82));
+  auto* grid = new QGridLayout(pOptions_);
+  grid->setContentsMargins(px(8), px(4), px(8), px(4));
+  grid->setHorizontalSpacing(px(8));
+  grid->setVerticalSpacing(px(2));
+
+  auto label = [this](const QString& text) {
+    auto* l = new QLabel(text, pOptions_);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    return l;
+  };
+  auto combo = [this](const char* name, const QStringList& items) {
+    auto* c = new QComboBox(pOptions_);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(items);
+    c->setCurrentIndex(0);
+    c->setFixedWidth(px(58));
+    // Every keystroke reopens the file.
+    connect(c, &QComboBox::editTextChanged, this, &TfrmZdvojky::cbSepChange);
+    return c;
+  };
+
+  cbSep_ = combo("cbSep", {QStringLiteral(";"), QStringLiteral(",")});
+  lbQuote_ = label(QStringLiteral("Uvození:"));
+  lbQuote_->setObjectName(QStringLiteral("lbQuote"));
+  cbQuote_ = combo("cbQuote", {QStringLiteral("\""), QStringLiteral("'")});
+
+  edSheet_ = new QSpinBox(pOptions_);
+  edSheet_->setObjectName(QStringLiteral("edSheet"));
+  edSheet_->setRange(0, 100);
+  edSheet_->setValue(1);
+  edSheet_->setFixedWidth(px(58));
+  connect(edSheet_, &QSpinBox::valueChanged, this, &TfrmZdvojky::cbSepChange);
+
+  pDups_ = new QFrame(pOptions_);
+  pDups_->setObjectName(QStringLiteral("pDups"));
+  pDups_->setFrameShape(QFrame::StyledPanel);
+  pDups_->setFrameShadow(QFrame::Sunken);
+  pDups_->setToolTip(kDupColsHint);
+  pDups_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  pDups_->setFixedHeight(cbSep_->sizeHint().height());
+  auto* dupsRow = new QHBoxLayout(pDups_);
+  dupsRow->setContentsMargins(2, 1, 2, 1);
+  btnDupCols_ = new QWidget(pDups_);
+  btnDupCols_->setObjectName(QStringLiteral("btnDupCols"));
+  btnDupCols_->setToolTip(kDupColsHint);
+  btnDupColsLayout_ = new QHBoxLayout(btnDupCols_);
+  btnDupColsLayout_->setContentsMargins(0, 0, 0, 0);
+  btnDupColsLayout_->setSpacing(1);
+  btnDupColsLayout_->addStretch(1);
+  dupsRow->addWidget(btnDupCols_);
+
+  sbAddCol_ = new QPushButton(QStringLiteral("Přidat"), pOptions_);
+  sbAddCol_->setObjectName(QStringLiteral("sbAddCol"));
+  sbAddCol_->setAutoDefault(false);
+  connect(sbAddCol_, &QPushButton::clicked, this, &TfrmZdvojky::sbAddColClick);
+
+  grid->addWidget(label(QStringLiteral("Oddělovač:")), 0, 0);
+  grid->addWidget(lbQuote_, 0, 1);
+  grid->addWidget(label(QStringLiteral("List:")), 0, 2);
+  grid->addWidget(label(QStringLiteral("Zdvojky podle sloupců:")), 0, 3);
+  grid->addWidget(cbSep_, 1, 0);
+  grid->addWidget(cbQuote_, 1, 1);
+  grid->addWidget(edSheet_, 1, 2);
+  grid->addWidget(pDups_, 1, 3);
+  grid->addWidget(sbAddCol_, 1, 4);
+  grid->setColumnStretch(3, 1);
+
+  auto check = [this](const char* name, const QString& caption, bool checked) {
+    auto* c = new QCheckBox(caption, pOptions_);
+    c->setObjectName(QLatin1String(name));
+    c->setChecked(checked);
+    return c;
+  };
+  cbHasHeader_ = check("cbHasHeader", QStringLiteral("Názvy sloupců v prvním řádku"), true);
+  cbUTF8_ = check("cbUTF8", QStringLiteral("UTF-8"), false);
+  cbIgnoreCase_ = check("cbIgnoreCase", QStringLiteral("Ignorovat velikost písmen"), true);
+  cbIgnoreCase_->setToolTip(QStringLiteral("Ignorovat velikost písmen při zjišťování duplicit"));
+  cbIgnoreEmpty_ =
+      check("cbIgnoreEmpty", QStringLiteral("Ignorovat záznamy s prázdnými sloupci"), false);
+  connect(cbHasHeader_, &QCheckBox::toggled, this, &TfrmZdvojky::cbHasHeaderClick);
+  connect(cbUTF8_, &QCheckBox::toggled, this, &TfrmZdvojky::cbSepChange);
+  connect(cbIgnoreCase_, &QCheckBox::toggled, this, &TfrmZdvojky::cbIgnoreCaseClick);
+  connect(cbIgnoreEmpty_, &QCheckBox::toggled, this, &TfrmZdvojky::cbIgnoreCaseClick);
+
+  auto* checks = new QHBoxLayout();
+  checks->setSpacing(px(16));
+  checks->addWidget(cbHasHeader_);
+  checks->addWidget(cbUTF8_);
+  checks->addWidget(cbIgnoreCase_);
+  checks->addWidget(cbIgnoreEmpty_);
+  checks->addStretch(1);
+  grid->addLayout(checks, 2, 0, 1, 5);
+  grid->setRowMinimumHeight(2, cbHasHeader_->sizeHint().height() + px(4));
+  return pOptions_;
+}
+
+QWidget* TfrmZdvojky::createPathBar() {
+  pPath_ = new QFrame(this);
+  pPath_->setObjectName(QStringLiteral("pPath"));
+  pPath_->setFixedHeight(px(28));
+  auto* row = new QHBoxLayout(pPath_);
+  row->setContentsMargins(px(8), 0, px(8), 0);
+  row->setSpacing(px(6));
+  row->addWidget(new QLabel(QStringLiteral("Umístění:"), pPath_));
+  lbFilePath_ = new QLabel(pPath_);
+  lbFilePath_->setObjectName(QStringLiteral("lbFilePath"));
+  // A long path must not widen the window; it is cut at the right edge instead.
+  lbFilePath_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  lbFilePath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont bold = lbFilePath_->font();
+  bold.setBold(true);
+  lbFilePath_->setFont(bold);
+  row->addWidget(lbFilePath_, 1);
+  return pPath_;
+}
+
+void TfrmZdvojky::createStatusBar() {
+  QStatusBar* sbStatus = statusBar();
+  sbStatus->setObjectName(QStringLiteral("sbStatus"));
+  const int widths[3] = {128, 128, 50};
+  for (int i = 0; i < 3; ++i) {
+    auto* panel = new QLabel(sbStatus);
+    panel->setObjectName(QStringLiteral("sbStatusPanel%1").arg(i));
+    panel->setMinimumWidth(px(widths[i]));
+    panel->setContentsMargins(px(3), 0, px(3), 0);
+    // The last panel takes the rest of the bar, as the progress texts are longer than it.
+    sbStatus->addWidget(panel, i == 2 ? 1 : 0);
+    sbPanels_[i] = panel;
+  }
+}
+
+void TfrmZdvojky::setTabOrders() {
+  std::vector<QWidget*> order = {agbOpen_, agbSave_, agbDup_, agbExit_, cbOneDup_,
+                                 cbQuote_, cbSep_,   edSheet_, sbAddCol_};
+  for (QToolButton* b : dupColButtons_) order.push_back(b);
+  for (QWidget* w : {static_cast<QWidget*>(cbHasHeader_), static_cast<QWidget*>(cbUTF8_),
+                     static_cast<QWidget*>(cbIgnoreCase_), static_cast<QWidget*>(cbIgnoreEmpty_),
+                     static_cast<QWidget*>(vstTable_)})
+    order.push_back(w);
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+// ---- Running the document's operations ----
+
+template <class Operation>
+void TfrmZdvojky::run(Operation&& operation) {
+  // Pending events are let through during an operation with user input held back, so
+  // nothing the user does can start a second one; this also holds for anything else
+  // that arrives meanwhile.
+  if (busy_) return;
+  busy_ = true;
+  const int waitDepth = waitDepth_;
+  const int updateDepth = updateDepth_;
+  pushOptions();
+  try {
+    operation();
+  } catch (...) {
+    // The document keeps itself consistent; what an interrupted operation can leave
+    // behind in the window is the wait cursor and a suspended grid, undone below.
+  }
+  while (updateDepth_ > updateDepth) EndUpdate();
+  while (waitDepth_ > waitDepth) SetWaitCursor(false);
+  busy_ = false;
+  syncWidgets();
+}
+
+void TfrmZdvojky::pushOptions() {
+  doc_.Separator = toU16(cbSep_->currentText());
+  doc_.Quote = toU16(cbQuote_->currentText());
+  doc_.Utf8 = cbUTF8_->isChecked();
+  doc_.Sheet = edSheet_->value();
+  doc_.IgnoreCase = cbIgnoreCase_->isChecked();
+  doc_.IgnoreEmpty = cbIgnoreEmpty_->isChecked();
+  // The header option is handed over only with its own command, which rebuilds the
+  // records: the record-to-row mapping must never change under the records.
+}
+
+void TfrmZdvojky::FormShow() {
+  if (startFile_.isEmpty()) return;
+  if (busy_) {
+    QMetaObject::invokeMethod(this, &TfrmZdvojky::FormShow, Qt::QueuedConnection);
+    return;
+  }
+  const QString path = std::exchange(startFile_, QString());
+  run([&] { doc_.OpenFile(toU16(path)); });
+}
+
+void TfrmZdvojky::acOpenExecute() {
+  if (busy_) return;
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("odFile"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(openFilters());
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  const QFileInfo current(toQString(doc_.PathText()));
+  if (current.exists()) dialog.setDirectory(current.absolutePath());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+  run([&] { doc_.OpenFile(toU16(path)); });
+}
+
+void TfrmZdvojky::acSaveExecute() {
+  if (busy_) return;
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("sdFile"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(saveFilters());
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  const QFileInfo suggested(toQString(doc_.SuggestedSaveName()));
+  dialog.setDirectory(suggested.absolutePath());
+  dialog.selectFile(suggested.fileName());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString fileName = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+  run([&] {
+    // A million rows take a moment to write.
+    SetWaitCursor(true);
+    doc_.SaveToFile(toU16(fileName));
+    SetWaitCursor(false);
+  });
+}
+
+void TfrmZdvojky::acDupExecute() { run([&] { doc_.ToggleDupDisplay(); }); }
+
+void TfrmZdvojky::acDelDupsExecute() { run([&] { doc_.DeleteCheckedRecords(); }); }
+
+void TfrmZdvojky::acExitExecute() { close(); }
+
+void TfrmZdvojky::cbSepChange() { run([&] { doc_.Reopen(); }); }
+
+void TfrmZdvojky::cbHasHeaderClick() {
+  run([&] {
+    doc_.HasHeader = cbHasHeader_->isChecked();
+    doc_.HeaderChanged();
+  });
+}
+
+void TfrmZdvojky::cbIgnoreCaseClick() { run([&] { doc_.OptionsChanged(); }); }
+
+void TfrmZdvojky::cbOneDupClick() {
+  run([&] { doc_.SetOneDup(cbOneDup_->isChecked()); });
+}
+
+void TfrmZdvojky::sbAddColClick() { run([&] { doc_.AddKeyColumn(); }); }
+
+void TfrmZdvojky::btnDupColsButtonClicked(int index) {
+  run([&] { doc_.RemoveKeyColumn(std::size_t(index)); });
+}
+
+void TfrmZdvojky::vstTableToggleOneDup() {
+  if (!busy_) cbOneDup_->toggle();
+}
+
+void TfrmZdvojky::vstTableCurrentChanged(const QModelIndex& current, const QModelIndex&) {
+  if (syncing_ || model_->changing() || busy_) return;
+  if (!current.isValid()) {
+    doc_.SetFocus(std::nullopt, doc_.FocusedColumn());
+    return;
+  }
+  const int columns = model_->columnCount();
+  if (current.column() == 0 && columns > 1) {
+    // The row-number column takes no focus: the record is focused in the column that
+    // was focused before.
+    const int column = std::clamp(int(doc_.FocusedColumn()), 1, columns - 1);
+    vstTable_->selectionModel()->setCurrentIndex(model_->index(current.row(), column),
+                                                 QItemSelectionModel::NoUpdate);
+    return;
+  }
+  doc_.SetFocus(model_->recordOfRow(current.row()), std::size_t(current.column()));
+}
+
+// ---- Showing the document ----
+
+void TfrmZdvojky::refreshFromDocument() {
+  model_->endDocumentChange();
+  const auto& columns = doc_.Columns();
+  bool sameColumns = columns.size() == columnTexts_.size();
+  for (std::size_t i = 0; sameColumns && i < columns.size(); ++i)
+    sameColumns = columns[i].Text == columnTexts_[i];
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    vstTable_->setColumnWidth(int(i), sameColumns ? columnWidths_[i] : px(columns[i].Width));
+  syncWidgets();
+  if (pendingScroll_) scrollRecordIntoView(*std::exchange(pendingScroll_, std::nullopt));
+}
+
+void TfrmZdvojky::syncWidgets() {
+  if (updateDepth_ > 0) {
+    syncStatus();
+    return;
+  }
+  // The document changed its records without announcing a bulk change: show it anew.
+  if (std::size_t(model_->columnCount()) != doc_.Columns().size() ||
+      model_->recordCount() != doc_.Records().size()) {
+    captureColumns();
+    refreshFromDocument();
+    return;
+  }
+  syncStatus();
+  const QString path = toQString(doc_.PathText());
+  lbFilePath_->setText(path);
+  lbFilePath_->setToolTip(path);
+  acDup_->setEnabled(doc_.DupEnabled());
+  acDup_->setChecked(doc_.DupDisplay());
+  acSave_->setEnabled(doc_.SaveEnabled());
+  {
+    const QSignalBlocker blocker(cbOneDup_);
+    cbOneDup_->setChecked(doc_.OneDup());
+  }
+  {
+    // The document may have switched the header option itself; the box follows it.
+    const QSignalBlocker blocker(cbHasHeader_);
+    cbHasHeader_->setChecked(doc_.HasHeader);
+  }
+  syncKeyColumns();
+  syncCurrent();
+}
+
+void TfrmZdvojky::syncStatus() {
+  sbPanels_[0]->setText(toQString(doc_.CountText()));
+  sbPanels_[1]->setText(toQString(doc_.DupsText()));
+  sbPanels_[2]->setText(toQString(doc_.ProgressText()));
+}
+
+void TfrmZdvojky::syncKeyColumns() {
+  std::vector<std::pair<std::u16string, std::size_t>> keys;
+  for (const TKeyColumn& key : doc_.KeyColumns()) keys.emplace_back(key.Caption, key.ValueIndex);
+  if (keys == shownKeyColumns_) return;
+  shownKeyColumns_ = std::move(keys);
+
+  for (QToolButton* b : dupColButtons_) {
+    btnDupColsLayout_->removeWidget(b);
+    b->hide();
+    b->deleteLater();  // may be the button whose click is being handled
+  }
+  dupColButtons_.clear();
+  const QSize size(px(96), px(19));
+  for (std::size_t i = 0; i < shownKeyColumns_.size(); ++i) {
+    auto* b = new QToolButton(btnDupCols_);
+    b->setAutoRaise(true);
+    b->setFixedSize(size);
+    const QString caption = toQString(shownKeyColumns_[i].first);
+    b->setText(b->fontMetrics().elidedText(caption, Qt::ElideRight, size.width() - 8));
+    b->setToolTip(kDupColsHint);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setAccessibleName(caption);
+    connect(b, &QToolButton::clicked, this, [this, i] { btnDupColsButtonClicked(int(i)); });
+    btnDupColsLayout_->insertWidget(int(i), b);
+    dupColButtons_.push_back(b);
+  }
+  setTabOrders();
+}
+
+void TfrmZdvojky::syncCurrent() {
+  QItemSelectionModel* selection = vstTable_->selectionModel();
+  std::optional<int> row;
+  if (const auto record = doc_.FocusedRecord()) row = model_->rowOfRecord(*record);
+  const int columns = model_->columnCount();
+
+  syncing_ = true;
+  // Showing the document's cursor is not a reason to scroll; the document asks for
+  // that itself where it wants it.
+  const bool autoScroll = vstTable_->hasAutoScroll();
+  vstTable_->setAutoScroll(false);
+  if (row && columns > 0) {
+    int column = int(std::min<std::size_t>(doc_.FocusedColumn(), std::size_t(columns - 1)));
+    if (column == 0 && columns > 1) column = 1;
+    const QModelIndex index = model_->index(*row, column);
+    if (selection->currentIndex() != index)
+      selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                            QItemSelectionModel::Rows);
+    else if (!selection->isRowSelected(*row))
+      selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  } else {
+    selection->clearCurrentIndex();
+    selection->clearSelection();
+  }
+  vstTable_->setAutoScroll(autoScroll);
+  syncing_ = false;
+}
+
+void TfrmZdvojky::scrollRecordIntoView(std::size_t record) {
+  const auto row = model_->rowOfRecord(record);
+  if (!row || model_->columnCount() == 0) return;
+  QScrollBar* sideways = vstTable_->horizontalScrollBar();
+  const int keep = sideways->value();
+  vstTable_->scrollTo(model_->index(*row, 0), QAbstractItemView::EnsureVisible);
+  sideways->setValue(keep);
+}
+
+void TfrmZdvojky::captureColumns() {
+  columnTexts_.clear();
+  columnWidths_.clear();
+  for (int i = 0; i < model_->columnCount(); ++i) {
+    columnTexts_.push_back(toU16(model_->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString()));
+    columnWidths_.push_back(vstTable_->columnWidth(i));
+  }
+}
+
+// ---- TDupDocumentHost ----
+
+void TfrmZdvojky::ShowMessage(const std::u16string& text) {
+  QString message = toQString(text);
+  message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf16(kAppTitle), message, QMessageBox::Ok,
+                  this);
+  box.setObjectName(QStringLiteral("messageBox"));
+  box.setTextFormat(Qt::PlainText);
+  // The pointer over the box is the normal one even while an operation waits for it.
+  if (waitDepth_ > 0) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  box.exec();
+  if (waitDepth_ > 0) QApplication::restoreOverrideCursor();
+}
+
+void TfrmZdvojky::SetWaitCursor(bool on) {
+  if (on) {
+    if (waitDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else if (waitDepth_ > 0) {
+    if (--waitDepth_ == 0) QApplication::restoreOverrideCursor();
+  }
+}
+
+void TfrmZdvojky::ProcessMessages() {
+  // The status bar first, so that the progress text is what gets painted.
+  syncStatus();
+  for (QLabel* panel : sbPanels_) panel->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmZdvojky::BeginUpdate() {
+  if (updateDepth_++ > 0) return;
+  captureColumns();
+  vstTable_->setUpdatesEnabled(false);
+  model_->beginDocumentChange();
+}
+
+void TfrmZdvojky::EndUpdate() {
+  if (updateDepth_ == 0 || --updateDepth_ > 0) return;
+  refreshFromDocument();
+  vstTable_->setUpdatesEnabled(true);
+}
+
+void TfrmZdvojky::SetWindowTitle(const std::u16string& title) { setWindowTitle(toQString(title)); }
+
+void TfrmZdvojky::ScrollIntoView(std::size_t record) {
+  if (updateDepth_ > 0)
+    pendingScroll_ = record;
+  else
+    scrollRecordIntoView(record);
+}
+
+void TfrmZdvojky::ClearSelection() { vstTable_->selectionModel()->clearSelection(); }
+
+// ---- Events ----
+
+void TfrmZdvojky::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // After the first paint, so that the window is on screen while the file is read.
+  QMetaObject::invokeMethod(this, &TfrmZdvojky::FormShow, Qt::QueuedConnection);
+}
+
+void TfrmZdvojky::closeEvent(QCloseEvent* event) {
+  // A close request can arrive while an operation lets events through; the operation
+  // finishes first.
+  if (busy_)
+    event->ignore();
+  else
+    QMainWindow::closeEvent(event);
+}
+
+bool TfrmZdvojky::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip && (watched == agbSave_ || watched == agbExit_))
+    return true;
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace zd

@@ -1,0 +1,154 @@
+#pragma once
+// The program's one window: it owns the document, shows it, hands it the values of its
+// option controls and binds every command to one of the document's operations. Beyond
+// those bindings and the enable rules it decides nothing.
+
+#include <QMainWindow>
+
+#include <optional>
+#include <vector>
+
+#include "core/DupDocument.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+
+namespace zd {
+
+class RecordModel;
+class RecordView;
+
+class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
+  Q_OBJECT
+
+ public:
+  // `startFile` is opened when the window is first shown (empty: nothing is opened).
+  explicit TfrmZdvojky(const QString& startFile = {}, QWidget* parent = nullptr);
+  ~TfrmZdvojky() override;
+
+  TDupDocument& document() { return doc_; }
+  RecordModel* model() const { return model_; }
+  RecordView* table() const { return vstTable_; }
+
+  // Resets the model and brings every widget in line with the document; what the window
+  // does at the end of every bulk change of the document.
+  void refreshFromDocument();
+
+ public slots:
+  void acOpenExecute();
+  void acSaveExecute();
+  void acDupExecute();
+  void acDelDupsExecute();
+  void acExitExecute();
+  void cbSepChange();
+  void cbHasHeaderClick();
+  void cbIgnoreCaseClick();
+  void cbOneDupClick();
+  void sbAddColClick();
+  void btnDupColsButtonClicked(int index);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private slots:
+  void FormShow();
+  void vstTableCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+  void vstTableToggleOneDup();
+
+ private:
+  // TDupDocumentHost
+  void ShowMessage(const std::u16string& text) override;
+  void SetWaitCursor(bool on) override;
+  void ProcessMessages() override;
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  void SetWindowTitle(const std::u16string& title) override;
+  void ScrollIntoView(std::size_t record) override;
+  void ClearSelection() override;
+
+  void createActions();
+  void createMenu();
+  QWidget* createCommandBar();
+  QWidget* createOptionsPanel();
+  QWidget* createPathBar();
+  void createStatusBar();
+  void setTabOrders();
+
+  // Runs one of the document's operations: hands it the options first, never lets a
+  // second one start inside it, undoes the cursor and repaint suspension an interrupted
+  // operation left behind, and shows the result.
+  template <class Operation>
+  void run(Operation&& operation);
+  void pushOptions();
+  void syncWidgets();
+  void syncStatus();
+  void syncKeyColumns();
+  void syncCurrent();
+  void scrollRecordIntoView(std::size_t record);
+  void captureColumns();
+  // A size of the design, grown with the desktop's font.
+  int px(int designPixels) const;
+
+  TDupDocument doc_;
+  RecordModel* model_ = nullptr;
+  QString startFile_;
+  double scale_ = 1.0;
+  bool shown_ = false;
+  bool busy_ = false;
+  bool syncing_ = false;
+  int waitDepth_ = 0;
+  int updateDepth_ = 0;
+  std::optional<std::size_t> pendingScroll_;
+  // Column texts and widths before a bulk change, so that a change that keeps the
+  // columns (detection, the one-record view) keeps the widths the user set.
+  std::vector<std::u16string> columnTexts_;
+  std::vector<int> columnWidths_;
+  std::vector<std::pair<std::u16string, std::size_t>> shownKeyColumns_;
+
+  QAction* acOpen_ = nullptr;
+  QAction* acSave_ = nullptr;
+  QAction* acDup_ = nullptr;
+  QAction* acDelDups_ = nullptr;
+  QAction* acExit_ = nullptr;
+  QMenu* miFile_ = nullptr;
+  QMenu* miTools_ = nullptr;
+
+  QFrame* pTop_ = nullptr;
+  QToolButton* agbOpen_ = nullptr;
+  QToolButton* agbSave_ = nullptr;
+  QToolButton* agbDup_ = nullptr;
+  QToolButton* agbExit_ = nullptr;
+  QCheckBox* cbOneDup_ = nullptr;
+
+  QFrame* pOptions_ = nullptr;
+  QComboBox* cbSep_ = nullptr;
+  QLabel* lbQuote_ = nullptr;
+  QComboBox* cbQuote_ = nullptr;
+  QSpinBox* edSheet_ = nullptr;  // the edit and its up-down in one control
+  QFrame* pDups_ = nullptr;
+  QWidget* btnDupCols_ = nullptr;
+  QHBoxLayout* btnDupColsLayout_ = nullptr;
+  std::vector<QToolButton*> dupColButtons_;
+  QPushButton* sbAddCol_ = nullptr;
+  QCheckBox* cbHasHeader_ = nullptr;
+  QCheckBox* cbUTF8_ = nullptr;
+  QCheckBox* cbIgnoreCase_ = nullptr;
+  QCheckBox* cbIgnoreEmpty_ = nullptr;
+
+  QFrame* pPath_ = nullptr;
+  QLabel* lbFilePath_ = nullptr;
+  RecordView* vstTable_ = nullptr;
+  QLabel* sbPanels_[3] = {};
+};
+
+}  // namespace zd

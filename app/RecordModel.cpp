@@ -1,0 +1,112 @@
+#include "app/RecordModel.h"
+
+#include "app/Text.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace zd {
+
+RecordModel::RecordModel(TDupDocument& doc, QObject* parent)
+    : QAbstractTableModel(parent),
+      doc_(doc),
+      fixedBackground_(QApplication::palette().color(QPalette::Button)) {
+  rebuildRows();
+}
+
+void RecordModel::beginDocumentChange() {
+  if (changing_) return;
+  beginResetModel();
+  changing_ = true;
+  rows_.clear();
+  columns_ = 0;
+}
+
+void RecordModel::endDocumentChange() {
+  if (!changing_) beginResetModel();
+  rebuildRows();
+  changing_ = false;
+  endResetModel();
+}
+
+void RecordModel::rebuildRows() {
+  const auto& records = doc_.Records();
+  rows_.clear();
+  rows_.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (records[i].Visible) rows_.push_back(std::uint32_t(i));
+  // Keep the allocation proportionate after a large table was replaced by a small one.
+  if (rows_.capacity() > 2 * rows_.size() + 1024) rows_.shrink_to_fit();
+  records_ = records.size();
+  columns_ = int(doc_.Columns().size());
+}
+
+std::optional<int> RecordModel::rowOfRecord(std::size_t record) const {
+  const auto it = std::lower_bound(rows_.begin(), rows_.end(), record);
+  if (it == rows_.end() || *it != record) return std::nullopt;
+  return int(it - rows_.begin());
+}
+
+int RecordModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int RecordModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : columns_;
+}
+
+QVariant RecordModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    return {};
+  const std::size_t record = rows_[std::size_t(index.row())];
+  // A record removed behind the model's back (outside a bulk change) shows nothing rather
+  // than reading past the end.
+  if (record >= doc_.Records().size()) return {};
+  const bool fixed = index.column() == 0;
+  switch (role) {
+    case Qt::DisplayRole:
+      return toQString(doc_.CellText(record, std::size_t(index.column())));
+    case Qt::CheckStateRole:
+      if (!fixed) return {};
+      return doc_.Records()[record].Checked ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+      if (!fixed) return {};
+      return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+      if (!fixed) return {};
+      return fixedBackground_;
+    default:
+      return {};
+  }
+}
+
+QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columns_) return {};
+  if (role == Qt::DisplayRole) return toQString(doc_.Columns()[std::size_t(section)].Text);
+  if (role == Qt::TextAlignmentRole && section == 0)
+    return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+  return {};
+}
+
+Qt::ItemFlags RecordModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  // The row-number column carries the check box and stays grey: it is never selected.
+  if (index.column() == 0) return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+  // Cells are read-only: no ItemIsEditable, so nothing can be typed into them.
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+bool RecordModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::CheckStateRole || index.column() != 0 ||
+      !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    return false;
+  const std::size_t record = rows_[std::size_t(index.row())];
+  if (record >= doc_.Records().size()) return false;
+  doc_.SetChecked(record, value.toInt() == Qt::Checked);
+  emit dataChanged(index, index, {Qt::CheckStateRole});
+  return true;
+}
+
+}  // namespace zd

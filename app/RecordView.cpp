@@ -1,0 +1,193 @@
+#include "app/RecordView.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace zd {
+
+namespace {
+
+void setUpTable(QTableView* view) {
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setShowGrid(true);
+  view->setWordWrap(false);
+  view->setSortingEnabled(false);
+  view->setTabKeyNavigation(false);
+  view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  view->setContextMenuPolicy(Qt::PreventContextMenu);
+
+  QHeaderView* h = view->horizontalHeader();
+  h->setSectionsMovable(false);
+  h->setSectionsClickable(false);
+  h->setHighlightSections(false);
+  h->setSortIndicatorShown(false);
+  h->setSectionResizeMode(QHeaderView::Interactive);
+  h->setStretchLastSection(false);
+  h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  h->setTextElideMode(Qt::ElideRight);
+
+  QHeaderView* v = view->verticalHeader();
+  v->setVisible(false);
+  v->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+}  // namespace
+
+RecordView::RecordView(QWidget* parent) : QTableView(parent) {
+  setUpTable(this);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+  // The row-number column is drawn twice: in this view, where it scrolls away, and in an
+  // overlay of the same width laid over the left edge, which never scrolls sideways.
+  fixed_ = new QTableView(this);
+  setUpTable(fixed_);
+  fixed_->setObjectName(QStringLiteral("vstTableFixed"));
+  fixed_->setFocusPolicy(Qt::NoFocus);
+  fixed_->setFrameShape(QFrame::NoFrame);
+  fixed_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  fixed_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  fixed_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  fixed_->viewport()->installEventFilter(this);
+  viewport()->stackUnder(fixed_);
+
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, fixed_->verticalScrollBar(),
+          &QScrollBar::setValue);
+  connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+          &QScrollBar::setValue);
+  connect(fixed_, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
+  applyMetrics();
+}
+
+void RecordView::setModel(QAbstractItemModel* model) {
+  QTableView::setModel(model);
+  fixed_->setModel(model);
+  fixed_->setSelectionModel(selectionModel());
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    // Only the row-number column shows in the overlay; the row-number column keeps the
+    // width the document gave it.
+    for (int c = 1; c < fixed_->model()->columnCount(); ++c) fixed_->setColumnHidden(c, true);
+    if (this->model()->columnCount() > 0)
+      horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    placeFixedColumn();
+  });
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int section, int, int size) {
+            if (section != 0) return;
+            fixed_->setColumnWidth(0, size);
+            placeFixedColumn();
+          });
+  placeFixedColumn();
+}
+
+void RecordView::setSelectionModel(QItemSelectionModel* selectionModel) {
+  QTableView::setSelectionModel(selectionModel);
+  if (fixed_->model() == model()) fixed_->setSelectionModel(selectionModel);
+}
+
+void RecordView::applyMetrics() {
+  const int text = fontMetrics().height();
+  const int header = std::max(17, text + 6);
+  for (QTableView* view : {static_cast<QTableView*>(this), fixed_}) {
+    if (!view) continue;
+    view->verticalHeader()->setMinimumSectionSize(text + 2);
+    view->verticalHeader()->setDefaultSectionSize(text + 6);
+    view->horizontalHeader()->setFixedHeight(header);
+  }
+  placeFixedColumn();
+}
+
+void RecordView::placeFixedColumn() {
+  if (!fixed_) return;
+  const bool show = model() && model()->columnCount() > 0;
+  fixed_->setVisible(show);
+  if (!show) return;
+  const int width = columnWidth(0);
+  fixed_->setColumnWidth(0, width);
+  fixed_->setGeometry(frameWidth(), frameWidth(), width + 1,
+                      viewport()->height() + horizontalHeader()->height());
+}
+
+void RecordView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  placeFixedColumn();
+}
+
+void RecordView::updateGeometries() {
+  QTableView::updateGeometries();
+  placeFixedColumn();
+}
+
+void RecordView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  QTableView::scrollTo(index, hint);
+  // A value cell scrolled in from the right must not end up under the overlay.
+  if (!index.isValid() || index.column() == 0) return;
+  const int left = visualRect(index).left();
+  const int covered = columnWidth(0);
+  if (left < covered)
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (covered - left));
+}
+
+QModelIndex RecordView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  QModelIndex next = QTableView::moveCursor(action, modifiers);
+  // The row-number column cannot be focused: a move into it lands on the first value
+  // column instead.
+  if (next.isValid() && next.column() == 0 && model()->columnCount() > 1)
+    next = model()->index(next.row(), 1);
+  return next;
+}
+
+void RecordView::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers().testFlag(Qt::ControlModifier)) {
+    emit ctrlEnterPressed();
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void RecordView::mouseReleaseEvent(QMouseEvent* event) {
+  QTableView::mouseReleaseEvent(event);
+  if (event->button() == Qt::RightButton && indexAt(event->position().toPoint()).isValid())
+    emit rightButtonReleased();
+}
+
+bool RecordView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fixed_->viewport()) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::RightButton &&
+          fixed_->indexAt(mouse->position().toPoint()).isValid()) {
+        // Let the overlay finish its own release handling first.
+        fixed_->viewport()->removeEventFilter(this);
+        QCoreApplication::sendEvent(fixed_->viewport(), event);
+        fixed_->viewport()->installEventFilter(this);
+        emit rightButtonReleased();
+        return true;
+      }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+      // Clicks on the row numbers belong to the grid: it takes the keyboard focus.
+      setFocus(Qt::MouseFocusReason);
+    } else if (event->type() == QEvent::Wheel) {
+      QCoreApplication::sendEvent(viewport(), event);
+      return true;
+    }
+  }
+  return QTableView::eventFilter(watched, event);
+}
+
+void RecordView::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange) applyMetrics();
+}
+
+}  // namespace zd

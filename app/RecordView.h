@@ -1,0 +1,48 @@
+#pragma once
+// The grid of records: a table view with uniform row heights, a row-number column that
+// stays at the left edge when the view scrolls sideways and never takes the cell focus,
+// and the two gestures of the one-record view.
+
+#include <QTableView>
+
+namespace zd {
+
+class RecordView : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit RecordView(QWidget* parent = nullptr);
+
+  void setModel(QAbstractItemModel* model) override;
+  void setSelectionModel(QItemSelectionModel* selectionModel) override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+  // Row heights and the header height follow the font; every row has the same height,
+  // so scrolling a million rows computes nothing per row.
+  void applyMetrics();
+
+  // The overlay that keeps the row-number column in place (shares model and selection).
+  QTableView* fixedColumnView() const { return fixed_; }
+
+ signals:
+  // Enter with Ctrl held (other modifiers allowed).
+  void ctrlEnterPressed();
+  // The right button released over a record.
+  void rightButtonReleased();
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void updateGeometries() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void placeFixedColumn();
+
+  QTableView* fixed_ = nullptr;
+};
+
+}  // namespace zd

@@ -1,1 +1,0 @@
-// The window's library; filled by the window itself.
