@@ -1,0 +1,218 @@
+#include "import/FileUtilsEx.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/settings.h"
+#include "platform/utf.h"
+
+namespace zd {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileUtilsExTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zd-fileutils-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::u16string Path(const char* name) const { return platform::FromPath(dir_ / name); }
+
+  std::u16string WriteBytes(const std::string& bytes, const char* name = "f.txt") const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return Path(name);
+  }
+
+  std::string ReadBytes(const std::u16string& path) const {
+    std::ifstream in(platform::ToPath(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  platform::ScopedSettings settings_{"cs_CZ.UTF-8"};  // ANSI 1250
+  fs::path dir_;
+};
+
+TEST_F(FileUtilsExTest, DecodesByByteOrderMarkOrAnsi) {
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::u16string plain;   // ReadTextFile
+    std::u16string probed;  // ReadTextFileUTF8 without forcing (no charset here)
+    std::u16string forced;  // ReadTextFileUTF8 forcing UTF-8
+  } cases[] = {
+      {"empty", "", u"", u"", u""},
+      {"only UTF-16LE mark", "\xFF\xFE", u"", u"", u""},
+      {"only UTF-8 mark", "\xEF\xBB\xBF", u"", u"", u""},
+      {"UTF-16LE", std::string("\xFF\xFE" "a\0", 4), u"a", u"a", u"a"},
+      {"UTF-16LE odd last byte", std::string("\xFF\xFE" "a\0b", 5), u"a", u"a", u"a"},
+      {"UTF-16BE", std::string("\xFE\xFF\0a\x01\x61", 6), u"a\u0161", u"a\u0161", u"a\u0161"},
+      // FF FE wins over FE FF: the little-endian mark is looked for first.
+      {"UTF-16LE before BE", std::string("\xFF\xFE\xFE\xFF", 4), u"\uFFFE", u"\uFFFE",
+       u"\uFFFE"},
+      {"UTF-8", "\xEF\xBB\xBFp\xC5\x99\xC3\xAD", u"p\u0159\u00ED", u"p\u0159\u00ED",
+       u"p\u0159\u00ED"},
+      // Strict after a mark: a broken sequence empties the whole text, forced or not.
+      {"UTF-8 lone lead byte", "\xEF\xBB\xBF" "abc\xC3", u"", u"", u""},
+      {"UTF-8 overlong", "\xEF\xBB\xBF\xC0\xAF", u"", u"", u""},
+      {"UTF-8 surrogate", "\xEF\xBB\xBF\xED\xA0\x80", u"", u"", u""},
+      {"partial mark is ANSI", "\xEF\xBB", u"\u010F\u00BB", u"\u010F\u00BB", u"\uFFFD\uFFFD"},
+      {"ANSI bytes of á in UTF-8", "\xC3\xA1", u"\u0102\u02C7", u"\u0102\u02C7", u"\u00E1"},
+      {"UTF-8 Á without mark", "\xC3\x81", u"\u0102\u0081", u"\u0102\u0081", u"\u00C1"},
+      {"1250 text", "P\xF8\xED\x6C\x69\x9A \x9Elu\x9Dou\xE8k\xFD", u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD",
+       u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD", u"P\uFFFD\uFFFDli\uFFFD \uFFFDlu\uFFFDou\uFFFDk\uFFFD"},
+      {"controls kept", std::string("a\0\r\n\x1A", 5), std::u16string(u"a\0\r\n\x1A", 5),
+       std::u16string(u"a\0\r\n\x1A", 5), std::u16string(u"a\0\r\n\x1A", 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::u16string path = WriteBytes(c.bytes);
+    std::u16string text = u"old";
+    EXPECT_TRUE(ReadTextFile(path, kReadSharedMode, text));
+    EXPECT_EQ(text, c.plain);
+    text = u"old";
+    EXPECT_TRUE(ReadTextFileUTF8(path, kReadSharedMode, false, text));
+    EXPECT_EQ(text, c.probed);
+    text = u"old";
+    EXPECT_TRUE(ReadTextFileUTF8(path, kReadSharedMode, true, text));
+    EXPECT_EQ(text, c.forced);
+  }
+}
+
+TEST_F(FileUtilsExTest, ForcedUtf8DecodesTheFileBytesNotTheAnsiText) {
+  // 1257 has no character for A1, so the ANSI text of C5 A1 cannot be turned back into
+  // these bytes; in UTF-8 they are š.
+  platform::ScopedSettings baltic("lt_LT.UTF-8");
+  const std::u16string path = WriteBytes("\xC5\xA1");
+  std::u16string text;
+  ASSERT_TRUE(ReadTextFile(path, kReadSharedMode, text));
+  EXPECT_EQ(text[1], u'\uFFFD');
+  ASSERT_TRUE(ReadTextFileUTF8(path, kReadSharedMode, true, text));
+  EXPECT_EQ(text, u"\u0161");
+  ASSERT_TRUE(ReadTextFileUTF8(WriteBytes("charset=utf-8\" \xC5\xA1"), kReadSharedMode, false, text));
+  EXPECT_EQ(text, u"charset=utf-8\" \u0161");
+}
+
+TEST_F(FileUtilsExTest, CharsetProbeLooksAtTheFirst512Characters) {
+  const std::string tag = "charset=UTF-8\"";
+  const std::string body = "\xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD";  // žluťoučký in UTF-8
+  const std::u16string utf8Text = u"\u017Elu\u0165ou\u010Dk\u00FD";
+  const struct {
+    const char* label;
+    std::string head;
+    bool utf8;
+  } cases[] = {
+      {"meta tag", "<meta http-equiv=\"Content-Type\" content=\"text/html; " + tag + ">", true},
+      {"any letter case", "<META CONTENT=\"TEXT/HTML; CHARSET=Utf-8\">", true},
+      {"ends at character 512", std::string(512 - tag.size(), ' ') + tag, true},
+      {"crosses character 512", std::string(513 - tag.size(), ' ') + tag, false},
+      {"no double quote", "<meta charset=utf-8>", false},
+      {"apostrophe instead", "<meta content='text/html; charset=utf-8'>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::u16string path = WriteBytes(c.head + body);
+    std::u16string text;
+    ASSERT_TRUE(ReadTextFileUTF8(path, kReadSharedMode, false, text));
+    EXPECT_EQ(text.ends_with(utf8Text), c.utf8);
+  }
+}
+
+TEST_F(FileUtilsExTest, FailedReadLeavesTheTextAlone) {
+  std::u16string text = u"before";
+  EXPECT_FALSE(ReadTextFile(Path("missing.txt"), kReadSharedMode, text));
+  EXPECT_FALSE(ReadTextFileUTF8(Path("missing.txt"), kReadSharedMode, true, text));
+  EXPECT_FALSE(ReadTextFile(platform::FromPath(dir_), kReadSharedMode, text));
+  EXPECT_FALSE(ReadTextFile(u"", kReadSharedMode, text));
+  EXPECT_EQ(text, u"before");
+}
+
+TEST_F(FileUtilsExTest, FilesOf2GiBAndMoreAreRefused) {
+  const fs::path big = dir_ / "big.txt";
+  { std::ofstream(big, std::ios::binary) << "a"; }
+  std::error_code error;
+  fs::resize_file(big, std::uintmax_t{1} << 31, error);  // sparse: no disk space needed
+  if (error) GTEST_SKIP() << "no sparse file here: " << error.message();
+  std::u16string text = u"before";
+  EXPECT_FALSE(ReadTextFile(platform::FromPath(big), kReadSharedMode, text));
+  EXPECT_EQ(text, u"before");
+}
+
+TEST_F(FileUtilsExTest, ReadSharedReadsAFileOpenForWriting) {
+  const std::u16string path = WriteBytes("abc");
+  std::ofstream writer(platform::ToPath(path), std::ios::binary | std::ios::app);
+  writer << "def" << std::flush;
+  std::u16string text;
+  EXPECT_TRUE(ReadTextFile(path, kReadSharedMode, text));
+  EXPECT_EQ(text, u"abcdef");
+}
+
+TEST_F(FileUtilsExTest, WritesEncodingAndMark) {
+  const struct {
+    const char* label;
+    std::u16string text;
+    std::optional<TTextEncoding> encoding;
+    bool preamble;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8 with mark", u"ab", TTextEncoding::kUtf8, true, "\xEF\xBB\xBF" "ab"},
+      {"UTF-8 without mark", u"\u0159", TTextEncoding::kUtf8, false, "\xC5\x99"},
+      {"ANSI has no mark", u"ab", TTextEncoding::kAnsi, true, "ab"},
+      {"no encoding is ANSI", u"\u0159\u00E1", std::nullopt, true, "\xF8\xE1"},
+      {"missing letter substituted", u"a\u4E2D", std::nullopt, false, "a?"},
+      {"UTF-16LE", u"a\u0159", TTextEncoding::kUtf16LE, true, std::string("\xFF\xFE" "a\0\x59\x01", 6)},
+      {"UTF-16BE", u"a", TTextEncoding::kUtf16BE, true, std::string("\xFE\xFF\0a", 4)},
+      {"empty text, not even a mark", u"", TTextEncoding::kUtf8, true, ""},
+      {"lone surrogate in UTF-8", u"a\xD800", TTextEncoding::kUtf8, false, "a\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    // A longer file first: create mode must truncate it.
+    const std::u16string path = WriteBytes(std::string(100, 'x'));
+    EXPECT_TRUE(WriteTextFile(c.text, path, kCreateMode, c.encoding, c.preamble));
+    EXPECT_EQ(ReadBytes(path), c.bytes);
+  }
+}
+
+TEST_F(FileUtilsExTest, WrittenTextReadsBackTheSame) {
+  const std::u16string text = u"jm\u00E9no;p\u0159\u00EDjmen\u00ED\r\n\U0001F600;\"x\"\r\n";
+  for (TTextEncoding encoding :
+       {TTextEncoding::kUtf8, TTextEncoding::kUtf16LE, TTextEncoding::kUtf16BE}) {
+    const std::u16string path = Path("round.txt");
+    ASSERT_TRUE(WriteTextFile(text, path, kCreateMode, encoding, true));
+    std::u16string back;
+    ASSERT_TRUE(ReadTextFile(path, kReadSharedMode, back));
+    EXPECT_EQ(back, text) << static_cast<int>(encoding);
+  }
+}
+
+TEST_F(FileUtilsExTest, CreateModeFailsWhereItCannotWrite) {
+  EXPECT_FALSE(WriteTextFile(u"a", Path("no/such/dir.txt"), kCreateMode, std::nullopt, true));
+  EXPECT_FALSE(WriteTextFile(u"a", platform::FromPath(dir_), kCreateMode, std::nullopt, true));
+
+  // Another writer holds the file: it is neither truncated nor written.
+  const std::u16string path = WriteBytes("keep");
+  const int other = ::open(platform::ToPath(path).c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(WriteTextFile(u"new", path, kCreateMode, TTextEncoding::kUtf8, true));
+  ::close(other);
+  EXPECT_EQ(ReadBytes(path), "keep");
+  EXPECT_TRUE(WriteTextFile(u"new", path, kCreateMode, TTextEncoding::kUtf8, false));
+  EXPECT_EQ(ReadBytes(path), "new");
+}
+
+}  // namespace
+}  // namespace zd
