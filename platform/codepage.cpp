@@ -237,7 +237,7 @@ class Codec {
   Kind kind() const { return kind_; }
 
   std::optional<std::u16string> Decode(std::string_view bytes, bool strict) const;
-  std::string Encode(std::u16string_view text) const;
+  std::optional<std::string> Encode(std::u16string_view text) const;
 
   // Single-byte code pages only.
   char16_t DecodeByte(unsigned char b) const { return toUnicode_[b]; }
@@ -535,25 +535,28 @@ std::optional<std::u16string> Codec::Decode(std::string_view bytes, bool strict)
     // default 0x1A it would write the control U+001A instead).
     PrepareForEncoding(cnv.get());
   }
-  std::u16string out(bytes.size() * 2 + 2, u'\0');
-  status = U_ZERO_ERROR;
-  int32_t n = ucnv_toUChars(cnv.get(), reinterpret_cast<UChar*>(out.data()),
-                            static_cast<int32_t>(out.size()), bytes.data(),
-                            static_cast<int32_t>(bytes.size()), &status);
-  if (status == U_BUFFER_OVERFLOW_ERROR) {
-    out.assign(static_cast<std::size_t>(n), u'\0');
+  // In pieces, so that no length has to fit ICU's 32-bit counts.
+  std::u16string out;
+  out.reserve(bytes.size() + 16);
+  const char* source = bytes.data();
+  const char* const sourceEnd = bytes.data() + bytes.size();
+  UChar buffer[16384];
+  for (;;) {
+    UChar* target = buffer;
+    const char* pieceEnd = sourceEnd - source > (1 << 20) ? source + (1 << 20) : sourceEnd;
     status = U_ZERO_ERROR;
-    ucnv_reset(cnv.get());
-    n = ucnv_toUChars(cnv.get(), reinterpret_cast<UChar*>(out.data()),
-                      static_cast<int32_t>(out.size()), bytes.data(),
-                      static_cast<int32_t>(bytes.size()), &status);
+    ucnv_toUnicode(cnv.get(), &target, buffer + std::size(buffer), &source, pieceEnd, nullptr,
+                   pieceEnd == sourceEnd, &status);
+    out.append(reinterpret_cast<const char16_t*>(buffer),
+               static_cast<std::size_t>(target - buffer));
+    if (status == U_BUFFER_OVERFLOW_ERROR) continue;
+    if (U_FAILURE(status)) return std::nullopt;
+    if (source == sourceEnd && pieceEnd == sourceEnd) break;
   }
-  if (U_FAILURE(status)) return std::nullopt;
-  out.resize(static_cast<std::size_t>(n));
   return out;
 }
 
-std::string Codec::Encode(std::u16string_view text) const {
+std::optional<std::string> Codec::Encode(std::u16string_view text) const {
   switch (kind_) {
     case Kind::kUtf8:
       return EncodeUtf8(text);
@@ -580,23 +583,24 @@ std::string Codec::Encode(std::u16string_view text) const {
       break;
   }
   IcuConverter cnv = OpenIcu();
-  if (!cnv) return std::string();
+  if (!cnv) return std::nullopt;
   PrepareForEncoding(cnv.get());
-  UErrorCode status = U_ZERO_ERROR;
-  const auto* src = reinterpret_cast<const UChar*>(text.data());
-  const auto len = static_cast<int32_t>(text.size());
-  std::string out(text.size() * 4 + 16, '\0');
-  int32_t n = ucnv_fromUChars(cnv.get(), out.data(), static_cast<int32_t>(out.size()), src,
-                              len, &status);
-  if (status == U_BUFFER_OVERFLOW_ERROR) {
-    out.assign(static_cast<std::size_t>(n), '\0');
-    status = U_ZERO_ERROR;
-    ucnv_reset(cnv.get());
-    n = ucnv_fromUChars(cnv.get(), out.data(), static_cast<int32_t>(out.size()), src, len,
-                        &status);
+  std::string out;
+  out.reserve(text.size() + 16);
+  const auto* source = reinterpret_cast<const UChar*>(text.data());
+  const auto* const sourceEnd = source + text.size();
+  char buffer[32768];
+  for (;;) {
+    char* target = buffer;
+    const UChar* pieceEnd = sourceEnd - source > (1 << 20) ? source + (1 << 20) : sourceEnd;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_fromUnicode(cnv.get(), &target, buffer + sizeof buffer, &source, pieceEnd, nullptr,
+                     pieceEnd == sourceEnd, &status);
+    out.append(buffer, static_cast<std::size_t>(target - buffer));
+    if (status == U_BUFFER_OVERFLOW_ERROR) continue;
+    if (U_FAILURE(status)) return std::nullopt;
+    if (source == sourceEnd && pieceEnd == sourceEnd) break;
   }
-  if (U_FAILURE(status)) return std::string();
-  out.resize(static_cast<std::size_t>(n));
   return out;
 }
 
@@ -643,7 +647,9 @@ std::array<unsigned char, 256> ByteTable(CodePage from, CodePage to) {
     const char byte = static_cast<char>(b);
     const auto text = source->Decode(std::string_view(&byte, 1), false);
     if (!text) continue;
-    const std::string bytes = target->Encode(*text);
+    const std::optional<std::string> encoded = target->Encode(*text);
+    if (!encoded) continue;
+    const std::string& bytes = *encoded;
     // A double-byte code page on either side cannot map one byte to one byte: such a
     // byte becomes the substitute rather than shifting the rest.
     table[b] = bytes.size() == 1 ? static_cast<unsigned char>(bytes[0])

@@ -274,5 +274,26 @@ TEST(CodePageTest, KamenickyToAnsiThroughUtf16) {
   EXPECT_EQ(Encode(kCpAnsi, *text), Bytes({0xD8, 0xEC, 0xE8, 0x9A, 0x9E}));
 }
 
+
+// Long texts go through ICU in pieces; a double-byte character split by a piece boundary
+// must come through whole.
+TEST(CodePageTest, LongMultiByteTextsSurviveThePieces) {
+  std::string bytes = "A";
+  std::u16string text = u"A";
+  for (int i = 0; i < 600000; ++i) {
+    bytes += "\x93\xFA\x96\x7B";
+    text += u"日本";
+  }
+  EXPECT_EQ(DecodeStrict(932, bytes), text);
+  EXPECT_EQ(Encode(932, text), bytes);
+}
+
+TEST(CodePageTest, Utf16WithAnOddByteAtTheEnd) {
+  const std::string bytes = Bytes({0x41, 0x00, 0x42});
+  EXPECT_FALSE(DecodeStrict(1200, bytes).has_value());
+  EXPECT_EQ(Decode(1200, bytes), u"A\uFFFD");
+  EXPECT_EQ(Encode(1201, u"A\xD800"), Bytes({0x00, 0x41, 0xFF, 0xFD}));
+}
+
 }  // namespace
 }  // namespace zd::platform
