@@ -1,6 +1,14 @@
-#include <cstdio>
+#include <QApplication>
 
-int main(int, char**) {
-  std::fputs("zdvojky: the window is not built yet; use zdvojky-cli\n", stderr);
-  return 1;
+#include "app/Application.h"
+#include "app/MainWindow.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  zd::setUpApplication(app);
+  // Only the first argument counts; a file manager's "Open with" passes one file.
+  const QStringList args = QApplication::arguments();
+  zd::TfrmZdvojky window(args.size() > 1 ? args.at(1) : QString());
+  window.show();
+  return QApplication::exec();
 }
