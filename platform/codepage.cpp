@@ -470,9 +470,31 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes, bool strict) {
   return out;
 }
 
+// The exact size first: a saved table can be hundreds of megabytes, and three bytes per
+// unit reserved up front would triple that for a moment.
+std::size_t Utf8Length(std::u16string_view text) {
+  std::size_t length = 0;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      length += 1;
+    } else if (c < 0x800) {
+      length += 2;
+    } else if (c <= 0xDBFF && c >= 0xD800 && i + 1 < n && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      length += 4;
+      ++i;
+    } else {
+      length += 3;
+    }
+  }
+  return length;
+}
+
 std::string EncodeUtf8(std::u16string_view text) {
   std::string out;
-  out.resize(text.size() * 3);
+  out.resize(Utf8Length(text));
   char* dst = out.data();
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {

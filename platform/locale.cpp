@@ -268,6 +268,7 @@ void Format(const CompiledPattern& pattern, const DateParts& p, const LocaleStat
 
 int CompareText(std::u16string_view a, std::u16string_view b) {
   const LocaleState& state = State();
+  if (!state.collator) return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
   UErrorCode status = U_ZERO_ERROR;
   const UCollationResult r = state.collator->compare(
       a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()),
@@ -277,6 +278,7 @@ int CompareText(std::u16string_view a, std::u16string_view b) {
 
 bool SameTextIgnoreCase(std::u16string_view a, std::u16string_view b) {
   const LocaleState& state = State();
+  if (!state.ignoreCaseCollator) return a == b;
   UErrorCode status = U_ZERO_ERROR;
   return state.ignoreCaseCollator->compare(a.data(), static_cast<int32_t>(a.size()), b.data(),
                                            static_cast<int32_t>(b.size()),
@@ -286,6 +288,16 @@ bool SameTextIgnoreCase(std::u16string_view a, std::u16string_view b) {
 void AppendSortKey(std::u16string_view text, std::string& out) {
   const LocaleState& state = State();
   const std::size_t start = out.size();
+  if (!state.collator) {
+    // Without collation data: the units in seven-bit groups, each raised by one so that
+    // no key holds a zero byte, in the order of the fallback comparison above.
+    for (char16_t c : text) {
+      out.push_back(static_cast<char>((c >> 14) + 1));
+      out.push_back(static_cast<char>(((c >> 7) & 0x7F) + 1));
+      out.push_back(static_cast<char>((c & 0x7F) + 1));
+    }
+    return;
+  }
   const auto length = static_cast<int32_t>(text.size());
   // Keys of ordinary texts take a little over two bytes per character.
   std::size_t capacity = text.size() * 3 + 16;
