@@ -664,11 +664,12 @@ std::array<unsigned char, 256> ByteTable(CodePage from, CodePage to) {
   for (int b = 0; b < 256; ++b) table[b] = static_cast<unsigned char>(b);
   const Codec* source = CodecFor(from);
   const Codec* target = CodecFor(to);
-  if (source == nullptr || target == nullptr) return table;
+  if (from == to || source == nullptr || target == nullptr) return table;
   for (int b = 0; b < 256; ++b) {
     const char byte = static_cast<char>(b);
-    const auto text = source->Decode(std::string_view(&byte, 1), false);
-    if (!text) continue;
+    const auto text = source->Decode(std::string_view(&byte, 1), true);
+    // A lead byte of a double-byte code page means nothing alone: it stays as it is.
+    if (!text || text->size() != 1) continue;
     const std::optional<std::string> encoded = target->Encode(*text);
     if (!encoded) continue;
     const std::string& bytes = *encoded;

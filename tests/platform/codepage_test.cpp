@@ -225,6 +225,19 @@ TEST(CodePageTest, OemAndAnsiByteForByte) {
   EXPECT_EQ(box, "??A");
 }
 
+TEST(CodePageTest, OemAndAnsiAlikeChangeNothing) {
+  const std::string all = AllBytes();
+  for (const char* locale : {"ja_JP.UTF-8", "vi_VN.UTF-8", "th_TH.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const ScopedSettings settings(locale);
+    std::string bytes = all;
+    OemToAnsi(bytes);
+    EXPECT_EQ(bytes, all);
+    AnsiToOem(bytes);
+    EXPECT_EQ(bytes, all);
+  }
+}
+
 TEST(CodePageTest, OemAnsiTablesFollowTheSettings) {
   std::string bytes = Bytes({0x80});  // Ç in 437 and 850, Č in 852
   {
