@@ -293,7 +293,12 @@ void TDbf::AppendFieldText(int j, std::u16string& out) {
         AppendDateTime(day, ms, out);
       } else {
         if (AllZero(b.data(), 4) || AllZero(b.data() + 4, 4)) return;
-        const double value = std::bit_cast<double>(be::Load64(b.data()));
+        std::uint64_t bits = be::Load64(b.data());
+        // A timestamp is never negative: a set sign bit is the byte-sortable form that
+        // O fields use (sign bit flipped), which some writers use here too. Reading it
+        // that way gives its value instead of failing the whole import.
+        if (bits >> 63) bits &= ~(std::uint64_t(1) << 63);
+        const double value = std::bit_cast<double>(bits);
         // Beyond about 2^62 ms (146 million years) the value is no timestamp at all.
         if (!std::isfinite(value) || std::fabs(value) > 4.0e18) ThrowInvalidTimestamp(0, 0);
         const std::int64_t m = std::llround(value);

@@ -1,0 +1,158 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "dbf/dbf_builder.h"
+#include "dbf/dbf_fields.h"
+#include "platform/settings.h"
+
+namespace zd::dbf {
+namespace {
+
+using testing::Bytes;
+using testing::Field;
+using testing::TableBuilder;
+using testing::TempDir;
+
+class DbfValuesTest : public ::testing::Test {
+ protected:
+  // The text of one field holding these bytes, or "!" and the failure message.
+  std::u16string TextOf(const Field& field, const std::string& bytes, std::uint8_t version) {
+    const auto p = dir_.Write("v.dbf", TableBuilder({field}).Version(version).Record({bytes}).Bytes());
+    TDbf table;
+    testing::OpenPath(table, p);
+    try {
+      return table.FieldText(0);
+    } catch (const std::exception& e) {
+      return u"!" + platform::FromUtf8(e.what());
+    }
+  }
+
+  platform::ScopedSettings settings_{"cs_CZ.UTF-8"};
+  TempDir dir_;
+};
+
+constexpr std::uint8_t kDb3 = 0x03, kFox = 0x30, kDb7 = 0x04;
+
+TEST_F(DbfValuesTest, CharacterCodedValues) {
+  const struct {
+    Field field;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {{"N", 'N', 5}, "  -42", u"-42"},
+      {{"N", 'N', 12}, " 12345678901", u"12345678901"},
+      {{"N", 'N', 4}, "    ", u""},
+      {{"N", 'N', 4}, "+7  ", u"7"},
+      {{"N", 'N', 6}, "$1F", u"31"},
+      {{"N", 'N', 6}, "0x1f", u"31"},
+      {{"N", 'N', 6}, "12a", u"0"},
+      {{"N", 'N', 10}, std::string(10, '\0'), u"0"},
+      {{"N", 'N', 12}, " 99999999999", u"99999999999"},
+      {{"N", 'N', 9}, "999999999", u"999999999"},
+      {{"N", 'N', 20}, "99999999999999999999", u"0"},  // beyond 64 bits
+      {{"N", 'N', 25, 0}, std::string(20, '1') + "99999", u"0"},
+      {{"N", 'N', 25, 0}, "     123456789012345    ", u"123456789012345"},
+      {{"N", 'N', 8, 2}, "  123.50", u"123,5"},
+      {{"N", 'N', 8, 2}, "  123,50", u"123,5"},
+      {{"N", 'N', 8, 2}, "********", u"0"},
+      {{"N", 'N', 8, 2}, "   -0.25", u"-0,25"},
+      {{"N", 'N', 8, 2}, "    1e3 ", u"1000"},
+      {{"N", 'N', 8, 2}, "    1e  ", u"0"},
+      {{"F", 'F', 20, 10}, "        0.0000100000", u"1E-5"},
+      {{"F", 'F', 20, 10}, "    1234567890123456", u"1,23456789012346E15"},
+      {{"F", 'F', 20, 10}, "              1e400 ", u"INF"},
+      {{"F", 'F', 20, 10}, "             -1e400 ", u"-INF"},
+      {{"D", 'D', 8}, "20240229", u"29.2.2024"},
+      {{"D", 'D', 8}, "20230229", u"30.12.1899"},
+      {{"D", 'D', 8}, "00000000", u"30.12.1899"},
+      {{"D", 'D', 8}, "        ", u""},
+      {{"D", 'D', 8}, "2024    ", u"1.1.2024"},
+      {{"D", 'D', 8}, "19991231", u"31.12.1999"},
+      {{"L", 'L', 1}, "T", u"True"},
+      {{"L", 'L', 1}, "t", u"True"},
+      {{"L", 'L', 1}, "F", u"False"},
+      {{"L", 'L', 1}, "Y", u"False"},
+      {{"L", 'L', 1}, "?", u"False"},
+      {{"L", 'L', 1}, " ", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.field.type << c.field.width << " [" << c.bytes << "]");
+    EXPECT_EQ(TextOf(c.field, c.bytes, kDb3), c.text);
+  }
+}
+
+TEST_F(DbfValuesTest, FullStopUserReadsCommaAsNoNumber) {
+  platform::LocaleSettings english = platform::SettingsForLocale("en_US.UTF-8");
+  platform::ScopedSettings settings(english);
+  EXPECT_EQ(TextOf({"N", 'N', 8, 2}, "  123,50", kDb3), u"0");
+  EXPECT_EQ(TextOf({"N", 'N', 8, 2}, "  123.50", kDb3), u"123.5");
+}
+
+TEST_F(DbfValuesTest, ByteCodedValues) {
+  const struct {
+    Field field;
+    std::uint8_t version;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {{"I", 'I', 4}, kFox, Bytes({0, 0, 0, 0}), u"0"},
+      {{"I", 'I', 4}, kFox, Bytes({0xF9, 0xFF, 0xFF, 0xFF}), u"-7"},
+      {{"I", 'I', 4}, kDb7, Bytes({0, 0, 0, 0}), u""},
+      {{"I", 'I', 4}, kDb7, Bytes({0x80, 0, 0, 0x2A}), u"42"},
+      {{"I", 'I', 4}, kDb7, Bytes({0x7F, 0xFF, 0xFF, 0xFF}), u"-1"},
+      {{"A", '+', 4}, kDb7, Bytes({0x80, 0, 0, 1}), u"1"},
+      {{"Y", 'Y', 8}, kFox, Bytes({0x48, 0xE8, 0x01, 0, 0, 0, 0, 0}), u"12,5"},
+      {{"Y", 'Y', 8}, kFox, std::string(8, '\xFF'), u"-0,0001"},
+      {{"Y", 'Y', 8}, kFox, std::string(8, '\0'), u"0"},
+      {{"Y", 'Y', 8}, kFox, Bytes({0, 0, 0, 0, 0, 0, 0, 0x80}), u"-922337203685477,5808"},
+      {{"O", 'O', 8}, kDb7, Bytes({0xC0, 0x09, 0, 0, 0, 0, 0, 0}), u"3,125"},
+      {{"O", 'O', 8}, kDb7, Bytes({0x3F, 0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), u"-2,5"},
+      {{"O", 'O', 8}, kDb7, std::string(8, '\0'), u""},
+      {{"B", 'B', 8}, kFox, Bytes({0, 0, 0, 0, 0, 0, 0x09, 0x40}), u"3,125"},
+      {{"T", 'T', 8}, kFox, testing::Le32(2460370) + testing::Le32(45000000), u"29.2.2024 12:30:00"},
+      {{"T", 'T', 8}, kFox, testing::Le32(2460370) + testing::Le32(0), u"29.2.2024"},
+      {{"T", 'T', 8}, kFox, testing::Le32(2460370) + testing::Le32(999), u"29.2.2024"},
+      {{"T", 'T', 8}, kFox, std::string(8, '\0'), u""},
+      {{"T", 'T', 8}, kFox, testing::Le32(0) + testing::Le32(1000),
+       u"!'-1721425.1000' is not a valid timestamp"},
+      {{"T", 'T', 8}, kFox, testing::Le32(2460370) + testing::Le32(0xFFFFFFFF),
+       u"!'738945.-1' is not a valid timestamp"},
+      {{"T", 'T', 8}, kFox, testing::Le32(5373485) + testing::Le32(3600000), u"10000-01-01 1:00:00"},
+      // dBase VII: milliseconds since 1 January 0001 (day 1) as a double, sign bit set.
+      {{"S", '@', 8}, kDb7, Bytes({0xC2, 0xCD, 0x08, 0x86, 0x15, 0x80, 0xA0, 0x00}), u"29.2.2024 12:30:00"},
+      {{"S", '@', 8}, kDb7, Bytes({0x42, 0xCD, 0x08, 0x86, 0x15, 0x80, 0xA0, 0x00}), u"29.2.2024 12:30:00"},
+      {{"S", '@', 8}, kDb7, Bytes({0, 0, 0, 0, 1, 2, 3, 4}), u""},
+      // A 14-byte T field outside FoxPro: the stamp written as digits.
+      {{"T", 'T', 14}, kDb3, "20240229123000", u"29.2.2024 12:30:00"},
+      {{"T", 'T', 14}, kDb3, "20240229      ", u"29.2.2024"},
+      {{"T", 'T', 14}, kDb3, "              ", u""},
+      // _NULLFLAGS holds bits, not a value.
+      {{"_NULLFLAGS", '0', 1}, kFox, Bytes({0x03}), u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.field.type << " " << c.text.size());
+    EXPECT_EQ(TextOf(c.field, c.bytes, c.version), c.text);
+  }
+}
+
+TEST(DbfNumberTextTest, IntegersAndCurrency) {
+  EXPECT_EQ(ParseIntegerText("-9223372036854775808", INT64_MIN, INT64_MAX), INT64_MIN);
+  EXPECT_EQ(ParseIntegerText("9223372036854775808", INT64_MIN, INT64_MAX), std::nullopt);
+  EXPECT_EQ(ParseIntegerText("2147483648", INT32_MIN, INT32_MAX), std::nullopt);
+  EXPECT_EQ(ParseIntegerText("-", INT32_MIN, INT32_MAX), std::nullopt);
+  EXPECT_EQ(ParseIntegerText("0x", INT32_MIN, INT32_MAX), std::nullopt);
+  std::u16string out;
+  AppendCurrency(out, 10000, u',');
+  EXPECT_EQ(out, u"1");
+  out.clear();
+  AppendCurrency(out, -5, u',');
+  EXPECT_EQ(out, u"-0,0005");
+  std::int64_t year;
+  int month, day;
+  CivilFromDays(DaysFromCivil(2024, 2, 29), year, month, day);
+  EXPECT_EQ(year * 10000 + month * 100 + day, 20240229);
+  EXPECT_EQ(DaysFromCivil(1, 1, 1), 1);
+}
+
+}  // namespace
+}  // namespace zd::dbf
