@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "FakeHost.h"
+#include "core/DuplicateFinder.h"
+#include "platform/settings.h"
+
+namespace zd {
+namespace {
+
+using test::Flags;
+
+struct DetectionCase {
+  const char* name;
+  std::vector<std::vector<std::u16string>> rows;  // the header row first
+  std::vector<std::size_t> keys;                  // view columns
+  bool ignoreCase;
+  bool ignoreEmpty;
+  std::string flags;
+  std::u16string dupsText;
+};
+
+class DetectionTest : public ::testing::TestWithParam<DetectionCase> {};
+
+TEST_P(DetectionTest, MarksGroupsAndChecksLaterMembers) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const DetectionCase& c = GetParam();
+  test::TempDir dir;
+  test::FakeHost host;
+  TDupDocument document(host);
+  host.document = &document;
+  document.IgnoreCase = c.ignoreCase;
+  document.IgnoreEmpty = c.ignoreEmpty;
+  document.OpenFile(test::WriteCsv(dir, "t.csv", c.rows));
+  ASSERT_TRUE(host.messages.empty());
+  host.progressSeen.clear();
+
+  document.AddKeyColumns(c.keys);
+
+  EXPECT_TRUE(document.DupDisplay());
+  EXPECT_EQ(Flags(document), c.flags);
+  EXPECT_EQ(document.DupsText(), c.dupsText);
+  EXPECT_EQ(document.CountText(), u"Záznamů: " + platform::FromUtf8(std::to_string(c.rows.size() - 1)));
+  EXPECT_EQ(host.progressSeen, std::vector<std::u16string>{u"Zjišťování duplicit ..."});
+  EXPECT_EQ(document.ProgressText(), u"");
+  EXPECT_TRUE(host.Balanced());
+}
+
+const std::u16string kEAcute = u"\u00E9";
+const std::u16string kEDecomposed = u"e\u0301";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DetectionTest,
+    ::testing::Values(
+        DetectionCase{"case_ignored", {{u"k"}, {u"ABC"}, {u"abc"}, {u"x"}}, {1}, true, false,
+                      "ox.", u"Duplicitních: 2"},
+        DetectionCase{"case_kept", {{u"k"}, {u"ABC"}, {u"abc"}, {u"x"}}, {1}, false, false,
+                      "...", u"Duplicitních: 0"},
+        // Equal to the collator, written differently: one group, and each change of
+        // text leaves a member unchecked.
+        DetectionCase{"precomposed_and_decomposed",
+                      {{u"k"}, {kEAcute}, {kEAcute}, {kEDecomposed}, {kEDecomposed}, {u"e"}},
+                      {1}, false, false, "oxox.", u"Duplicitních: 4"},
+        DetectionCase{"alternating_texts",
+                      {{u"k"}, {kEAcute}, {kEDecomposed}, {kEAcute}}, {1}, true, false, "ooo",
+                      u"Duplicitních: 3"},
+        DetectionCase{"ignorable_soft_hyphen", {{u"k"}, {u"ab"}, {u"a\u00ADb"}}, {1}, true,
+                      false, "oo", u"Duplicitních: 2"},
+        DetectionCase{"empty_keys_grouped", {{u"k", u"v"}, {u"", u"1"}, {u"", u"2"}, {u"a", u"3"}},
+                      {1}, true, false, "ox.", u"Duplicitních: 2"},
+        DetectionCase{"empty_keys_ignored",
+                      {{u"k", u"v"}, {u"", u"1"}, {u"", u"2"}, {u"a", u"3"}}, {1}, true, true,
+                      "...", u"Duplicitních: 0"},
+        DetectionCase{"empty_in_any_key_column_ignored",
+                      {{u"a", u"b"}, {u"x", u""}, {u"x", u""}, {u"x", u"y"}, {u"X", u"Y"}},
+                      {1, 2}, true, true, "..ox", u"Duplicitních: 2"},
+        DetectionCase{"three_members",
+                      {{u"k"}, {u"0"}, {u"1"}, {u"d"}, {u"3"}, {u"4"}, {u"D"}, {u"6"}, {u"7"},
+                       {u"8"}, {u"d"}},
+                      {1}, true, false, "..o..x...x", u"Duplicitních: 3"},
+        DetectionCase{"all_unique", {{u"k"}, {u"a"}, {u"b"}, {u"c"}}, {1}, true, false, "...",
+                      u"Duplicitních: 0"},
+        // Each value is followed by a space, so values split differently can meet.
+        DetectionCase{"key_space", {{u"p", u"q"}, {u"a", u"b c"}, {u"a b", u"c"}, {u"a", u"bc"}},
+                      {1, 2}, true, false, "ox.", u"Duplicitních: 2"},
+        DetectionCase{"key_order_second_column_first",
+                      {{u"p", u"q"}, {u"1", u"a"}, {u"2", u"a"}, {u"1", u"b"}}, {2, 1}, true,
+                      false, "...", u"Duplicitních: 0"},
+        DetectionCase{"czech_letters_case",
+                      {{u"p", u"m"}, {u"Říha", u"Brno"}, {u"ŘÍHA", u"brno"}, {u"Riha", u"Brno"}},
+                      {1, 2}, true, false, "ox.", u"Duplicitních: 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The fast grouping must give what the merge sort and walk give, on keys that look alike.
+TEST(MarkDuplicates, MatchesMergeSortOnLookAlikeKeys) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const std::vector<std::u16string> pieces = {
+      u"a", u"A", u"\u00E9", u"\u00C9", u"e\u0301", u"E\u0301", u"\u00AD", u"b", u" ",
+      u"ch", u"c", u"h", u"\u00E1", u"a\u0301", u"\u0159", u"r\u030C", u"\u00DF", u"ss"};
+  std::mt19937 random(12345);
+  for (int round = 0; round < 200; ++round) {
+    const bool ignoreEmpty = round % 2 == 1;
+    const std::size_t count = 1 + random() % 60;
+    std::vector<std::u16string> keys;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::u16string key;
+      if (ignoreEmpty && random() % 5 == 0) {
+        keys.push_back(key);
+        continue;
+      }
+      const std::size_t n = random() % 3;
+      for (std::size_t p = 0; p < n; ++p) key += pieces[random() % pieces.size()];
+      keys.push_back(key + u" ");  // every real key ends with a space
+    }
+    TDuplicateKeys duplicateKeys;
+    duplicateKeys.Assign(keys);
+    std::vector<TRecordEntry> fast(count, TRecordEntry{false, false, false});
+    std::vector<TRecordEntry> reference = fast;
+    MarkDuplicates(duplicateKeys, ignoreEmpty, fast);
+    MarkDuplicatesByMergeSort(duplicateKeys, ignoreEmpty, reference);
+    for (std::size_t i = 0; i < count; ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + " record " + std::to_string(i));
+      EXPECT_EQ(fast[i].Visible, reference[i].Visible);
+      EXPECT_EQ(fast[i].Grouped, reference[i].Grouped);
+      EXPECT_EQ(fast[i].Checked, reference[i].Checked);
+    }
+  }
+}
+
+class KeyColumnsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_.document = &document_;
+    document_.OpenFile(test::WriteCsv(
+        dir_, "k.csv", {{u"jméno", u"město"}, {u"Jan", u"Brno"}, {u"jan", u"Praha"},
+                        {u"Eva", u"Brno"}, {u"JAN", u"Brno"}}));
+    ASSERT_TRUE(host_.messages.empty());
+  }
+
+  platform::ScopedSettings settings_{"cs_CZ.UTF-8"};
+  test::TempDir dir_;
+  test::FakeHost host_;
+  TDupDocument document_{host_};
+};
+
+TEST_F(KeyColumnsTest, AddingNeedsAFocusedRecordAndAValueColumn) {
+  EXPECT_FALSE(document_.DupEnabled());
+  document_.AddKeyColumn();  // nothing focused
+  EXPECT_TRUE(document_.KeyColumns().empty());
+
+  document_.SetFocus(0, 0);  // the number column
+  document_.AddKeyColumn();
+  EXPECT_TRUE(document_.KeyColumns().empty());
+
+  document_.SetFocus(0, 1);
+  document_.AddKeyColumn();
+  ASSERT_EQ(document_.KeyColumns().size(), 1u);
+  EXPECT_EQ(document_.KeyColumns()[0].Caption, u"jméno");
+  EXPECT_EQ(document_.KeyColumns()[0].ValueIndex, 0u);
+  EXPECT_TRUE(document_.DupDisplay());
+  EXPECT_TRUE(document_.DupEnabled());
+  EXPECT_EQ(Flags(document_), "ox.x");
+  EXPECT_EQ(document_.DupsText(), u"Duplicitních: 3");
+
+  document_.AddKeyColumn();  // already a key column
+  EXPECT_EQ(document_.KeyColumns().size(), 1u);
+
+  document_.SetFocus(0, 2);
+  document_.AddKeyColumn();
+  ASSERT_EQ(document_.KeyColumns().size(), 2u);
+  EXPECT_EQ(Flags(document_), "o..x");
+}
+
+TEST_F(KeyColumnsTest, NothingIsAddedWhenNoRecordIsVisible) {
+  document_.IgnoreCase = false;
+  document_.AddKeyColumns({1});
+  ASSERT_EQ(Flags(document_), "....");
+  document_.SetFocus(0, 2);
+  document_.AddKeyColumn();
+  EXPECT_EQ(document_.KeyColumns().size(), 1u);
+}
+
+TEST_F(KeyColumnsTest, RemovingTheLastKeySwitchesTheDisplayOff) {
+  document_.AddKeyColumns({1});
+  document_.RemoveKeyColumn(0);
+  EXPECT_FALSE(document_.DupDisplay());
+  EXPECT_FALSE(document_.DupEnabled());
+  EXPECT_EQ(Flags(document_), "++++");
+  EXPECT_EQ(document_.DupsText(), u"");
+}
+
+TEST_F(KeyColumnsTest, TogglingAndOptionsRerunFromScratch) {
+  document_.AddKeyColumns({1});
+  document_.SetChecked(0, true);  // the user's own mark
+  document_.SetChecked(1, false);
+  document_.ToggleDupDisplay();
+  EXPECT_EQ(Flags(document_), "++++");
+  document_.ToggleDupDisplay();
+  EXPECT_EQ(Flags(document_), "ox.x");
+
+  document_.IgnoreCase = false;
+  document_.OptionsChanged();
+  EXPECT_EQ(Flags(document_), "....");
+  EXPECT_EQ(document_.DupsText(), u"Duplicitních: 0");
+
+  document_.ToggleDupDisplay();
+  document_.IgnoreCase = true;
+  document_.OptionsChanged();  // display off: nothing runs
+  EXPECT_EQ(Flags(document_), "++++");
+  EXPECT_EQ(document_.DupsText(), u"");
+}
+
+}  // namespace
+}  // namespace zd

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "FakeHost.h"
+#include "platform/settings.h"
+
+namespace zd {
+namespace {
+
+using Rows = std::vector<std::vector<std::u16string>>;
+
+std::vector<std::u16string> ColumnTexts(const TDupDocument& document) {
+  std::vector<std::u16string> texts;
+  for (const TColumn& c : document.Columns()) texts.push_back(c.Text);
+  return texts;
+}
+
+struct OpenCase {
+  const char* name;
+  std::string fileName;
+  std::string bytes;
+  bool hasHeader;
+  std::u16string separator;
+  bool ok;
+  Rows table;
+  std::vector<std::u16string> columns;
+  std::size_t records;
+};
+
+class OpenTest : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenTest, DispatchesByExtension) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const OpenCase& c = GetParam();
+  test::TempDir dir;
+  test::FakeHost host;
+  TDupDocument document(host);
+  host.document = &document;
+  document.HasHeader = c.hasHeader;
+  document.Separator = c.separator;
+  const std::u16string path = dir.Write(c.fileName, c.bytes);
+
+  document.OpenFile(path);
+
+  if (c.ok) {
+    EXPECT_TRUE(host.messages.empty());
+  } else {
+    EXPECT_EQ(host.messages, std::vector<std::u16string>{u"Soubor se nepodařilo načíst!\r\n\r\n" + path});
+  }
+  EXPECT_EQ(document.Table().ToVectors(), c.table);
+  EXPECT_EQ(ColumnTexts(document), c.columns);
+  EXPECT_EQ(document.Records().size(), c.records);
+  EXPECT_EQ(document.PathText(), path);
+  EXPECT_EQ(host.title, platform::FromUtf8(c.fileName) + u" - Zdvojky");
+  EXPECT_EQ(host.progressSeen, std::vector<std::u16string>{u"Otevírání souboru ..."});
+  EXPECT_EQ(document.ProgressText(), u"");
+  EXPECT_FALSE(document.DupDisplay());
+  EXPECT_TRUE(host.Balanced());
+  if (c.ok) {
+    EXPECT_EQ(document.CountText(), u"Záznamů: " + platform::FromUtf8(std::to_string(c.records)));
+    EXPECT_EQ(document.Columns()[0].Width, 68);
+    for (std::size_t j = 1; j < document.Columns().size(); ++j) {
+      EXPECT_EQ(document.Columns()[j].Width, 112);
+    }
+    if (c.columns.size() > 1) EXPECT_EQ(document.FocusedColumn(), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenTest,
+    ::testing::Values(
+        OpenCase{"csv_in_capitals", "T.CSV", "a;b\r\n1;2\r\n", true, u";", true,
+                 {{u"a", u"b"}, {u"1", u"2"}}, {u"#", u"a", u"b"}, 1},
+        OpenCase{"txt_read_again_as_delimited", "t.Txt", "a;b\r\n1;2\r\n", true, u";", true,
+                 {{u"a", u"b"}, {u"1", u"2"}}, {u"#", u"a", u"b"}, 1},
+        OpenCase{"txt_without_separator_stays_lines", "t.txt", "a,b\r\nc\r\n", true, u";", true,
+                 {{u"a,b"}, {u"c"}}, {u"#", u"a,b"}, 1},
+        OpenCase{"txt_separator_only_on_a_later_line", "t.txt", "ab\r\nc;d\r\n", true, u";",
+                 true, {{u"ab"}, {u"c;d"}}, {u"#", u"ab"}, 1},
+        OpenCase{"txt_longer_separator_text", "t.txt", "a, b\r\n", false, u", ", true,
+                 {{u"a", u" b"}}, {u"#", u"1.", u"2."}, 1},
+        OpenCase{"txt_empty_separator_never_reread", "t.txt", "a;b\r\n", true, u"", true,
+                 {{u"a;b"}}, {u"#", u"a;b"}, 0},
+        OpenCase{"one_row_with_header", "one.csv", "x;y\r\n", true, u";", true, {{u"x", u"y"}},
+                 {u"#", u"x", u"y"}, 0},
+        OpenCase{"one_row_without_header", "one.csv", "x;y\r\n", false, u";", true,
+                 {{u"x", u"y"}}, {u"#", u"1.", u"2."}, 1},
+        OpenCase{"unknown_extension", "t.dat", "a;b\r\n", true, u";", false, {}, {}, 0},
+        OpenCase{"no_extension", "data", "a;b\r\n", true, u";", false, {}, {}, 0},
+        OpenCase{"dot_in_folder_only", "v1.0", "a;b\r\n", true, u";", false, {}, {}, 0},
+        OpenCase{"empty_csv", "e.csv", "", true, u";", false, {}, {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class DocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override { host_.document = &document_; }
+  std::u16string Sample() {
+    return test::WriteCsv(dir_, "s.csv",
+                          {{u"jméno", u"obec"}, {u"Jan", u"Brno"}, {u"Jan", u"Brno"}, {u"Eva", u"Ústí"}});
+  }
+
+  platform::ScopedSettings settings_{"cs_CZ.UTF-8"};
+  test::TempDir dir_;
+  test::FakeHost host_;
+  TDupDocument document_{host_};
+};
+
+TEST_F(DocumentTest, StartsEmptyAndATableWithoutRowsHasOnlyANarrowNumberColumn) {
+  EXPECT_EQ(document_.PathText(), u"Soubor ...");
+  EXPECT_TRUE(document_.SaveEnabled());
+  document_.FillRecords();
+  ASSERT_EQ(document_.Columns().size(), 1u);
+  EXPECT_EQ(document_.Columns()[0].Text, u"#");
+  EXPECT_EQ(document_.Columns()[0].Width, 30);
+  EXPECT_TRUE(document_.Records().empty());
+  EXPECT_EQ(document_.CountText(), u"Záznamů: 0");
+}
+
+TEST_F(DocumentTest, CellTextsNumberRecordsFromOne) {
+  document_.OpenFile(Sample());
+  EXPECT_EQ(document_.CellText(0, 0), u"1.");
+  EXPECT_EQ(document_.CellText(2, 0), u"3.");
+  EXPECT_EQ(document_.CellText(2, 2), u"Ústí");
+  EXPECT_EQ(document_.RowOfRecord(2), 3u);
+}
+
+TEST_F(DocumentTest, HeaderChangeRebuildsWithoutReading) {
+  const std::u16string path = Sample();
+  document_.OpenFile(path);
+  document_.AddKeyColumns({1});
+  ASSERT_TRUE(document_.DupDisplay());
+  std::filesystem::remove(dir_.File("s.csv"));  // proves the file is not read again
+
+  document_.HasHeader = false;
+  document_.HeaderChanged();
+  EXPECT_EQ(ColumnTexts(document_), (std::vector<std::u16string>{u"#", u"1.", u"2."}));
+  EXPECT_EQ(document_.Records().size(), 4u);
+  EXPECT_EQ(document_.CellText(0, 1), u"jméno");
+  EXPECT_TRUE(document_.KeyColumns().empty());
+  EXPECT_FALSE(document_.DupDisplay());
+  EXPECT_EQ(test::Flags(document_), "++++");
+  EXPECT_EQ(document_.CountText(), u"Záznamů: 4");
+  EXPECT_EQ(document_.DupsText(), u"");
+
+  document_.HasHeader = true;
+  document_.HeaderChanged();
+  EXPECT_EQ(ColumnTexts(document_), (std::vector<std::u16string>{u"#", u"jméno", u"obec"}));
+  EXPECT_EQ(document_.CountText(), u"Záznamů: 3");
+}
+
+TEST_F(DocumentTest, ReopenClearsKeyColumnsAndChecks) {
+  document_.OpenFile(Sample());
+  document_.AddKeyColumns({1});
+  document_.SetChecked(0, true);
+  ASSERT_EQ(test::Flags(document_), "xx.");
+
+  document_.Reopen();
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_TRUE(document_.KeyColumns().empty());
+  EXPECT_FALSE(document_.DupDisplay());
+  EXPECT_EQ(test::Flags(document_), "+++");
+
+  document_.Separator = u",";  // the same file read with another separator
+  document_.Reopen();
+  EXPECT_EQ(ColumnTexts(document_), (std::vector<std::u16string>{u"#", u"jméno;obec"}));
+}
+
+TEST_F(DocumentTest, MissingFileLeavesTheDocumentAsItWas) {
+  const std::u16string path = Sample();
+  document_.OpenFile(path);
+  document_.AddKeyColumns({1});
+  document_.SetFocus(1, 2);
+  const std::string flags = test::Flags(document_);
+  const std::u16string title = host_.title;
+  host_.progressSeen.clear();
+
+  for (const std::u16string& missing :
+       {test::TempDir::U16(dir_.File("missing.csv")), test::TempDir::U16(dir_.File(""))}) {
+    document_.OpenFile(missing);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0], u"Soubor neexistuje!\r\n\r\n" + missing);
+    host_.messages.clear();
+    EXPECT_EQ(document_.PathText(), path);
+    EXPECT_EQ(host_.title, title);
+    EXPECT_EQ(test::Flags(document_), flags);
+    EXPECT_EQ(document_.KeyColumns().size(), 1u);
+    EXPECT_TRUE(document_.DupDisplay());
+    EXPECT_EQ(document_.Table().RowCount(), 4u);
+    EXPECT_EQ(document_.FocusedRecord(), std::optional<std::size_t>(1));
+    EXPECT_EQ(document_.DupsText(), u"Duplicitních: 2");
+    EXPECT_TRUE(host_.progressSeen.empty());
+    EXPECT_TRUE(host_.Balanced());
+  }
+}
+
+TEST_F(DocumentTest, FailedOpenKeepsKeyColumnsAndCountsButEmptiesTheView) {
+  document_.OpenFile(Sample());
+  document_.AddKeyColumns({1});
+  const std::u16string bad = dir_.Write("bad.dat", "a;b\r\n");
+
+  document_.OpenFile(bad);
+  EXPECT_EQ(document_.PathText(), bad);
+  EXPECT_EQ(host_.title, u"bad.dat - Zdvojky");
+  EXPECT_TRUE(document_.Columns().empty());
+  EXPECT_TRUE(document_.Records().empty());
+  EXPECT_EQ(document_.KeyColumns().size(), 1u);
+  EXPECT_FALSE(document_.DupDisplay());
+  EXPECT_EQ(document_.CountText(), u"Záznamů: 3");
+  EXPECT_EQ(document_.DupsText(), u"Duplicitních: 2");
+  EXPECT_EQ(document_.ProgressText(), u"");
+}
+
+}  // namespace
+}  // namespace zd
