@@ -1,0 +1,178 @@
+// Any bytes at all must give a clear result: no crash, no hang, a rectangular table.
+// The parser rewrites its text in place, so random texts are also checked against a
+// plain model of the rules that builds every value as a string of its own.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "import/ScriptUtils_IO.h"
+#include "import/StrUtilsEx.h"
+#include "platform/settings.h"
+#include "platform/utf.h"
+
+namespace zd {
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::vector<std::u16string>>;
+
+class Rng {
+ public:
+  explicit Rng(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
+
+ private:
+  std::uint64_t state_;
+};
+
+// The delimited rules, one character at a time, with nothing shared with the parser
+// but DequoteStr.
+Rows ModelDelimited(std::u16string_view t, char16_t sep, bool quoting, char16_t quote) {
+  Rows rows(1);
+  std::u16string pending;
+  std::size_t widest = 0;
+  bool inQuotes = false;
+  const std::size_t n = t.size();
+  auto addField = [&] {
+    rows.back().push_back(quoting ? DequoteStr(pending, quote) : pending);
+    pending.clear();
+  };
+  auto endRecord = [&](std::size_t i) {
+    addField();
+    widest = std::max(widest, rows.back().size());
+    if (i + 1 < n) rows.emplace_back();
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t x = t[i];
+    if (x == u'\n') {
+      if (i > 0 && t[i - 1] == u'\r') endRecord(i);
+    } else if (x == u'\r') {
+      if (i + 1 < n && t[i + 1] != u'\n') endRecord(i);
+    } else if (x == sep) {
+      if (inQuotes) {
+        pending += x;
+      } else {
+        addField();
+      }
+    } else if (quoting && x == quote) {
+      inQuotes = !inQuotes;
+      pending += x;
+    } else if (x >= u' ') {
+      pending += x;
+    }
+  }
+  if (!(n >= 2 && t[n - 2] == u'\r' && t[n - 1] == u'\n')) endRecord(n);
+  for (auto& row : rows) row.resize(widest);
+  return rows;
+}
+
+bool IsRectangular(const TArrayOfArrayOfString& table) {
+  for (std::size_t r = 0; r < table.RowCount(); ++r) {
+    if (table.RowLength(r) != table.RowLength(0)) return false;
+  }
+  return true;
+}
+
+class TextImportRobustnessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zd-robust-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    path_ = platform::FromPath(dir_ / "r.csv");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Write(const std::string& bytes) const {
+    std::ofstream(platform::ToPath(path_), std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  platform::ScopedSettings settings_{"cs_CZ.UTF-8"};
+  fs::path dir_;
+  std::u16string path_;
+};
+
+TEST_F(TextImportRobustnessTest, RandomTextsMatchTheRules) {
+  // Few characters, so that quotes, separators and line ends meet in every order.
+  const std::u16string alphabet = u"ab;;\"\"\r\r\n\n\t \x01\u0159,'";
+  const struct {
+    std::u16string_view sep;
+    std::u16string_view quote;
+  } options[] = {{u";", u"\""}, {u";", u""}, {u"\t", u"'"}, {u"\"", u"\""}, {u",", u" \" "}};
+  Rng rng(20240601);
+  for (int round = 0; round < 600; ++round) {
+    std::u16string text;
+    const std::size_t length = rng.Below(round < 500 ? 40 : 4000);
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[rng.Below(alphabet.size())];
+    const auto& o = options[rng.Below(std::size(options))];
+    Write("\xEF\xBB\xBF" + platform::ToUtf8(text));
+
+    TArrayOfArrayOfString table;
+    std::u16string error;
+    const bool ok = ImportTextTable(path_, table, error, false, o.quote, o.sep, u"");
+    ASSERT_EQ(ok, !text.empty()) << round;
+    if (!ok) continue;
+    const std::u16string_view q = o.quote == u" \" " ? u"\"" : o.quote;
+    ASSERT_EQ(table.ToVectors(), ModelDelimited(text, o.sep[0], !q.empty(), q.empty() ? 0 : q[0]))
+        << "round " << round;
+  }
+}
+
+TEST_F(TextImportRobustnessTest, RandomAndTruncatedBytes) {
+  std::string sample = "\xEF\xBB\xBFid;jm\xC3\xA9no;\"pozn\xC3\xA1mka\"\r\n";
+  for (int i = 0; i < 50; ++i) {
+    sample += std::to_string(i) + ";\"Nov\xC3\xA1k \"\"" + std::to_string(i) + "\"\"\";x;y\r\n";
+  }
+  Rng rng(7);
+  std::vector<std::string> inputs;
+  for (std::size_t cut = 0; cut <= sample.size(); cut += 7) inputs.push_back(sample.substr(0, cut));
+  const char* marks[] = {"", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"};
+  for (int i = 0; i < 200; ++i) {
+    std::string bytes = marks[i % 4];
+    const std::size_t length = rng.Below(i < 150 ? 64 : 20000);
+    for (std::size_t k = 0; k < length; ++k) bytes += static_cast<char>(rng.Next() & 0xFF);
+    inputs.push_back(bytes);
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    Write(inputs[i]);
+    for (int mode = 0; mode < 4; ++mode) {
+      const bool lineMode = mode & 1;
+      const std::u16string_view codePage = mode & 2 ? u"utf-8" : u"";
+      TArrayOfArrayOfString table;
+      std::u16string error;
+      const bool ok = ImportTextTable(path_, table, error, lineMode, u"\"", u";", codePage);
+      SCOPED_TRACE(testing::Message() << "input " << i << " mode " << mode);
+      EXPECT_EQ(error, u"");
+      if (!ok) {
+        EXPECT_EQ(table.RowCount(), 0u);
+        continue;
+      }
+      ASSERT_GT(table.RowCount(), 0u);
+      EXPECT_TRUE(IsRectangular(table));
+      if (lineMode) EXPECT_EQ(table.RowLength(0), 1u);
+      // Every value is readable and holds no control character.
+      for (std::size_t r = 0; r < table.RowCount(); ++r) {
+        for (std::size_t c = 0; c < table.RowLength(r); ++c) {
+          for (char16_t ch : table.Get(r, c)) ASSERT_GE(ch, u' ');
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zd
