@@ -2,10 +2,21 @@
 
 #include <freexl.h>
 
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +44,14 @@ constexpr const char* kPassword =
     "Sešit je chráněn heslem. Uložte ho v Excelu bez hesla a otevřete ho znovu.";
 constexpr const char* kCharset = "Sešit používá znakovou sadu, kterou program neumí převést.";
 constexpr const char* kNoMemory = "Na načtení sešitu není dost paměti.";
+constexpr const char* kNoReader = "Sešit nelze načíst: systém nedovolil spustit jeho čtení.";
+
+// The largest sheet of an .xls workbook (Excel 97-2003); cell records cannot address more.
+constexpr unsigned int kMaxRows = 65536;
+constexpr unsigned int kMaxColumns = 256;
+
+// A reader that gives no sign of life for this long is taken for hung on a damaged file.
+constexpr int kReaderTimeoutMs = 60'000;
 
 [[noreturn]] void Fail(const std::string& message) { throw ESpreadsheetError(message); }
 
@@ -65,23 +84,6 @@ void CheckSignature(const std::u16string& fileName) {
     Fail(kOldFormat);
   }
   Fail(kNotWorkbook);
-}
-
-[[noreturn]] void FailOpen(int code) {
-  switch (code) {
-    case FREEXL_FILE_NOT_FOUND:
-      Fail(kCannotRead);
-    case FREEXL_INSUFFICIENT_MEMORY:
-      Fail(kNoMemory);
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-      // A compound document without a workbook stream: a Word file or the like.
-      Fail(kNotWorkbook);
-    case FREEXL_INVALID_CHARACTER:
-    case FREEXL_UNSUPPORTED_CHARSET:
-      Fail(kCharset);
-    default:
-      Fail(kDamaged);
-  }
 }
 
 // Reads `count` digits at text[pos]; -1 when they are not all digits.
@@ -127,142 +129,357 @@ std::u16string DateTimeText(unsigned char type, std::string_view text) {
   return platform::DateTimeToText(year, month, day, hour, minute, second);
 }
 
-// One open workbook file. FreeXL reads from one selected sheet at a time, so the sheets
-// of a workbook share this state and select their own sheet when it is not the active one.
-class TFreeXLBook {
+// FreeXL is not safe on damaged files: some make it write out of bounds or free wild
+// pointers. It therefore runs in a child process that sends what it read through a pipe;
+// when the child crashes, hangs or fails, the user gets a message and the program goes on.
+// The messages the child sends are flat records of native integers (same machine).
+class TMessage {
  public:
-  explicit TFreeXLBook(const std::u16string& fileName) {
-    CheckSignature(fileName);
-    const std::string path = platform::ToPath(fileName).native();
-    const int code = freexl_open(path.c_str(), &handle_.get);
-    // FreeXL has been seen to report success with no handle for a damaged file.
-    if (code != FREEXL_OK) FailOpen(code);
-    if (handle_.get == nullptr) Fail(kDamaged);
-    // FreeXL reads an encrypted workbook's records as they are, that is, as noise.
-    unsigned int password = 0;
-    if (freexl_get_info(handle_.get, FREEXL_BIFF_PASSWORD, &password) != FREEXL_OK) {
-      Fail(kDamaged);
-    }
-    if (password != FREEXL_BIFF_PLAIN) Fail(kPassword);
-    unsigned int sheets = 0;
-    if (freexl_get_info(handle_.get, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {
-      Fail(kDamaged);
-    }
-    sheetCount_ = static_cast<int>(sheets);
+  void PutByte(std::uint8_t v) { bytes_.push_back(static_cast<char>(v)); }
+  void Put32(std::uint32_t v) { Put(&v, sizeof v); }
+  void PutInt(std::int32_t v) { Put(&v, sizeof v); }
+  void PutDouble(double v) { Put(&v, sizeof v); }
+  void PutText(const char* text) {
+    const std::size_t size = text ? std::strlen(text) : 0;
+    Put32(static_cast<std::uint32_t>(size));
+    bytes_.append(text ? text : "", size);
   }
-  TFreeXLBook(const TFreeXLBook&) = delete;
-  TFreeXLBook& operator=(const TFreeXLBook&) = delete;
-
-  int SheetCount() const noexcept { return sheetCount_; }
-
-  // Selects the sheet (from 0) and gives its stored area: rows and columns counted from
-  // the top left corner.
-  void Select(int index, unsigned int& rows, unsigned short& columns) {
-    if (freexl_select_active_worksheet(handle_.get, static_cast<unsigned short>(index)) !=
-            FREEXL_OK ||
-        freexl_worksheet_dimensions(handle_.get, &rows, &columns) != FREEXL_OK) {
-      Fail(kDamaged);
-    }
-    active_ = index;
-  }
-  int Active() const noexcept { return active_; }
-
-  const void* Handle() const noexcept { return handle_.get; }
+  std::string& Bytes() { return bytes_; }
 
  private:
-  // A member of its own so that the handle is closed when the constructor throws too;
-  // FreeXL wants it closed after a failed open as well.
-  struct OwnedHandle {
-    const void* get = nullptr;
-    OwnedHandle() = default;
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    ~OwnedHandle() {
-      if (get != nullptr) freexl_close(get);
-    }
-  } handle_;
-  int sheetCount_ = 0;
-  int active_ = -1;
+  void Put(const void* p, std::size_t n) { bytes_.append(static_cast<const char*>(p), n); }
+  std::string bytes_;
 };
 
+class TMessageReader {
+ public:
+  explicit TMessageReader(std::string_view bytes) : bytes_(bytes) {}
+  bool AtEnd() const noexcept { return pos_ == bytes_.size(); }
+  std::uint8_t Byte() { return static_cast<std::uint8_t>(Take(1)[0]); }
+  std::uint32_t U32() { return Get<std::uint32_t>(); }
+  std::int32_t Int() { return Get<std::int32_t>(); }
+  double Double() { return Get<double>(); }
+  std::string_view Text() { return Take(U32()); }
+
+ private:
+  template <typename T>
+  T Get() {
+    T v;
+    std::memcpy(&v, Take(sizeof v).data(), sizeof v);
+    return v;
+  }
+  std::string_view Take(std::size_t n) {
+    if (bytes_.size() - pos_ < n) Fail(kDamaged);
+    const std::string_view part = bytes_.substr(pos_, n);
+    pos_ += n;
+    return part;
+  }
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Runs `work` in a child process and gives the message it built. Fails with kDamaged when
+// the child does not end normally.
+std::string RunIsolated(const std::function<void(TMessage&)>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) Fail(kNoReader);
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    Fail(kNoReader);
+  }
+  if (child == 0) {
+    ::close(fds[0]);
+    // A crash on a damaged file is expected here; it must not leave a core dump behind.
+    const struct rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    int status = 0;
+    try {
+      TMessage message;
+      work(message);
+      if (!WriteAll(fds[1], message.Bytes())) status = 2;
+    } catch (...) {
+      status = 3;
+    }
+    // _exit: nothing of the parent's (buffers, atexit handlers) may run twice.
+    ::_exit(status);
+  }
+
+  ::close(fds[1]);
+  std::string bytes;
+  bool timedOut = false;
+  char buffer[1 << 16];
+  for (;;) {
+    pollfd p = {fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, kReaderTimeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      timedOut = true;
+      break;
+    }
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  if (timedOut) ::kill(child, SIGKILL);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(kDamaged);
+  return bytes;
+}
+
+// The status at the head of every message from the child.
+constexpr std::uint8_t kOpened = 0;
+constexpr std::uint8_t kOpenFailed = 1;
+
+// Opens the workbook in the child; on failure puts kOpenFailed and the code.
+const void* OpenInChild(const std::string& path, TMessage& message) {
+  const void* handle = nullptr;
+  const int code = freexl_open(path.c_str(), &handle);
+  if (code != FREEXL_OK || handle == nullptr) {
+    // FreeXL has been seen to report success with no handle for a damaged file.
+    message.PutByte(kOpenFailed);
+    message.PutInt(code != FREEXL_OK ? code : FREEXL_NULL_HANDLE);
+    if (handle != nullptr) freexl_close(handle);
+    return nullptr;
+  }
+  message.PutByte(kOpened);
+  return handle;
+}
+
+// Reads the status the child put; throws the message that fits a failed open.
+void CheckOpened(TMessageReader& reader) {
+  if (reader.Byte() == kOpened) return;
+  const int code = reader.Int();
+  switch (code) {
+    case FREEXL_FILE_NOT_FOUND:
+      Fail(kCannotRead);
+    case FREEXL_INSUFFICIENT_MEMORY:
+      Fail(kNoMemory);
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+      // A compound document without a workbook stream: a Word file or the like.
+      Fail(kNotWorkbook);
+    case FREEXL_INVALID_CHARACTER:
+    case FREEXL_UNSUPPORTED_CHARSET:
+      Fail(kCharset);
+    default:
+      Fail(kDamaged);
+  }
+}
+
+// A cell the child could not read: reading it fails.
+constexpr std::uint8_t kUnreadable = 0xFF;
+
+// One sheet as the child read it, held in memory: the cells that have a value, in row
+// order, with the first cell of each row indexed, so that a cell is found in a few steps
+// whatever the size of the sheet.
 class TFreeXLSheet final : public TSpreadsheetSheet {
  public:
-  TFreeXLSheet(TFreeXLBook& book, int index) : book_(book), index_(index) {
-    book_.Select(index_, rows_, columns_);
+  TFreeXLSheet(const std::string& path, int index) {
+    const std::string bytes = RunIsolated([&](TMessage& message) {
+      const void* handle = OpenInChild(path, message);
+      if (handle == nullptr) return;
+      unsigned int rows = 0;
+      unsigned short columns = 0;
+      if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) !=
+              FREEXL_OK ||
+          freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+        std::_Exit(4);
+      }
+      rows = std::min(rows, kMaxRows);
+      columns = static_cast<unsigned short>(std::min<unsigned int>(columns, kMaxColumns));
+      message.Put32(rows);
+      message.Put32(columns);
+      for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < columns; ++c) {
+          FreeXL_CellValue value;
+          const int code = freexl_get_cell_value(handle, r, c, &value);
+          if (code == FREEXL_OK && value.type == FREEXL_CELL_NULL) continue;
+          message.Put32(r);
+          message.Put32(c);
+          if (code != FREEXL_OK) {
+            message.PutByte(kUnreadable);
+            continue;
+          }
+          message.PutByte(value.type);
+          switch (value.type) {
+            case FREEXL_CELL_INT:
+              message.PutDouble(value.value.int_value);
+              break;
+            case FREEXL_CELL_DOUBLE:
+              message.PutDouble(value.value.double_value);
+              break;
+            default:
+              message.PutText(value.value.text_value);
+              break;
+          }
+        }
+      }
+      freexl_close(handle);
+    });
+
+    TMessageReader reader(bytes);
+    CheckOpened(reader);
+    rows_ = std::min(reader.U32(), kMaxRows);
+    columns_ = std::min(reader.U32(), kMaxColumns);
+    rowFirst_.assign(1, 0);
+    while (!reader.AtEnd()) {
+      const std::uint32_t r = reader.U32();
+      const std::uint32_t c = reader.U32();
+      // The child sends the cells in row order, and in column order within a row.
+      if (r >= rows_ || c >= columns_ || r + 2 < rowFirst_.size()) Fail(kDamaged);
+      if (r + 2 == rowFirst_.size() && rowFirst_[r] != rowFirst_[r + 1] &&
+          cells_.back().column >= c) {
+        Fail(kDamaged);
+      }
+      while (rowFirst_.size() < r + 2) rowFirst_.push_back(rowFirst_.back());
+      TCell cell{};
+      cell.column = static_cast<std::uint16_t>(c);
+      cell.type = reader.Byte();
+      if (cell.type == FREEXL_CELL_INT || cell.type == FREEXL_CELL_DOUBLE) {
+        cell.number = reader.Double();
+      } else if (cell.type != kUnreadable) {
+        const std::string_view text = reader.Text();
+        cell.textOffset = static_cast<std::uint32_t>(texts_.size());
+        cell.textSize = static_cast<std::uint32_t>(text.size());
+        texts_.append(text);
+      }
+      cells_.push_back(cell);
+      ++rowFirst_.back();
+    }
   }
 
   std::u16string CellText(int row, int column) override {
-    // The stored area is known, so the many probes past it cost no library call.
-    if (row < 1 || column < 1 || static_cast<unsigned int>(row) > rows_ ||
-        static_cast<unsigned int>(column) > columns_) {
-      return {};
-    }
-    if (book_.Active() != index_) book_.Select(index_, rows_, columns_);
-    FreeXL_CellValue value;
-    if (freexl_get_cell_value(book_.Handle(), static_cast<unsigned int>(row - 1),
-                              static_cast<unsigned short>(column - 1), &value) != FREEXL_OK) {
-      Fail("List je poškozený: buňku " + CellAddress(row, column) + " nelze přečíst.");
-    }
-    switch (value.type) {
+    if (row < 1 || column < 1 || static_cast<std::size_t>(row) >= rowFirst_.size()) return {};
+    const auto first = cells_.begin() + rowFirst_[static_cast<std::size_t>(row - 1)];
+    const auto last = cells_.begin() + rowFirst_[static_cast<std::size_t>(row)];
+    const auto cell = std::lower_bound(
+        first, last, column - 1, [](const TCell& a, int col) { return a.column < col; });
+    if (cell == last || cell->column != column - 1) return {};
+    switch (cell->type) {
+      case kUnreadable:
+        Fail("List je poškozený: buňku " + CellAddress(row, column) + " nelze přečíst.");
       case FREEXL_CELL_INT:
-        return platform::FloatToText(value.value.int_value);
       case FREEXL_CELL_DOUBLE:
-        return platform::FloatToText(value.value.double_value);
-      case FREEXL_CELL_TEXT:
-      case FREEXL_CELL_SST_TEXT:
-        return value.value.text_value ? platform::FromUtf8(value.value.text_value)
-                                      : std::u16string();
+        return platform::FloatToText(cell->number);
       case FREEXL_CELL_DATE:
       case FREEXL_CELL_DATETIME:
       case FREEXL_CELL_TIME:
-        return value.value.text_value ? DateTimeText(value.type, value.value.text_value)
-                                      : std::u16string();
+        return DateTimeText(cell->type, Text(*cell));
+      case FREEXL_CELL_TEXT:
+      case FREEXL_CELL_SST_TEXT:
+        return platform::FromUtf8(Text(*cell));
       default:
         return {};
     }
   }
 
  private:
-  TFreeXLBook& book_;
-  int index_;
-  unsigned int rows_ = 0;
-  unsigned short columns_ = 0;
+  struct TCell {
+    std::uint16_t column;
+    std::uint8_t type;  // FREEXL_CELL_..., or kUnreadable
+    double number;
+    std::uint32_t textOffset;
+    std::uint32_t textSize;
+  };
+  std::string_view Text(const TCell& cell) const {
+    return std::string_view(texts_).substr(cell.textOffset, cell.textSize);
+  }
+
+  std::uint32_t rows_ = 0;
+  std::uint32_t columns_ = 0;
+  std::vector<TCell> cells_;
+  std::vector<std::uint32_t> rowFirst_;  // rowFirst_[r]: index in cells_ of row r's first
+  std::string texts_;                    // UTF-8 texts of the cells, one after another
 };
 
 class TFreeXLWorkbook final : public TSpreadsheetWorkbook {
  public:
-  explicit TFreeXLWorkbook(TFreeXLBook& book) : book_(book) {}
-  int SheetCount() override { return book_.SheetCount(); }
+  explicit TFreeXLWorkbook(const std::u16string& fileName)
+      : path_(platform::ToPath(fileName).native()) {
+    CheckSignature(fileName);
+    const std::string bytes = RunIsolated([&](TMessage& message) {
+      const void* handle = OpenInChild(path_, message);
+      if (handle == nullptr) return;
+      unsigned int password = 0;
+      unsigned int sheets = 0;
+      if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) != FREEXL_OK ||
+          freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {
+        std::_Exit(4);
+      }
+      message.Put32(password);
+      message.Put32(sheets);
+      freexl_close(handle);
+    });
+    TMessageReader reader(bytes);
+    CheckOpened(reader);
+    // FreeXL reads an encrypted workbook's records as they are, that is, as noise.
+    if (reader.U32() != FREEXL_BIFF_PLAIN) Fail(kPassword);
+    sheetCount_ = static_cast<int>(std::min(reader.U32(), 65535u));
+  }
+
+  int SheetCount() override { return sheetCount_; }
+
   std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override {
     if (number < 1) {
       Fail("Neplatné číslo listu " + std::to_string(number) + ": listy se číslují od 1.");
     }
-    if (number > book_.SheetCount()) {
+    if (number > sheetCount_) {
       Fail("Sešit nemá list číslo " + std::to_string(number) + ", má jich " +
-           std::to_string(book_.SheetCount()) + ".");
+           std::to_string(sheetCount_) + ".");
     }
-    return std::make_unique<TFreeXLSheet>(book_, number - 1);
+    return std::make_unique<TFreeXLSheet>(path_, number - 1);
   }
 
  private:
-  TFreeXLBook& book_;
+  std::string path_;
+  int sheetCount_ = 0;
 };
 
+// The workbooks are read when they are added and when a sheet is asked for; no file stays
+// open in between.
 class TFreeXLApplication final : public TSpreadsheetApplication {
  public:
   void AddWorkbook(const std::u16string& fileName) override {
-    books_.push_back(std::make_unique<TFreeXLBook>(fileName));
+    books_.push_back(std::make_shared<TFreeXLWorkbook>(fileName));
   }
   int WorkbookCount() override { return static_cast<int>(books_.size()); }
   std::unique_ptr<TSpreadsheetWorkbook> Workbook(int index) override {
     if (index < 1 || index > WorkbookCount()) {
       Fail("Sešit číslo " + std::to_string(index) + " není otevřen.");
     }
-    return std::make_unique<TFreeXLWorkbook>(*books_[static_cast<std::size_t>(index - 1)]);
+    return std::make_unique<TBookReference>(books_[static_cast<std::size_t>(index - 1)]);
   }
 
  private:
-  std::vector<std::unique_ptr<TFreeXLBook>> books_;
+  // Each Workbook() call gives a reference of its own to the one workbook.
+  class TBookReference final : public TSpreadsheetWorkbook {
+   public:
+    explicit TBookReference(std::shared_ptr<TFreeXLWorkbook> book) : book_(std::move(book)) {}
+    int SheetCount() override { return book_->SheetCount(); }
+    std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override {
+      return book_->Sheet(number);
+    }
+
+   private:
+    std::shared_ptr<TFreeXLWorkbook> book_;
+  };
+
+  std::vector<std::shared_ptr<TFreeXLWorkbook>> books_;
 };
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 namespace zd {
 
-// A new application with no workbooks. Each added workbook keeps its file open until the
-// application is destroyed.
+// A new application with no workbooks. FreeXL runs in a child process for each read, as it
+// can crash on damaged files; no file stays open between the calls.
 std::unique_ptr<TSpreadsheetApplication> NewFreeXLApplication();
 
 }  // namespace zd

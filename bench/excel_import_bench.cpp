@@ -1,0 +1,71 @@
+// Importing one sheet of 60,000 rows x 10 columns from an .xls workbook. The workbook is
+// made once per run with python3-xlwt (tests/import/data/make_xls_fixtures.py); without
+// it the benchmark is skipped.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "import/ScriptUtils_IO.h"
+#include "platform/settings.h"
+#include "platform/utf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRows = 60000;
+constexpr int kColumns = 10;
+
+// The workbook's path, or empty when it cannot be made.
+const fs::path& Workbook() {
+  static const fs::path path = [] {
+    const fs::path script = fs::path(__FILE__).parent_path().parent_path() / "tests" /
+                            "import" / "data" / "make_xls_fixtures.py";
+    const fs::path file = fs::temp_directory_path() /
+                          ("zdvojky-bench-" + std::to_string(::getpid()) + ".xls");
+    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" +
+                                file.string() + "' " + std::to_string(kRows) + " " +
+                                std::to_string(kColumns) + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0 || !fs::exists(file)) return fs::path();
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove(Workbook(), ec);
+    });
+    return file;
+  }();
+  return path;
+}
+
+void BM_ImportExcelTable(benchmark::State& state) {
+  if (Workbook().empty()) {
+    state.SkipWithError("python3-xlwt is missing: no workbook to import");
+    return;
+  }
+  zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const std::u16string file = zd::platform::FromPath(Workbook());
+  for (auto _ : state) {
+    zd::TArrayOfArrayOfString table;
+    std::u16string error;
+    if (!zd::ImportExcelTable(file, table, error, 1, u"")) {
+      state.SkipWithError(("import failed: " + zd::platform::ToUtf8(error)).c_str());
+      return;
+    }
+    if (table.RowCount() != kRows || table.RowLength(0) != kColumns) {
+      state.SkipWithError("wrong table size");
+      return;
+    }
+    benchmark::DoNotOptimize(table);
+  }
+  state.counters["rows"] = kRows;
+  state.counters["cells/s"] =
+      benchmark::Counter(double(kRows) * kColumns, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ImportExcelTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
