@@ -89,7 +89,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     std::vector<std::size_t> columns;
     for (const std::u16string& key : options->keys) {
       const std::optional<std::size_t> column = FindColumn(document, key);
-      if (!column) return UsageError(err, "no column " + platform::ToUtf8(key));
+      if (!column) return UsageError(err, "--key " + platform::ToUtf8(key) + ": no such column");
       columns.push_back(*column);
     }
     document.AddKeyColumns(columns);

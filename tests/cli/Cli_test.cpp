@@ -1,0 +1,171 @@
+// zdvojky-cli run as a user runs it, on small files.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zdvojky-cli-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+  std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Arguments are passed to the shell as written: quote them there.
+  Result Run(const std::string& args) {
+    const std::string errFile = (dir_ / "stderr.txt").string();
+    const std::string command =
+        "LC_ALL=cs_CZ.UTF-8 '" + std::string(ZDVOJKY_CLI) + "' " + args + " 2>'" + errFile + "'";
+    Result result;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      result.out.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = Read(errFile);
+    return result;
+  }
+
+  std::filesystem::path dir_;
+};
+
+const std::string kList =
+    "\xEF\xBB\xBFjm\xC3\xA9no;obec\r\nJan;Brno\r\nEva;Praha\r\nJAN;brno\r\n\"Jan \"\"J\"\"\";\r\n";
+
+TEST_F(CliTest, JsonHoldsTheWholeDocument) {
+  const std::string file = Write("list.csv", kList);
+  const Result r = Run("--json --key jméno --key 2 '" + file + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "{\"path\":\"" + file + "\",\n"
+            "\"table\":[\n"
+            "[\"jméno\",\"obec\"],\n"
+            "[\"Jan\",\"Brno\"],\n"
+            "[\"Eva\",\"Praha\"],\n"
+            "[\"JAN\",\"brno\"],\n"
+            "[\"Jan \\\"J\\\"\",\"\"]],\n"
+            "\"columns\":[\"#\",\"jméno\",\"obec\"],\n"
+            "\"records\":[\n"
+            "[true,false,true],\n"
+            "[false,false,false],\n"
+            "[true,true,true],\n"
+            "[false,false,false]],\n"
+            "\"status\":[\"Záznamů: 4\",\"Duplicitních: 2\",\"\"]}\n");
+}
+
+TEST_F(CliTest, ViewForAPersonShowsVisibleRecordsAndCounts) {
+  const std::string file = Write("list.csv", kList);
+  const Result r = Run("--key 1 --match-case '" + file + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "#\tjméno\tobec\nZáznamů: 4\nDuplicitních: 0\n");
+
+  const Result all = Run("'" + file + "'");
+  EXPECT_EQ(all.out,
+            "#\tjméno\tobec\n1. [ ]\tJan\tBrno\n2. [ ]\tEva\tPraha\n3. [ ]\tJAN\tbrno\n"
+            "4. [ ]\tJan \"J\"\t\nZáznamů: 4\n");
+}
+
+TEST_F(CliTest, DeleteAndOutputWriteTheRemainingTable) {
+  const std::string file = Write("list.csv", kList);
+  const std::string out = (dir_ / "out.csv").string();
+  const Result r = Run("--key 1 --key obec --delete --output '" + out + "' --utf8 --json '" +
+                       file + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(out),
+            "\xEF\xBB\xBF\"jméno\";\"obec\"\r\n\"Jan\";\"Brno\"\r\n\"Eva\";\"Praha\"\r\n"
+            "\"Jan \"\"J\"\"\";\"\"\r\n");
+  EXPECT_NE(r.out.find("\"status\":[\"Záznamů: 3\",\"Duplicitních: 0\",\"\"]"),
+            std::string::npos);
+
+  // Without --utf8 the file is in the ANSI code page of the locale (1250 for Czech).
+  Run("--sep , --quote \"'\" --output '" + out + "' '" + Write("c.csv", "\xEF\xBB\xBFid,x\r\n1,\xC5\xA1\r\n") +
+      "'");
+  EXPECT_EQ(Read(out), "'id','x'\r\n'1','\x9A'\r\n");
+}
+
+TEST_F(CliTest, OneRecordViewAndNumberedColumns) {
+  const std::string file = Write("n.csv", "a;1\r\nb;2\r\nA;3\r\na;4\r\n");
+  const Result r = Run("--no-header --key 1. --one 3 '" + file + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "#\t1.\t2.\n1. [ ]\ta\t1\n3. [x]\tA\t3\n4. [x]\ta\t4\nZáznamů: 4\n"
+            "Duplicitních: 3\n");
+}
+
+struct FailureCase {
+  const char* name;
+  std::string args;
+  int status;
+  std::string errStart;
+};
+
+class CliFailureTest : public CliTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CliFailureTest, ExitsWithStatusAndMessage) {
+  Write("list.csv", kList);
+  Write("list.dat", kList);
+  std::string args = GetParam().args;
+  for (std::size_t at; (at = args.find("DIR")) != std::string::npos;) {
+    args.replace(at, 3, dir_.string());
+  }
+  std::string expected = GetParam().errStart;
+  for (std::size_t at; (at = expected.find("DIR")) != std::string::npos;) {
+    expected.replace(at, 3, dir_.string());
+  }
+  const Result r = Run(args);
+  EXPECT_EQ(r.status, GetParam().status);
+  EXPECT_EQ(r.err.substr(0, expected.size()), expected);
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFailureTest,
+    ::testing::Values(
+        FailureCase{"missing_file", "DIR/none.csv", 1, "Soubor neexistuje!\n\nDIR/none.csv\n"},
+        FailureCase{"unreadable_file", "DIR/list.dat", 1,
+                    "Soubor se nepodařilo načíst!\n\nDIR/list.dat\n"},
+        FailureCase{"unknown_option", "--frobnicate DIR/list.csv", 2,
+                    "zdvojky-cli: unknown option: --frobnicate\nUsage: zdvojky-cli"},
+        FailureCase{"no_file", "--json", 2, "zdvojky-cli: no FILE given\nUsage:"},
+        FailureCase{"missing_value", "DIR/list.csv --sep", 2, "zdvojky-cli: missing value for --sep"},
+        FailureCase{"unknown_key_column", "--key Nic DIR/list.csv", 2,
+                    "zdvojky-cli: --key Nic: no such column"},
+        FailureCase{"key_number_out_of_range", "--key 3 DIR/list.csv", 2,
+                    "zdvojky-cli: --key 3: no such column"},
+        FailureCase{"bad_record_number", "--one x DIR/list.csv", 2, "zdvojky-cli: record number"},
+        FailureCase{"record_out_of_range", "--key 1 --one 9 DIR/list.csv", 2,
+                    "zdvojky-cli: no record 9"},
+        FailureCase{"unwritable_output", "--output DIR/no/such/dir/out.csv DIR/list.csv", 1,
+                    "Soubor se nepodařilo uložit!\n\nDIR/no/such/dir/out.csv\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
