@@ -80,11 +80,11 @@ constexpr CodePageName kIcuNames[] = {
     {1256, "windows-1256"},
     {1257, "windows-1257"},
     {1258, "windows-1258"},
-    {10000, "macos-0_2-10.2"},   // Mac Roman
-    {10006, "macos-6_2-10.4"},   // Mac Greek
-    {10007, "macos-7_3-10.2"},   // Mac Cyrillic
-    {10029, "macos-29-10.2"},    // Mac Central European
-    {10081, "macos-35-10.2"},    // Mac Turkish
+    {10000, "macos-0_2-10.2"},  // Mac Roman
+    {10006, "macos-6_2-10.4"},  // Mac Greek
+    {10007, "macos-7_3-10.2"},  // Mac Cyrillic
+    {10029, "macos-29-10.2"},   // Mac Central European
+    {10081, "macos-35-10.2"},   // Mac Turkish
     {12000, "UTF-32LE"},
     {12001, "UTF-32BE"},
     {20127, "US-ASCII"},
@@ -203,8 +203,8 @@ struct ByteOverride {
 };
 
 constexpr ByteOverride kWindowsOverrides[] = {
-    {437, 0xE6, 0x00B5}, {860, 0xE6, 0x00B5}, {861, 0xE6, 0x00B5}, {862, 0xE6, 0x00B5},
-    {863, 0xE6, 0x00B5}, {865, 0xE6, 0x00B5}, {852, 0xAA, 0x00AC}, {869, 0x88, 0x00B7},
+    {437, 0xE6, 0x00B5}, {860, 0xE6, 0x00B5},  {861, 0xE6, 0x00B5}, {862, 0xE6, 0x00B5},
+    {863, 0xE6, 0x00B5}, {865, 0xE6, 0x00B5},  {852, 0xAA, 0x00AC}, {869, 0x88, 0x00B7},
     {869, 0xEF, 0x0384}, {1026, 0x9A, 0x00AA},
 };
 
@@ -387,7 +387,8 @@ void Codec::BuildSingleByte(const char16_t* high, UConverter* icu) {
   const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
   if (U_SUCCESS(status)) {
     for (char32_t c = 0x80; c < 0x10000; ++c) {
-      if (fromUnicode_[c] != static_cast<unsigned char>(kSubstitute) || (c >= 0xD800 && c <= 0xDFFF)) {
+      if (fromUnicode_[c] != static_cast<unsigned char>(kSubstitute) ||
+          (c >= 0xD800 && c <= 0xDFFF)) {
         continue;
       }
       icu::UnicodeString decomposition;
@@ -550,8 +551,7 @@ std::optional<std::u16string> Codec::Decode(std::string_view bytes, bool strict)
   if (!cnv) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
   if (strict) {
-    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &status);
+    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   } else {
     // With "?" as the substitute, ICU writes U+FFFD for a broken sequence (with its
     // default 0x1A it would write the control U+001A instead).

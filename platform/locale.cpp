@@ -118,8 +118,8 @@ CompiledPattern Compile(const std::u16string& pattern, const icu::Locale& locale
     const icu::UnicodeString icuPattern(reinterpret_cast<const UChar*>(pattern.data()),
                                         static_cast<int32_t>(pattern.size()));
     auto format = std::make_unique<icu::SimpleDateFormat>(icuPattern, locale, status);
-    auto calendar = std::make_unique<icu::GregorianCalendar>(*icu::TimeZone::getGMT(),
-                                                             locale, status);
+    auto calendar =
+        std::make_unique<icu::GregorianCalendar>(*icu::TimeZone::getGMT(), locale, status);
     if (U_SUCCESS(status)) {
       // Proleptic Gregorian: no switch to the Julian calendar before 1582.
       calendar->setGregorianChange(-8.64e15, status);
@@ -214,10 +214,9 @@ LocaleState& State() {
 void Format(const CompiledPattern& pattern, const DateParts& p, const LocaleState& state,
             std::u16string& out) {
   if (!pattern.ownFormatter) {
-    const double millis =
-        (static_cast<double>(DaysFromCivil(p.year, p.month, p.day)) * 86400.0 +
-         p.hour * 3600.0 + p.minute * 60.0 + p.second) *
-        1000.0;
+    const double millis = (static_cast<double>(DaysFromCivil(p.year, p.month, p.day)) * 86400.0 +
+                           p.hour * 3600.0 + p.minute * 60.0 + p.second) *
+                          1000.0;
     icu::UnicodeString text;
     pattern.icu->format(millis, text);
     out += FromUnicodeString(text);
@@ -271,8 +270,7 @@ int CompareText(std::u16string_view a, std::u16string_view b) {
   if (!state.collator) return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
   UErrorCode status = U_ZERO_ERROR;
   const UCollationResult r = state.collator->compare(
-      a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()),
-      status);
+      a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()), status);
   return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
@@ -281,8 +279,7 @@ bool SameTextIgnoreCase(std::u16string_view a, std::u16string_view b) {
   if (!state.ignoreCaseCollator) return a == b;
   UErrorCode status = U_ZERO_ERROR;
   return state.ignoreCaseCollator->compare(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                           static_cast<int32_t>(b.size()),
-                                           status) == UCOL_EQUAL;
+                                           static_cast<int32_t>(b.size()), status) == UCOL_EQUAL;
 }
 
 void AppendSortKey(std::u16string_view text, std::string& out) {
@@ -342,9 +339,8 @@ std::u16string FloatToText(double value) {
 
   // d.dddddddddddddde±x: fifteen significant digits, correctly rounded.
   char buffer[40];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                    std::chars_format::scientific, 14);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                    std::chars_format::scientific, 14);
   const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
   const std::size_t ePos = text.find('e');
   std::string digits;
@@ -398,8 +394,7 @@ std::u16string TimeToText(int hour, int minute, int second) {
   return out;
 }
 
-std::u16string DateTimeToText(int year, int month, int day, int hour, int minute,
-                              int second) {
+std::u16string DateTimeToText(int year, int month, int day, int hour, int minute, int second) {
   const LocaleState& state = State();
   std::u16string out;
   Format(state.date, {year, month, day, 0, 0, 0}, state, out);

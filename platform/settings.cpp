@@ -51,9 +51,8 @@ PosixLocale ParsePosixLocale(std::string_view name) {
   for (char c : language) result.language.push_back(Lower(c));
   if (territory.size() == 2 && letters(territory)) {
     for (char c : territory) result.territory.push_back(Upper(c));
-  } else if (territory.size() == 3 &&
-             std::all_of(territory.begin(), territory.end(),
-                         [](char c) { return c >= '0' && c <= '9'; })) {
+  } else if (territory.size() == 3 && std::all_of(territory.begin(), territory.end(),
+                                                  [](char c) { return c >= '0' && c <= '9'; })) {
     result.territory = std::string(territory);  // UN M.49 region such as 419
   }
   return result;
@@ -69,8 +68,9 @@ std::pair<CodePage, CodePage> DefaultCodePages(const PosixLocale& l) {
   };
   if (lang.empty()) return {1252, 437};
   if (in({"cs", "sk", "pl", "hu", "sl", "hr", "ro", "sq", "bs"})) return {1250, 852};
-  if (lang == "sr") return IsLatinModifier(l) ? std::pair<CodePage, CodePage>{1250, 852}
-                                               : std::pair<CodePage, CodePage>{1251, 866};
+  if (lang == "sr")
+    return IsLatinModifier(l) ? std::pair<CodePage, CodePage>{1250, 852}
+                              : std::pair<CodePage, CodePage>{1251, 866};
   if (in({"ru", "uk", "be", "bg", "mk"})) return {1251, 866};
   if (lang == "el") return {1253, 737};
   if (in({"tr", "az"})) return {1254, 857};

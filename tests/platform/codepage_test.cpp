@@ -26,13 +26,12 @@ std::string Bytes(std::initializer_list<int> values) {
 // every byte they decode, so a converted table loses nothing.
 TEST(CodePageTest, SingleByteCodePagesRoundTripEveryByte) {
   const CodePage singleByte[] = {
-      437,   620,   720,   737,   775,   850,   852,   855,   857,   858,   860,   861,
-      862,   863,   864,   865,   866,   867,   869,   870,   874,   875,   895,   1026,
-      1047,  1140,  1141,  1142,  1143,  1144,  1145,  1146,  1147,  1148,  1149,  1250,
-      1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258,  10000, 10006, 10007, 10029,
-      10081, 20273, 20277, 20278, 20280, 20284, 20285, 20290, 20297, 20420, 20424, 20838,
-      20866, 20871, 21025, 21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597,
-      28598, 28599, 28603, 28605, 38598};
+      437,   620,   720,   737,   775,   850,   852,   855,   857,   858,   860,   861,   862,
+      863,   864,   865,   866,   867,   869,   870,   874,   875,   895,   1026,  1047,  1140,
+      1141,  1142,  1143,  1144,  1145,  1146,  1147,  1148,  1149,  1250,  1251,  1252,  1253,
+      1254,  1255,  1256,  1257,  1258,  10000, 10006, 10007, 10029, 10081, 20273, 20277, 20278,
+      20280, 20284, 20285, 20290, 20297, 20420, 20424, 20838, 20866, 20871, 21025, 21866, 28591,
+      28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605, 38598};
   const std::string all = AllBytes();
   for (CodePage cp : singleByte) {
     SCOPED_TRACE(cp);
@@ -154,13 +153,15 @@ TEST(CodePageTest, EncodingSubstitutesWithQuestionMarkOrACloseCharacter) {
     std::u16string text;
     std::string bytes;
   } cases[] = {
-      {1250, u"Αλφα", "????"},           // Greek is not in 1250
-      {1252, u"a\uFF21b", "aAb"},        // fullwidth A: ICU's best fit
+      {1250, u"Αλφα", "????"},            // Greek is not in 1250
+      {1252, u"a\uFF21b", "aAb"},         // fullwidth A: ICU's best fit
       {1252, u"Příliš", "Pr\xEDli\x9A"},  // ř without its mark, as Windows does
-      {1252, u"łódź", "?\xF3" "dz"},  // ł has no decomposition
+      {1252, u"łódź",
+       "?\xF3"
+       "dz"},  // ł has no decomposition
       {437, u"€", "?"},
-      {852, u"\U0001F600x", "?x"},        // one character beyond the BMP, one "?"
-      {1250, u"\xD800x", "?x"},           // a lone surrogate
+      {852, u"\U0001F600x", "?x"},  // one character beyond the BMP, one "?"
+      {1250, u"\xD800x", "?x"},     // a lone surrogate
       {932, u"Αλ\u0E01", "\x83\x9F\x83\xC9?"},
       {895, u"Ř€", std::string("\x9E?")},
       {65001, u"a\xDC00", "a\xEF\xBF\xBD"},
@@ -176,11 +177,13 @@ TEST(CodePageTest, Utf8StrictRefusesWhatLenientReplaces) {
     std::string bytes;
     std::u16string lenient;
   } cases[] = {
-      {"\xC0\x80", u"\uFFFD\uFFFD"},                    // overlong
-      {"a\xE2\x82", u"a\uFFFD\uFFFD"},                  // truncated at the end
-      {"\xE2\x82" "b", u"\uFFFD\uFFFDb"},               // truncated before a letter
-      {"\x80\xBF", u"\uFFFD\uFFFD"},                    // lone continuation bytes
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},          // encoded surrogate
+      {"\xC0\x80", u"\uFFFD\uFFFD"},    // overlong
+      {"a\xE2\x82", u"a\uFFFD\uFFFD"},  // truncated at the end
+      {"\xE2\x82"
+       "b",
+       u"\uFFFD\uFFFDb"},                                 // truncated before a letter
+      {"\x80\xBF", u"\uFFFD\uFFFD"},                      // lone continuation bytes
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
       {"\xF5z", u"\uFFFDz"},
       {"\xC3\xA9\xFF\xC5\x99", u"é\uFFFDř"},
@@ -257,17 +260,16 @@ TEST(CodePageTest, KamenickyAndMazovia) {
   const std::u16string czech = u"ČčĎďĚěŇňŘřŠšŤťŮůŽžÁáÉéÍíÓóÚúÝý ĹĺĽľŔŕÄäÔôÖöÜü";
   for (CodePage cp : {895, 867}) {
     SCOPED_TRACE(cp);
-    const std::string bytes =
-        Bytes({0x80, 0x87, 0x85, 0x83, 0x89, 0x88, 0xA5, 0xA4, 0x9E, 0xA9, 0x9B, 0xA8,
-               0x86, 0x9F, 0xA6, 0x96, 0x92, 0x91, 0x8F, 0xA0, 0x90, 0x82, 0x8B, 0xA1,
-               0x95, 0xA2, 0x97, 0xA3, 0x9D, 0x98, 0x20, 0x8A, 0x8D, 0x9C, 0x8C, 0xAB,
-               0xAA, 0x8E, 0x84, 0xA7, 0x93, 0x99, 0x94, 0x9A, 0x81});
+    const std::string bytes = Bytes(
+        {0x80, 0x87, 0x85, 0x83, 0x89, 0x88, 0xA5, 0xA4, 0x9E, 0xA9, 0x9B, 0xA8, 0x86, 0x9F, 0xA6,
+         0x96, 0x92, 0x91, 0x8F, 0xA0, 0x90, 0x82, 0x8B, 0xA1, 0x95, 0xA2, 0x97, 0xA3, 0x9D, 0x98,
+         0x20, 0x8A, 0x8D, 0x9C, 0x8C, 0xAB, 0xAA, 0x8E, 0x84, 0xA7, 0x93, 0x99, 0x94, 0x9A, 0x81});
     EXPECT_EQ(DecodeStrict(cp, bytes), czech);
     EXPECT_EQ(Encode(cp, czech), bytes);
   }
   const std::u16string polish = u"ĄąĆćĘęŁłŃńÓóŚśŹźŻż";
-  const std::string mazovia = Bytes({0x8F, 0x86, 0x95, 0x8D, 0x90, 0x91, 0x9C, 0x92, 0xA5,
-                                     0xA4, 0xA3, 0xA2, 0x98, 0x9E, 0xA0, 0xA6, 0xA1, 0xA7});
+  const std::string mazovia = Bytes({0x8F, 0x86, 0x95, 0x8D, 0x90, 0x91, 0x9C, 0x92, 0xA5, 0xA4,
+                                     0xA3, 0xA2, 0x98, 0x9E, 0xA0, 0xA6, 0xA1, 0xA7});
   EXPECT_EQ(DecodeStrict(620, mazovia), polish);
   EXPECT_EQ(Encode(620, polish), mazovia);
 
@@ -286,7 +288,6 @@ TEST(CodePageTest, KamenickyToAnsiThroughUtf16) {
   const auto text = Decode(895, Bytes({0x9E, 0x88, 0x87, 0xA8, 0x91}));
   EXPECT_EQ(Encode(kCpAnsi, *text), Bytes({0xD8, 0xEC, 0xE8, 0x9A, 0x9E}));
 }
-
 
 // Long texts go through ICU in pieces; a double-byte character split by a piece boundary
 // must come through whole.

@@ -47,10 +47,10 @@ TEST_F(CzechLocaleTest, IgnoringCaseStillSeesAccents) {
 // Keys must agree with the comparison exactly, or detection by keys would group records
 // that the comparison keeps apart. Look-alike texts make most pairs close calls.
 TEST_F(CzechLocaleTest, SortKeysAgreeWithCompareText) {
-  const std::u16string pieces[] = {u"a",      u"A",  u"á",       u"a\u0301", u"ch", u"CH",
-                                   u"c",      u"č",  u"h",       u" ",       u"-",  u"\u00AD",
-                                   u"\u200B", u"1",  u"\uFFFD",  u"ß",       u"ss", u"\u0000",
-                                   u"ř",      u"R",  u"\U0001F600"};
+  const std::u16string pieces[] = {u"a",      u"A", u"á",         u"a\u0301", u"ch", u"CH",
+                                   u"c",      u"č", u"h",         u" ",       u"-",  u"\u00AD",
+                                   u"\u200B", u"1", u"\uFFFD",    u"ß",       u"ss", u"\u0000",
+                                   u"ř",      u"R", u"\U0001F600"};
   std::mt19937 random(20240229);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(0, 4);

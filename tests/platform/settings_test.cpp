@@ -71,8 +71,8 @@ TEST(SettingsTest, CzechFormsAreThoseOfWindows) {
 }
 
 TEST(SettingsTest, OtherLocalesTakeLocaleDataWithFourDigitYears) {
-  for (const char* name : {"en_US", "de_DE", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "sk_SK",
-                           "pl_PL", "th_TH", "ar_EG", "C"}) {
+  for (const char* name : {"en_US", "de_DE", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "sk_SK", "pl_PL",
+                           "th_TH", "ar_EG", "C"}) {
     SCOPED_TRACE(name);
     const LocaleSettings s = SettingsForLocale(name);
     ASSERT_FALSE(s.shortDateFormat.empty());
