@@ -234,14 +234,8 @@ class Codec {
 
   static std::unique_ptr<Codec> Make(CodePage cp);
 
-  Kind kind() const { return kind_; }
-
   std::optional<std::u16string> Decode(std::string_view bytes, bool strict) const;
   std::optional<std::string> Encode(std::u16string_view text) const;
-
-  // Single-byte code pages only.
-  char16_t DecodeByte(unsigned char b) const { return toUnicode_[b]; }
-  char EncodeUnit(char16_t c) const { return static_cast<char>(fromUnicode_[c]); }
 
  private:
   Codec() = default;
@@ -288,7 +282,7 @@ std::unique_ptr<Codec> Codec::Make(CodePage cp) {
   IcuConverter cnv = OpenConverter(name);
   if (!cnv) return nullptr;
   codec->icuName_ = name;
-  if (ucnv_getMaxCharSize(cnv.get()) == 1 && ucnv_getType(cnv.get()) == UCNV_SBCS) {
+  if (ucnv_getMaxCharSize(cnv.get()) == 1) {
     codec->kind_ = Kind::kSingleByte;
     codec->BuildSingleByte(nullptr, cnv.get());
     codec->MatchWindows(cp);
