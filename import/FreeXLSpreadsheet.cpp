@@ -17,11 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "import/ExcelImport.h"
+#include "import/XlsCellResults.h"
 #include "platform/locale.h"
 #include "platform/utf.h"
 
@@ -39,7 +41,7 @@ constexpr const char* kNotWorkbook = "Soubor není sešit aplikace Excel (.xls).
 constexpr const char* kOldFormat =
     "Sešit je ve formátu Excel 2.1 až 4.0, který program nečte. "
     "Uložte ho v Excelu nebo v jiném tabulkovém programu jako sešit Excel 97–2003 (.xls).";
-constexpr const char* kDamaged = "Sešit je poškozený a nelze ho načíst.";
+constexpr const char* kDamaged = "Sešit je poškozený nebo v podobě, kterou program neumí přečíst.";
 constexpr const char* kPassword =
     "Sešit je chráněn heslem. Uložte ho v Excelu bez hesla a otevřete ho znovu.";
 constexpr const char* kCharset = "Sešit používá znakovou sadu, kterou program neumí převést.";
@@ -281,8 +283,55 @@ void CheckOpened(TMessageReader& reader) {
   }
 }
 
-// A cell the child could not read: reading it fails.
+// Cell types besides FreeXL's: a cell the child could not read (reading it fails), and a
+// boolean.
 constexpr std::uint8_t kUnreadable = 0xFF;
+constexpr std::uint8_t kBoolean = 0xFE;
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Sends one cell, with what the workbook's own records say where FreeXL falls short: it
+// reads booleans and error values as the integers 0 and 1, and formulas as empty.
+void PutCell(TMessage& message, unsigned int r, unsigned short c, const FreeXL_CellValue& value,
+             const TXlsCellResult* result) {
+  using Kind = TXlsCellResult::Kind;
+  const bool replace = result != nullptr && result->kind != Kind::kEmpty &&
+                       (value.type == FREEXL_CELL_NULL || value.type == FREEXL_CELL_INT);
+  if (!replace && value.type == FREEXL_CELL_NULL) return;
+  message.Put32(r);
+  message.Put32(c);
+  if (replace) {
+    switch (result->kind) {
+      case Kind::kNumber:
+        message.PutByte(FREEXL_CELL_DOUBLE);
+        message.PutDouble(result->number);
+        return;
+      case Kind::kBoolean:
+        message.PutByte(kBoolean);
+        message.PutDouble(result->boolean ? 1 : 0);
+        return;
+      default:
+        message.PutByte(FREEXL_CELL_TEXT);
+        message.PutText(result->text.c_str());
+        return;
+    }
+  }
+  message.PutByte(value.type);
+  switch (value.type) {
+    case FREEXL_CELL_INT:
+      message.PutDouble(value.value.int_value);
+      break;
+    case FREEXL_CELL_DOUBLE:
+      message.PutDouble(value.value.double_value);
+      break;
+    default:
+      message.PutText(value.value.text_value);
+      break;
+  }
+}
 
 // One sheet as the child read it, held in memory: the cells that have a value, in row
 // order, with the first cell of each row indexed, so that a cell is found in a few steps
@@ -304,29 +353,34 @@ class TFreeXLSheet final : public TSpreadsheetSheet {
       columns = static_cast<unsigned short>(std::min<unsigned int>(columns, kMaxColumns));
       message.Put32(rows);
       message.Put32(columns);
+
+      const char* name = nullptr;
+      std::vector<TXlsCellResult> results;
+      if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(index), &name) ==
+              FREEXL_OK &&
+          name != nullptr) {
+        results = ReadXlsCellResults(ReadWholeFile(path), name);
+      }
+      std::size_t next = 0;  // the first result not yet passed; both go in row order
+
       for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
+          while (next < results.size() &&
+                 (results[next].row < r || (results[next].row == r && results[next].column < c))) {
+            ++next;
+          }
+          const TXlsCellResult* result =
+              next < results.size() && results[next].row == r && results[next].column == c
+                  ? &results[next]
+                  : nullptr;
           FreeXL_CellValue value;
-          const int code = freexl_get_cell_value(handle, r, c, &value);
-          if (code == FREEXL_OK && value.type == FREEXL_CELL_NULL) continue;
-          message.Put32(r);
-          message.Put32(c);
-          if (code != FREEXL_OK) {
+          if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK) {
+            message.Put32(r);
+            message.Put32(c);
             message.PutByte(kUnreadable);
             continue;
           }
-          message.PutByte(value.type);
-          switch (value.type) {
-            case FREEXL_CELL_INT:
-              message.PutDouble(value.value.int_value);
-              break;
-            case FREEXL_CELL_DOUBLE:
-              message.PutDouble(value.value.double_value);
-              break;
-            default:
-              message.PutText(value.value.text_value);
-              break;
-          }
+          PutCell(message, r, c, value, result);
         }
       }
       freexl_close(handle);
@@ -350,7 +404,8 @@ class TFreeXLSheet final : public TSpreadsheetSheet {
       TCell cell{};
       cell.column = static_cast<std::uint16_t>(c);
       cell.type = reader.Byte();
-      if (cell.type == FREEXL_CELL_INT || cell.type == FREEXL_CELL_DOUBLE) {
+      if (cell.type == FREEXL_CELL_INT || cell.type == FREEXL_CELL_DOUBLE ||
+          cell.type == kBoolean) {
         cell.number = reader.Double();
       } else if (cell.type != kUnreadable) {
         const std::string_view text = reader.Text();
@@ -376,6 +431,8 @@ class TFreeXLSheet final : public TSpreadsheetSheet {
       case FREEXL_CELL_INT:
       case FREEXL_CELL_DOUBLE:
         return platform::FloatToText(cell->number);
+      case kBoolean:
+        return cell->number != 0 ? u"True" : u"False";
       case FREEXL_CELL_DATE:
       case FREEXL_CELL_DATETIME:
       case FREEXL_CELL_TIME:
@@ -391,7 +448,7 @@ class TFreeXLSheet final : public TSpreadsheetSheet {
  private:
   struct TCell {
     std::uint16_t column;
-    std::uint8_t type;  // FREEXL_CELL_..., or kUnreadable
+    std::uint8_t type;  // FREEXL_CELL_..., kBoolean or kUnreadable
     double number;
     std::uint32_t textOffset;
     std::uint32_t textSize;

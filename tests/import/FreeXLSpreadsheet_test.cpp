@@ -88,7 +88,7 @@ TEST(FreeXLSpreadsheetTest, CellTextsFollowTheUserLocale) {
   application->AddWorkbook(platform::FromPath(DataFile("excel_values.xls")));
   ASSERT_EQ(application->WorkbookCount(), 1);
   auto workbook = application->Workbook(1);
-  EXPECT_EQ(workbook->SheetCount(), 3);
+  EXPECT_EQ(workbook->SheetCount(), 4);
   auto sheet = workbook->Sheet(1);
 
   const struct {
@@ -115,6 +115,8 @@ TEST(FreeXLSpreadsheetTest, CellTextsFollowTheUserLocale) {
       {5, 3, u"29.2.2024"},  // midnight: the date alone
       {5, 4, u"7:05:09"},
       {5, 5, u"31.12.1999"},
+      {6, 1, u"True"},
+      {6, 2, u"False"},
       {6, 3, u""},       // an empty text
       {7, 1, u""},       // below the stored area
       {1, 6, u""},       // right of it
@@ -141,7 +143,14 @@ TEST(FreeXLSpreadsheetTest, ImportsEachSheet) {
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.rows, (Rows{{u"druhý", u"", u"", u"", u""}, {u"", u"", u"", u"", u"E2"}}));
   }
-  for (const int sheet : {3, 4, 32767}) {
+  {
+    // Booleans, error values and stored formula results, which FreeXL does not give.
+    const ImportResult result = Import(file, 4);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.rows, (Rows{{u"2", u"84,5", u"True", u"#DIV/0!", u""},
+                                 {u"#DIV/0!", u"#N/A", u"True", u"False", u"#REF!"}}));
+  }
+  for (const int sheet : {3, 5, 32767}) {
     const ImportResult result = Import(file, sheet);
     EXPECT_TRUE(result.ok) << sheet << ": " << result.error;
     EXPECT_EQ(result.error, "");

@@ -7,6 +7,8 @@ The workbooks are committed, so the tests need no Python.
 
 import datetime
 import os
+import re
+import struct
 
 import xlwt
 
@@ -57,7 +59,48 @@ def values_book():
     ws2.write(1, 4, "E2")
 
     wb.add_sheet("Prázdný")
-    wb.save(os.path.join(HERE, "excel_values.xls"))
+
+    # Booleans and error values, and formulas with their stored results. xlwt stores no
+    # results (it marks each as an empty text for Excel to recalculate), so the results are
+    # written into the FORMULA records afterwards.
+    ws4 = wb.add_sheet("Vzorce")
+    ws4.write(0, 0, 2)
+    ws4.write(0, 1, xlwt.Formula("A1*42.25"))
+    ws4.write(0, 2, xlwt.Formula("A1>1"))
+    ws4.write(0, 3, xlwt.Formula("1/0"))
+    ws4.write(0, 4, xlwt.Formula('""'))
+    ws4.row(1).set_cell_error(0, "#DIV/0!")
+    ws4.row(1).set_cell_error(1, 0x2A)  # #N/A
+    ws4.write(1, 2, True)
+    ws4.write(1, 3, False)
+    ws4.row(1).set_cell_error(4, 0x17)  # #REF!
+    path = os.path.join(HERE, "excel_values.xls")
+    wb.save(path)
+    set_formula_results(path, {
+        (0, 1): struct.pack("<d", 84.5),
+        (0, 2): bytes([1, 0, 1, 0, 0, 0, 0xFF, 0xFF]),     # boolean TRUE
+        (0, 3): bytes([2, 0, 0x07, 0, 0, 0, 0xFF, 0xFF]),  # error #DIV/0!
+    })
+
+
+def set_formula_results(path, results):
+    """Writes stored results into the FORMULA records of the cells (row, column)."""
+    data = bytearray(open(path, "rb").read())
+    for (row, column), result in results.items():
+        # FORMULA: id 0x0006, length, row, column, XF index, then the 8 result bytes, which
+        # xlwt fills with "empty text".
+        pattern = re.compile(b"\x06\x00..", re.DOTALL)
+        found = False
+        for match in pattern.finditer(bytes(data)):
+            at = match.start() + 4
+            r, c = struct.unpack_from("<HH", data, at)
+            if (r, c) == (row, column) and data[at + 6:at + 14] == bytes(
+                    [3, 0, 0, 0, 0, 0, 0xFF, 0xFF]):
+                data[at + 6:at + 14] = result
+                found = True
+                break
+        assert found, (row, column)
+    open(path, "wb").write(data)
 
 
 def encrypted_book():
