@@ -8,6 +8,7 @@
 // lie. Opening a million records thus costs no allocation per value.
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <new>
 #include <string>
@@ -137,14 +138,24 @@ void TextParser::ParseDelimited(char16_t separator, bool quoting, char16_t quote
   quote_ = quote;
   // Decided before the loop: the loop rewrites the text behind itself.
   const bool endsWithCrLf = EndsWithCrLf();
+  // Characters that are simply kept, for the one test that most characters need.
+  std::array<bool, 128> plainAscii{};
+  for (char16_t c = u' '; c < 128; ++c) {
+    plainAscii[c] = c != separator && !(quoting && c == quote);
+  }
+  const char16_t wideQuote = quoting ? quote : 0;
   // The flag runs through the whole text, across line ends: a stray quote character
   // turns every later separator into text until the next one.
   bool inQuotes = false;
-  char16_t previous = 0;  // as read, not as rewritten
   for (std::size_t i = 0; i < size_; ++i) {
     const char16_t x = text_[i];
+    if (x < 128 ? plainAscii[x] : (x != separator && x != wideQuote)) {
+      text_[write_++] = x;
+      continue;
+    }
     if (x == kLF) {
-      if (previous == kCR) EndRecord(i);
+      // text_[i - 1] is still as read: the write cursor only reaches it with its own value.
+      if (i > 0 && text_[i - 1] == kCR) EndRecord(i);
     } else if (x == kCR) {
       if (i + 1 < size_ && text_[i + 1] != kLF) EndRecord(i);
     } else if (x == separator) {
@@ -157,10 +168,8 @@ void TextParser::ParseDelimited(char16_t separator, bool quoting, char16_t quote
       // The quote characters stay in the pending field; AddField removes them.
       inQuotes = !inQuotes;
       text_[write_++] = x;
-    } else if (x >= u' ') {
-      text_[write_++] = x;
     }
-    previous = x;
+    // Any other control character is dropped.
   }
   if (!endsWithCrLf) EndRecord(size_);
 
