@@ -102,6 +102,14 @@ void TDuplicateKeys::Build(const TArrayOfArrayOfString& table, std::size_t first
   text_.clear();
   ends_.clear();
   ends_.reserve(records);
+  // Sized first: growing a buffer of tens of megabytes by doubling would copy it over.
+  std::size_t length = 0;
+  for (std::size_t r = 0; r < records; ++r) {
+    for (const TKeyColumn& column : keyColumns) {
+      length += table.Get(firstRow + r, column.ValueIndex).size() + 1;
+    }
+  }
+  text_.reserve(length);
   for (std::size_t r = 0; r < records; ++r) {
     const std::size_t row = firstRow + r;
     const std::size_t start = text_.size();
@@ -165,6 +173,9 @@ void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,
   std::string sortKeys;
   std::vector<std::size_t> sortKeyEnds;
   sortKeyEnds.reserve(texts.Size());
+  std::size_t textLength = 0;
+  for (std::uint32_t t = 0; t < texts.Size(); ++t) textLength += texts.Text(t).size();
+  sortKeys.reserve(textLength * 2 + texts.Size() * 8);
   for (std::uint32_t t = 0; t < texts.Size(); ++t) {
     platform::AppendSortKey(texts.Text(t), sortKeys);
     sortKeyEnds.push_back(sortKeys.size());

@@ -1,0 +1,144 @@
+// The document on the generated address list of 1,000,000 records (about 95 MB, UTF-8
+// with a byte order mark): opening, detection by three key columns ignoring case,
+// deleting 200,000 checked records, and saving.
+//
+// The file is generated once per run into the temporary directory, or taken from
+// ZDVOJKY_BENCH_ADDRESSES when that names an existing file. For peak memory run one
+// benchmark alone under /usr/bin/time -v, e.g.
+//   document_bench --benchmark_filter=BM_OpenFile --benchmark_min_time=1x
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "AddressGenerator.h"
+#include "core/DupDocument.h"
+#include "platform/settings.h"
+#include "platform/utf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kRecords = 1000000;
+// View columns of příjmení, jméno and město.
+const std::vector<std::size_t> kKeyColumns = {3, 2, 5};
+
+const fs::path& AddressFile() {
+  static const fs::path path = [] {
+    if (const char* given = std::getenv("ZDVOJKY_BENCH_ADDRESSES"); given && fs::exists(given)) {
+      return fs::path(given);
+    }
+    const fs::path file = fs::temp_directory_path() /
+                          ("zdvojky-doc-addresses-" + std::to_string(::getpid()) + ".csv");
+    if (!zd::bench::WriteAddressFile(file.c_str(), kRecords)) return fs::path();
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove(AddressFile(), ec);
+    });
+    return file;
+  }();
+  return path;
+}
+
+class NullHost : public zd::TDupDocumentHost {
+ public:
+  void ShowMessage(const std::u16string&) override { ++messages; }
+  void SetWaitCursor(bool) override {}
+  void ProcessMessages() override {}
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  void SetWindowTitle(const std::u16string&) override {}
+  void ScrollIntoView(std::size_t) override {}
+  void ClearSelection() override {}
+  int messages = 0;
+};
+
+struct Opened {
+  NullHost host;
+  zd::TDupDocument document{host};
+  bool Open() {
+    document.OpenFile(zd::platform::FromPath(AddressFile()));
+    return host.messages == 0 && document.Records().size() == kRecords;
+  }
+};
+
+void BM_OpenFile(benchmark::State& state) {
+  if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");
+  zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
+  for (auto _ : state) {
+    Opened opened;
+    if (!opened.Open()) return state.SkipWithError("open failed");
+    benchmark::DoNotOptimize(opened.document.Records().data());
+  }
+}
+BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+void BM_FindDuplicates(benchmark::State& state) {
+  if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");
+  zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
+  Opened opened;
+  if (!opened.Open()) return state.SkipWithError("open failed");
+  opened.document.AddKeyColumns(kKeyColumns);
+  for (auto _ : state) {
+    opened.document.FindDuplicates();
+  }
+  state.counters["duplicates"] = static_cast<double>(
+      std::count_if(opened.document.Records().begin(), opened.document.Records().end(),
+                    [](const zd::TRecordEntry& r) { return r.Grouped; }));
+}
+BENCHMARK(BM_FindDuplicates)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// Every fifth record checked by hand with the duplicate display off, so that the rerun of
+// detection after the walk only resets flags.
+void BM_DeleteCheckedRecords(benchmark::State& state) {
+  if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");
+  zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto opened = std::make_unique<Opened>();
+    if (!opened->Open()) return state.SkipWithError("open failed");
+    for (std::size_t i = 0; i < kRecords; i += 5) opened->document.SetChecked(i, true);
+    state.ResumeTiming();
+    opened->document.DeleteCheckedRecords();
+    state.PauseTiming();
+    if (opened->document.Records().size() != kRecords - kRecords / 5) {
+      return state.SkipWithError("wrong count");
+    }
+    opened.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DeleteCheckedRecords)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+void BM_SaveToFile(benchmark::State& state) {
+  if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");
+  zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
+  Opened opened;
+  if (!opened.Open()) return state.SkipWithError("open failed");
+  opened.document.Utf8 = state.range(0) != 0;
+  const fs::path out = fs::temp_directory_path() /
+                       ("zdvojky-doc-saved-" + std::to_string(::getpid()) + ".csv");
+  for (auto _ : state) {
+    if (!opened.document.SaveToFile(zd::platform::FromPath(out))) {
+      return state.SkipWithError("save failed");
+    }
+  }
+  std::error_code ec;
+  fs::remove(out, ec);
+}
+BENCHMARK(BM_SaveToFile)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("utf8")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
