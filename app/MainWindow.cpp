@@ -145,7 +145,12 @@ TfrmZdvojky::TfrmZdvojky(const QString& startFile, QWidget* parent)
   refreshFromDocument();
 }
 
-TfrmZdvojky::~TfrmZdvojky() = default;
+TfrmZdvojky::~TfrmZdvojky() {
+  // The grid and its model read the document, which is gone before the base class
+  // deletes its children.
+  delete vstTable_;
+  delete model_;
+}
 
 int TfrmZdvojky::px(int designPixels) const {
   return int(std::lround(designPixels * scale_));
@@ -579,6 +584,7 @@ void TfrmZdvojky::syncKeyColumns() {
   for (QToolButton* b : dupColButtons_) {
     btnDupColsLayout_->removeWidget(b);
     b->hide();
+    b->setParent(nullptr);
     b->deleteLater();  // may be the button whose click is being handled
   }
   dupColButtons_.clear();

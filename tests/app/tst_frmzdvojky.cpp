@@ -1,0 +1,435 @@
+// The main window driven as a user drives it: opening from the command line, the mouse
+// and keyboard gestures, the check boxes, deletion, the enable rules, the status texts
+// and the reopen after an option change.
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "app/RecordModel.h"
+#include "app/RecordView.h"
+
+using zd::TfrmZdvojky;
+
+namespace {
+
+// Surnames: Novák three times (once in small letters), the rest unique. First names:
+// Jan three times (once in small letters), Petr twice.
+const char kPeople[] =
+    "\xEF\xBB\xBF"
+    "Jméno;Příjmení;Obec\r\n"
+    "Jan;Novák;Praha\r\n"
+    "Petr;Svoboda;Brno\r\n"
+    "Jan;Novák;Praha\r\n"
+    "Eva;Dvořáková;Plzeň\r\n"
+    "jan;novák;Praha\r\n"
+    "Petr;Černý;Ostrava\r\n";
+
+constexpr int kFirstName = 1;
+constexpr int kSurname = 2;
+
+}  // namespace
+
+class TestFrmZdvojky : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void controlsStartAsDesigned_data();
+  void controlsStartAsDesigned();
+  void keyboardOrderAndMenus();
+  void commandLineFileOpensWhenShown();
+  void missingFileIsReportedInTitledMessageBox();
+  void doubleClickAddsKeyColumnAndShowsGroups();
+  void gesturesToggleOneRecordView_data();
+  void gesturesToggleOneRecordView();
+  void checkBoxInRowNumberColumnTogglesRecord();
+  void ctrlDelDeletesCheckedRecordsAndStripRemovesKeyColumn();
+  void optionChangesReopenOrRebuild();
+
+ private:
+  void openWindow(const QString& path);
+  // A user's double-click: press, release, then the second press.
+  void doubleClick(int row, int column);
+  QPoint cellCenter(int row, int column) const;
+  QString status(int panel) const;
+  std::vector<std::size_t> shownRecords() const;
+  QModelIndex index(int row, int column) const { return window_->model()->index(row, column); }
+  template <class T>
+  T* child(const char* name) const {
+    T* found = window_->findChild<T*>(QLatin1String(name));
+    if (!found) qFatal("no child %s", name);
+    return found;
+  }
+
+  QTemporaryDir dir_;
+  QString peoplePath_;
+  std::unique_ptr<TfrmZdvojky> window_;
+};
+
+void TestFrmZdvojky::initTestCase() {
+  zd::setUpApplication(*qApp);
+  QVERIFY(dir_.isValid());
+  peoplePath_ = dir_.filePath(QStringLiteral("lidé.csv"));
+  QFile file(peoplePath_);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(kPeople, qint64(sizeof kPeople - 1));
+}
+
+void TestFrmZdvojky::init() { openWindow(peoplePath_); }
+
+void TestFrmZdvojky::cleanup() { window_.reset(); }
+
+void TestFrmZdvojky::openWindow(const QString& path) {
+  window_ = std::make_unique<TfrmZdvojky>(path);
+  new QAbstractItemModelTester(window_->model(),
+                               QAbstractItemModelTester::FailureReportingMode::QtTest,
+                               window_.get());
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  if (!path.isEmpty() && QFile::exists(path))
+    QTRY_COMPARE(window_->model()->rowCount(), 6);
+}
+
+void TestFrmZdvojky::doubleClick(int row, int column) {
+  QWidget* viewport = window_->table()->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCenter(row, column));
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, cellCenter(row, column));
+}
+
+QPoint TestFrmZdvojky::cellCenter(int row, int column) const {
+  return window_->table()->visualRect(index(row, column)).center();
+}
+
+QString TestFrmZdvojky::status(int panel) const {
+  return window_->findChild<QLabel*>(QStringLiteral("sbStatusPanel%1").arg(panel))->text();
+}
+
+std::vector<std::size_t> TestFrmZdvojky::shownRecords() const {
+  std::vector<std::size_t> records;
+  for (int row = 0; row < window_->model()->rowCount(); ++row)
+    records.push_back(window_->model()->recordOfRow(row));
+  return records;
+}
+
+void TestFrmZdvojky::controlsStartAsDesigned_data() {
+  QTest::addColumn<QString>("object");
+  QTest::addColumn<QByteArray>("property");
+  QTest::addColumn<QVariant>("expected");
+  auto row = [](const char* object, const char* property, const QVariant& expected) {
+    QTest::addRow("%s.%s", object, property) << QString::fromLatin1(object)
+                                             << QByteArray(property) << expected;
+  };
+  row("acOpen", "text", QStringLiteral("Otevřít"));
+  row("acOpen", "toolTip", QStringLiteral("Otevřít soubor"));
+  row("acOpen", "shortcut", QKeySequence(QStringLiteral("Ctrl+O")));
+  row("acSave", "text", QStringLiteral("Uložit"));
+  row("acSave", "shortcut", QKeySequence(QStringLiteral("Ctrl+S")));
+  row("acDup", "text", QStringLiteral("Zdvojky"));
+  row("acDup", "toolTip", QStringLiteral("Zobrazit duplicitní záznamy"));
+  row("acDup", "shortcut", QKeySequence(QStringLiteral("Ctrl+D")));
+  row("acDup", "checkable", true);
+  row("acDelDups", "text", QStringLiteral("Odstranit"));
+  row("acDelDups", "toolTip",
+      QStringLiteral("Odstranit označené záznamy, které jsou zobrazeny v seznamu"));
+  row("acDelDups", "shortcut", QKeySequence(QStringLiteral("Ctrl+Del")));
+  row("acExit", "text", QStringLiteral("Konec"));
+  row("cbOneDup", "text", QStringLiteral("Zobrazit jen zdvojky vybraného záznamu"));
+  row("cbOneDup", "toolTip",
+      QStringLiteral("Můžete použít také pravé tlačítko myši nebo zkratku Ctrl+Enter nad "
+                     "zvoleným záznamem"));
+  row("cbOneDup", "checked", false);
+  row("cbSep", "currentText", QStringLiteral(";"));
+  row("cbSep", "editable", true);
+  row("cbQuote", "currentText", QStringLiteral("\""));
+  row("edSheet", "value", 1);
+  row("edSheet", "minimum", 0);
+  row("edSheet", "maximum", 100);
+  row("sbAddCol", "text", QStringLiteral("Přidat"));
+  row("cbHasHeader", "text", QStringLiteral("Názvy sloupců v prvním řádku"));
+  row("cbHasHeader", "checked", true);
+  row("cbUTF8", "checked", false);
+  row("cbIgnoreCase", "text", QStringLiteral("Ignorovat velikost písmen"));
+  row("cbIgnoreCase", "toolTip", QStringLiteral("Ignorovat velikost písmen při zjišťování duplicit"));
+  row("cbIgnoreCase", "checked", true);
+  row("cbIgnoreEmpty", "text", QStringLiteral("Ignorovat záznamy s prázdnými sloupci"));
+  row("cbIgnoreEmpty", "checked", false);
+  row("lbFilePath", "text", QStringLiteral("Soubor ..."));
+  row("frmZdvojky", "windowTitle", QStringLiteral("Zdvojky"));
+}
+
+void TestFrmZdvojky::controlsStartAsDesigned() {
+  QFETCH(QString, object);
+  QFETCH(QByteArray, property);
+  QFETCH(QVariant, expected);
+  openWindow(QString());  // no file: the controls as they start
+  QObject* found = object == QLatin1String("frmZdvojky")
+                       ? static_cast<QObject*>(window_.get())
+                       : window_->findChild<QObject*>(object);
+  QVERIFY2(found, qPrintable(object));
+  QCOMPARE(found->property(property.constData()), expected);
+}
+
+void TestFrmZdvojky::keyboardOrderAndMenus() {
+  const QStringList expected = {
+      QStringLiteral("agbOpen"),     QStringLiteral("agbSave"),      QStringLiteral("agbDup"),
+      QStringLiteral("agbExit"),     QStringLiteral("cbOneDup"),     QStringLiteral("cbQuote"),
+      QStringLiteral("cbSep"),       QStringLiteral("edSheet"),      QStringLiteral("sbAddCol"),
+      QStringLiteral("cbHasHeader"), QStringLiteral("cbUTF8"),       QStringLiteral("cbIgnoreCase"),
+      QStringLiteral("cbIgnoreEmpty"), QStringLiteral("vstTable")};
+  QStringList order;
+  QWidget* w = child<QWidget>("agbOpen");
+  for (int guard = 0; guard < 200 && order.size() < expected.size(); ++guard) {
+    // Only the widgets that Tab stops at; combo boxes stop at their line edit.
+    QWidget* stop = qobject_cast<QLineEdit*>(w) ? w->parentWidget() : w;
+    const QString name = stop->objectName();
+    if (expected.contains(name) && !order.contains(name) && (w->focusPolicy() & Qt::TabFocus))
+      order << name;
+    w = w->nextInFocusChain();
+  }
+  QCOMPARE(order, expected);
+
+  auto names = [](const QMenu* menu) {
+    QStringList list;
+    for (const QAction* a : menu->actions())
+      list << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    return list;
+  };
+  const auto* file = child<QMenu>("miFile");
+  const auto* tools = child<QMenu>("miTools");
+  QCOMPARE(file->title().remove(QLatin1Char('&')), QStringLiteral("Soubor"));
+  QCOMPARE(tools->title().remove(QLatin1Char('&')), QStringLiteral("Nástroje"));
+  QCOMPARE(names(file), QStringList({"acOpen", "acSave", "-", "acExit"}));
+  QCOMPARE(names(tools), QStringList({"acDup", "acDelDups"}));
+}
+
+void TestFrmZdvojky::commandLineFileOpensWhenShown() {
+  QCOMPARE(window_->windowTitle(), QStringLiteral("lidé.csv - Zdvojky"));
+  QCOMPARE(child<QLabel>("lbFilePath")->text(), peoplePath_);
+  QCOMPARE(status(0), QStringLiteral("Záznamů: 6"));
+  QCOMPARE(status(1), QString());
+  QCOMPARE(status(2), QString());
+  const zd::RecordModel* model = window_->model();
+  QCOMPARE(model->columnCount(), 4);
+  QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("#"));
+  QCOMPARE(model->headerData(kSurname, Qt::Horizontal, Qt::DisplayRole).toString(),
+           QStringLiteral("Příjmení"));
+  QCOMPARE(model->data(index(5, 0), Qt::DisplayRole).toString(), QStringLiteral("6."));
+  QCOMPARE(model->data(index(5, kSurname), Qt::DisplayRole).toString(), QStringLiteral("Černý"));
+  QCOMPARE(model->data(index(5, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+  QCOMPARE(model->flags(index(5, kSurname)) & Qt::ItemIsEditable, Qt::NoItemFlags);
+  // Save needs only a path text; the duplicate display needs a key column.
+  QVERIFY(child<QAction>("acSave")->isEnabled());
+  QVERIFY(!child<QAction>("acDup")->isEnabled());
+  QVERIFY(!child<QToolButton>("agbDup")->isEnabled());
+  QVERIFY(!window_->table()->horizontalHeader()->sectionsMovable());
+  QVERIFY(!window_->table()->horizontalHeader()->sectionsClickable());
+  QVERIFY(window_->table()->showGrid());
+}
+
+void TestFrmZdvojky::missingFileIsReportedInTitledMessageBox() {
+  window_.reset();
+  const QString missing = dir_.filePath(QStringLiteral("není.csv"));
+  QString title;
+  QString text;
+  QStringList buttons;
+  QTimer closer;
+  connect(&closer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    title = box->windowTitle();
+    text = box->text();
+    for (QAbstractButton* b : box->buttons()) buttons << b->text();
+    box->accept();
+  });
+  closer.start(20);
+  openWindow(missing);
+  QTRY_VERIFY(!title.isEmpty());
+  QCOMPARE(title, QStringLiteral("Zdvojky"));
+  QCOMPARE(text, QStringLiteral("Soubor neexistuje!\n\n") + missing);
+  QCOMPARE(buttons.size(), 1);
+  QCOMPARE(child<QLabel>("lbFilePath")->text(), QStringLiteral("Soubor ..."));
+  QCOMPARE(window_->windowTitle(), QStringLiteral("Zdvojky"));
+}
+
+void TestFrmZdvojky::doubleClickAddsKeyColumnAndShowsGroups() {
+  doubleClick(1, kSurname);
+
+  const auto keys = child<QWidget>("btnDupCols")->findChildren<QToolButton*>();
+  QCOMPARE(keys.size(), 1);
+  QCOMPARE(keys.first()->text(), QStringLiteral("Příjmení"));
+  QVERIFY(child<QAction>("acDup")->isEnabled());
+  QVERIFY(child<QAction>("acDup")->isChecked());
+  QVERIFY(child<QToolButton>("agbDup")->isChecked());
+  // Novák, Novák and novák: the later two carry the check mark.
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 2, 4}));
+  const zd::RecordModel* model = window_->model();
+  QCOMPARE(model->data(index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+  QCOMPARE(model->data(index(1, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+  QCOMPARE(model->data(index(2, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+  QCOMPARE(model->data(index(2, 0), Qt::DisplayRole).toString(), QStringLiteral("5."));
+  QCOMPARE(status(0), QStringLiteral("Záznamů: 6"));
+  QCOMPARE(status(1), QStringLiteral("Duplicitních: 3"));
+  QCOMPARE(status(2), QString());
+
+  // The same column twice is still one key column.
+  doubleClick(0, kSurname);
+  QCOMPARE(child<QWidget>("btnDupCols")->findChildren<QToolButton*>().size(), 1);
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 2, 4}));
+}
+
+void TestFrmZdvojky::gesturesToggleOneRecordView_data() {
+  QTest::addColumn<bool>("rightClick");
+  QTest::addRow("Ctrl+Enter") << false;
+  QTest::addRow("right button") << true;
+}
+
+void TestFrmZdvojky::gesturesToggleOneRecordView() {
+  QFETCH(bool, rightClick);
+  zd::RecordView* view = window_->table();
+  doubleClick(0, kFirstName);
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 1, 2, 4, 5}));
+  auto* oneDup = child<QCheckBox>("cbOneDup");
+
+  // Petr is on the second row; the gesture narrows the view to the two Petrs.
+  auto gesture = [&](int row) {
+    if (rightClick) {
+      QTest::mouseClick(view->viewport(), Qt::RightButton, {}, cellCenter(row, kFirstName));
+    } else {
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellCenter(row, kFirstName));
+      QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+    }
+  };
+  gesture(1);
+  QVERIFY(oneDup->isChecked());
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({1, 5}));
+  QCOMPARE(window_->document().FocusedRecord(), std::optional<std::size_t>(1));
+  QCOMPARE(view->currentIndex().row(), 0);
+  QCOMPARE(status(1), QStringLiteral("Duplicitních: 5"));
+
+  gesture(1);
+  QVERIFY(!oneDup->isChecked());
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 1, 2, 4, 5}));
+
+  // A change of the box by the program is handled like a click.
+  view->setCurrentIndex(index(0, kFirstName));
+  oneDup->setChecked(true);
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 2, 4}));
+}
+
+void TestFrmZdvojky::checkBoxInRowNumberColumnTogglesRecord() {
+  zd::RecordView* view = window_->table();
+  QTableView* fixed = view->fixedColumnView();
+  QVERIFY(fixed->isVisible());
+
+  // Where the style draws the check box of the row-number cell of the fourth row.
+  QStyleOptionViewItem option;
+  option.initFrom(fixed);
+  option.rect = fixed->visualRect(index(3, 0));
+  option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  option.text = QStringLiteral("4.");
+  const QPoint box =
+      fixed->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, fixed).center();
+
+  const auto& records = window_->document().Records();
+  QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, box);
+  QVERIFY(records[3].Checked);
+  QCOMPARE(window_->model()->data(index(3, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+  QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, box);
+  QVERIFY(!records[3].Checked);
+  // Clicking the row number focuses the record, never the row-number column itself.
+  const QRect cell = fixed->visualRect(index(3, 0));
+  QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 4, cell.center().y()));
+  QVERIFY(!records[3].Checked);
+  QCOMPARE(window_->document().FocusedRecord(), std::optional<std::size_t>(3));
+  QCOMPARE(view->currentIndex().row(), 3);
+  QVERIFY(view->currentIndex().column() >= 1);
+}
+
+void TestFrmZdvojky::ctrlDelDeletesCheckedRecordsAndStripRemovesKeyColumn() {
+  zd::RecordView* view = window_->table();
+  doubleClick(0, kSurname);
+  QCOMPARE(status(1), QStringLiteral("Duplicitních: 3"));
+
+  window_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Delete, Qt::ControlModifier);
+
+  QCOMPARE(status(0), QStringLiteral("Záznamů: 4"));
+  QCOMPARE(status(1), QStringLiteral("Duplicitních: 0"));
+  QCOMPARE(status(2), QString());
+  QCOMPARE(window_->model()->rowCount(), 0);
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+
+  // Removing the last key column switches the display off and disables it.
+  const auto keys = child<QWidget>("btnDupCols")->findChildren<QToolButton*>();
+  QCOMPARE(keys.size(), 1);
+  QTest::mouseClick(keys.first(), Qt::LeftButton);
+  QCOMPARE(child<QWidget>("btnDupCols")->findChildren<QToolButton*>().size(), 0);
+  QVERIFY(!child<QAction>("acDup")->isEnabled());
+  QVERIFY(!child<QAction>("acDup")->isChecked());
+  QVERIFY(!child<QToolButton>("agbDup")->isChecked());
+  QCOMPARE(status(1), QString());
+  QCOMPARE(window_->model()->rowCount(), 4);
+  QCOMPARE(window_->model()->data(index(3, kSurname), Qt::DisplayRole).toString(),
+           QStringLiteral("Černý"));
+  QCOMPARE(window_->model()->data(index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("4."));
+}
+
+void TestFrmZdvojky::optionChangesReopenOrRebuild() {
+  zd::RecordView* view = window_->table();
+  doubleClick(0, kSurname);
+  QVERIFY(child<QAction>("acDup")->isChecked());
+
+  // Typing a separator reads the file again: with "," every line is one value, and the
+  // key columns are gone with the old columns.
+  QLineEdit* separator = child<QComboBox>("cbSep")->lineEdit();
+  separator->selectAll();
+  QTest::keyClicks(separator, QStringLiteral(","));
+  QCOMPARE(window_->model()->columnCount(), 2);
+  QCOMPARE(window_->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+           QStringLiteral("Jméno;Příjmení;Obec"));
+  QCOMPARE(child<QWidget>("btnDupCols")->findChildren<QToolButton*>().size(), 0);
+  QVERIFY(!child<QAction>("acDup")->isEnabled());
+  QVERIFY(!child<QAction>("acDup")->isChecked());
+
+  separator->selectAll();
+  QTest::keyClicks(separator, QStringLiteral(";"));
+  QCOMPARE(window_->model()->columnCount(), 4);
+  QCOMPARE(status(0), QStringLiteral("Záznamů: 6"));
+
+  // The header option rebuilds the records from the table in memory.
+  QTest::mouseClick(child<QCheckBox>("cbHasHeader"), Qt::LeftButton);
+  QCOMPARE(status(0), QStringLiteral("Záznamů: 7"));
+  QCOMPARE(window_->model()->headerData(kSurname, Qt::Horizontal, Qt::DisplayRole).toString(),
+           QStringLiteral("2."));
+  QCOMPARE(window_->model()->data(index(0, kSurname), Qt::DisplayRole).toString(),
+           QStringLiteral("Příjmení"));
+}
+
+QTEST_MAIN(TestFrmZdvojky)
+#include "tst_frmzdvojky.moc"
