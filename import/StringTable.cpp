@@ -121,7 +121,8 @@ void TArrayOfArrayOfString::Append(std::size_t row, std::u16string_view value) {
   AppendRef(row, data, value.size());
 }
 
-void TArrayOfArrayOfString::AppendRef(std::size_t row, const char16_t* data, std::size_t size) {
+void TArrayOfArrayOfString::AppendRefSlow(std::size_t row, const char16_t* data,
+                                          std::size_t size) {
   // Values past `stored` are empty ones never stored; store them so the new value
   // lands at the row's end.
   Materialise(row, std::size_t(rows_[row].length) + 1);

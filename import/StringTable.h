@@ -57,7 +57,19 @@ class TArrayOfArrayOfString {
   // the table lives and gives its characters; AppendRef then appends a value that lies
   // in an adopted buffer (the caller may have rewritten the buffer in place first).
   char16_t* AdoptBuffer(std::u16string&& text);
-  void AppendRef(std::size_t row, const char16_t* data, std::size_t size);
+  void AppendRef(std::size_t row, const char16_t* data, std::size_t size) {
+    Row& r = rows_[row];
+    // The common case when a table is built row after row: the row's values are the
+    // last ones stored, so the new value simply goes after them.
+    if (r.stored == r.length && (r.stored == 0 || r.first + r.stored == cells_.size())) {
+      if (r.stored == 0) r.first = cells_.size();
+      cells_.push_back(Cell{data, static_cast<std::uint32_t>(size)});
+      ++r.stored;
+      ++r.length;
+      return;
+    }
+    AppendRefSlow(row, data, size);
+  }
 
   // Removes the rows whose flag is set (flags.size() == RowCount()), keeping the order
   // of the rest, in one pass.
@@ -82,6 +94,7 @@ class TArrayOfArrayOfString {
   };
 
   const char16_t* Store(std::u16string_view value);
+  void AppendRefSlow(std::size_t row, const char16_t* data, std::size_t size);
   // Makes the first `count` values of the row stored ones, at the end of cells_ when
   // they must grow.
   void Materialise(std::size_t row, std::size_t count);

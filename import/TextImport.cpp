@@ -48,28 +48,19 @@ std::u16string_view TrimControls(std::u16string_view s) {
 // Upper bounds of the rows and values the parse will store, so that the table can take
 // its storage in one piece: growing a vector of millions of values by doubling would hold
 // the old and the new storage at once, twice the memory the values need. Every line end
-// involves a CR, and every value ends at a separator outside quotes or at a line end.
-void CountBounds(std::u16string_view text, char16_t separator, bool quoting, char16_t quote,
-                 bool lineMode, std::size_t& rows, std::size_t& values) {
+// involves a CR, and every value ends at a separator or a line end. Separators inside
+// quotes are counted too: the bound is then a little high, but the count is a plain sum
+// that the compiler vectorises.
+void CountBounds(std::u16string_view text, char16_t separator, bool lineMode,
+                 std::size_t& rows, std::size_t& values) {
   std::size_t crs = 0;
   std::size_t separators = 0;
-  if (lineMode) {
-    for (char16_t c : text) crs += c == kCR;
-  } else if (!quoting || quote == separator) {
-    for (char16_t c : text) {
-      crs += c == kCR;
-      separators += c == separator;
-    }
-  } else {
-    bool inQuotes = false;
-    for (char16_t c : text) {
-      crs += c == kCR;
-      inQuotes ^= c == quote;
-      separators += (c == separator) & !inQuotes;
-    }
+  for (char16_t c : text) {
+    crs += c == kCR;
+    separators += c == separator;
   }
   rows = crs + 1;
-  values = separators + crs + 1;
+  values = (lineMode ? 0 : separators) + crs + 1;
 }
 
 class TextParser {
@@ -147,30 +138,45 @@ void TextParser::ParseDelimited(char16_t separator, bool quoting, char16_t quote
   // The flag runs through the whole text, across line ends: a stray quote character
   // turns every later separator into text until the next one.
   bool inQuotes = false;
+  // The write cursor lives in a register through the loop; the members see it whenever a
+  // field or record ends.
+  char16_t* const text = text_;
+  std::size_t write = 0;
   for (std::size_t i = 0; i < size_; ++i) {
-    const char16_t x = text_[i];
+    const char16_t x = text[i];
     if (x < 128 ? plainAscii[x] : (x != separator && x != wideQuote)) {
-      text_[write_++] = x;
+      text[write++] = x;
       continue;
     }
     if (x == kLF) {
-      // text_[i - 1] is still as read: the write cursor only reaches it with its own value.
-      if (i > 0 && text_[i - 1] == kCR) EndRecord(i);
+      // text[i - 1] is still as read: the write cursor only reaches it with its own value.
+      if (i > 0 && text[i - 1] == kCR) {
+        write_ = write;
+        EndRecord(i);
+        write = write_;
+      }
     } else if (x == kCR) {
-      if (i + 1 < size_ && text_[i + 1] != kLF) EndRecord(i);
+      if (i + 1 < size_ && text[i + 1] != kLF) {
+        write_ = write;
+        EndRecord(i);
+        write = write_;
+      }
     } else if (x == separator) {
       if (inQuotes) {
-        text_[write_++] = x;
+        text[write++] = x;
       } else {
+        write_ = write;
         AddField();
+        write = write_;
       }
     } else if (quoting && x == quote) {
       // The quote characters stay in the pending field; AddField removes them.
       inQuotes = !inQuotes;
-      text_[write_++] = x;
+      text[write++] = x;
     }
     // Any other control character is dropped.
   }
+  write_ = write;
   if (!endsWithCrLf) EndRecord(size_);
 
   for (std::size_t r = 0; r < table_.RowCount(); ++r) {
@@ -220,7 +226,7 @@ bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& tabl
   try {
     std::size_t rows = 0;
     std::size_t values = 0;
-    CountBounds(text, separator, quoting, quote, lineMode, rows, values);
+    CountBounds(text, separator, lineMode, rows, values);
     table.Reserve(rows, values);
     table.AppendRow();
     const std::size_t size = text.size();
