@@ -2,8 +2,11 @@
 
 #include <freexl.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -190,59 +192,121 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Runs `work` in a child process and gives the message it built. Fails with kDamaged when
-// the child does not end normally.
-std::string RunIsolated(const std::function<void(TMessage&)>& work) {
-  int fds[2];
-  if (::pipe(fds) != 0) Fail(kNoReader);
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    Fail(kNoReader);
+bool ReadAll(int fd, char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
   }
-  if (child == 0) {
-    ::close(fds[0]);
-    // A crash on a damaged file is expected here; it must not leave a core dump behind.
-    const struct rlimit noCore = {0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    int status = 0;
-    try {
-      TMessage message;
-      work(message);
-      if (!WriteAll(fds[1], message.Bytes())) status = 2;
-    } catch (...) {
-      status = 3;
+  return true;
+}
+
+// Messages go with their length in front, so that the parent can take them whole.
+bool SendMessage(int fd, const std::string& bytes) {
+  const std::uint64_t size = bytes.size();
+  return WriteAll(fd, std::string_view(reinterpret_cast<const char*>(&size), sizeof size)) &&
+         WriteAll(fd, bytes);
+}
+
+// The child process that reads one workbook. It opens the file once, sends what the
+// workbook is, and then sends one sheet for each sheet index it is asked for, until the
+// parent closes the request pipe. The parent ends it when the workbook is released.
+class TReaderProcess {
+ public:
+  // `serve` runs in the child with the request and the answer pipe.
+  explicit TReaderProcess(const std::function<void(int requests, int answers)>& serve) {
+    int requests[2];
+    int answers[2];
+    if (::pipe2(requests, O_CLOEXEC) != 0) Fail(kNoReader);
+    if (::pipe2(answers, O_CLOEXEC) != 0) {
+      ::close(requests[0]);
+      ::close(requests[1]);
+      Fail(kNoReader);
     }
-    // _exit: nothing of the parent's (buffers, atexit handlers) may run twice.
-    ::_exit(status);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(requests[1]);
+      ::close(answers[0]);
+      // A crash on a damaged file is expected here; it must not leave a core dump behind.
+      const struct rlimit noCore = {0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      int status = 0;
+      try {
+        serve(requests[0], answers[1]);
+      } catch (...) {
+        status = 3;
+      }
+      // _exit: nothing of the parent's (buffers, atexit handlers) may run twice.
+      ::_exit(status);
+    }
+    ::close(requests[0]);
+    ::close(answers[1]);
+    requests_ = requests[1];
+    answers_ = answers[0];
+    if (pid_ < 0) {
+      Close();
+      Fail(kNoReader);
+    }
+  }
+  ~TReaderProcess() { Close(); }
+  TReaderProcess(const TReaderProcess&) = delete;
+  TReaderProcess& operator=(const TReaderProcess&) = delete;
+
+  void Request(std::int32_t index) {
+    if (!WriteAll(requests_, std::string_view(reinterpret_cast<const char*>(&index),
+                                              sizeof index))) {
+      Fail(kDamaged);
+    }
   }
 
-  ::close(fds[1]);
-  std::string bytes;
-  bool timedOut = false;
-  char buffer[1 << 16];
-  for (;;) {
-    pollfd p = {fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, kReaderTimeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      timedOut = true;
-      break;
+  // The next message; fails when the child died, hung or sent nonsense.
+  std::string Receive() {
+    std::uint64_t size = 0;
+    if (!Read(reinterpret_cast<char*>(&size), sizeof size) || size > (std::uint64_t{1} << 40)) {
+      Fail(kDamaged);
     }
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!Read(bytes.data(), bytes.size())) Fail(kDamaged);
+    return bytes;
   }
-  ::close(fds[0]);
-  if (timedOut) ::kill(child, SIGKILL);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+
+ private:
+  // Reads exactly `size` bytes; false at the end of the pipe or when the child gives no
+  // sign of life for too long.
+  bool Read(char* data, std::size_t size) {
+    while (size > 0) {
+      pollfd p = {answers_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, kReaderTimeoutMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return false;
+      const ssize_t n = ::read(answers_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
   }
-  if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(kDamaged);
-  return bytes;
-}
+
+  void Close() {
+    if (requests_ >= 0) ::close(requests_);
+    if (answers_ >= 0) ::close(answers_);
+    requests_ = answers_ = -1;
+    if (pid_ > 0) {
+      // The child only reads; ending it at once also ends one that hangs.
+      ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = -1;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int requests_ = -1;
+  int answers_ = -1;
+};
 
 // The status at the head of every message from the child.
 constexpr std::uint8_t kOpened = 0;
@@ -288,10 +352,35 @@ void CheckOpened(TMessageReader& reader) {
 constexpr std::uint8_t kUnreadable = 0xFF;
 constexpr std::uint8_t kBoolean = 0xFE;
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// The file's bytes, mapped rather than read: a workbook can be large, and only the pages
+// the record reader walks need to come in.
+class TMappedFile {
+ public:
+  explicit TMappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* data = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
+                          fd, 0);
+      if (data != MAP_FAILED) {
+        data_ = static_cast<const char*>(data);
+        size_ = static_cast<std::size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  ~TMappedFile() {
+    if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
+  }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+  std::string_view Bytes() const noexcept { return {data_, size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // Sends one cell, with what the workbook's own records say where FreeXL falls short: it
 // reads booleans and error values as the integers 0 and 1, and formulas as empty.
@@ -333,61 +422,86 @@ void PutCell(TMessage& message, unsigned int r, unsigned short c, const FreeXL_C
   }
 }
 
+// In the child: sends sheet `index` (from 0): its stored area, then every cell that has a
+// value, in row order.
+void SendSheet(const void* handle, const std::string& path, int index, TMessage& message) {
+  unsigned int rows = 0;
+  unsigned short columns = 0;
+  if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) !=
+          FREEXL_OK ||
+      freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+    std::_Exit(4);  // the parent reads this as a damaged workbook
+  }
+  rows = std::min(rows, kMaxRows);
+  columns = static_cast<unsigned short>(std::min<unsigned int>(columns, kMaxColumns));
+  message.Put32(rows);
+  message.Put32(columns);
+
+  const char* name = nullptr;
+  std::vector<TXlsCellResult> results;
+  if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(index), &name) ==
+          FREEXL_OK &&
+      name != nullptr) {
+    // Should the file shrink while mapped, a read past its end kills the child with
+    // SIGBUS, and the user is told the workbook could not be read.
+    const TMappedFile file(path);
+    results = ReadXlsCellResults(file.Bytes(), name);
+  }
+  std::size_t next = 0;  // the first result not yet passed; both go in row order
+
+  for (unsigned int r = 0; r < rows; ++r) {
+    for (unsigned short c = 0; c < columns; ++c) {
+      while (next < results.size() &&
+             (results[next].row < r || (results[next].row == r && results[next].column < c))) {
+        ++next;
+      }
+      const TXlsCellResult* result =
+          next < results.size() && results[next].row == r && results[next].column == c
+              ? &results[next]
+              : nullptr;
+      FreeXL_CellValue value;
+      if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK) {
+        message.Put32(r);
+        message.Put32(c);
+        message.PutByte(kUnreadable);
+        continue;
+      }
+      PutCell(message, r, c, value, result);
+    }
+  }
+}
+
+// In the child: opens the workbook and serves its sheets (see TReaderProcess).
+void ServeWorkbook(const std::string& path, int requests, int answers) {
+  TMessage info;
+  const void* handle = OpenInChild(path, info);
+  if (handle != nullptr) {
+    unsigned int password = 0;
+    unsigned int sheets = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) != FREEXL_OK ||
+        freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {
+      std::_Exit(4);
+    }
+    info.Put32(password);
+    info.Put32(sheets);
+  }
+  if (!SendMessage(answers, info.Bytes()) || handle == nullptr) return;
+  std::int32_t index = 0;
+  while (ReadAll(requests, reinterpret_cast<char*>(&index), sizeof index)) {
+    TMessage sheet;
+    SendSheet(handle, path, index, sheet);
+    if (!SendMessage(answers, sheet.Bytes())) break;
+  }
+  freexl_close(handle);
+}
+
 // One sheet as the child read it, held in memory: the cells that have a value, in row
 // order, with the first cell of each row indexed, so that a cell is found in a few steps
 // whatever the size of the sheet.
 class TFreeXLSheet final : public TSpreadsheetSheet {
  public:
-  TFreeXLSheet(const std::string& path, int index) {
-    const std::string bytes = RunIsolated([&](TMessage& message) {
-      const void* handle = OpenInChild(path, message);
-      if (handle == nullptr) return;
-      unsigned int rows = 0;
-      unsigned short columns = 0;
-      if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) !=
-              FREEXL_OK ||
-          freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
-        std::_Exit(4);
-      }
-      rows = std::min(rows, kMaxRows);
-      columns = static_cast<unsigned short>(std::min<unsigned int>(columns, kMaxColumns));
-      message.Put32(rows);
-      message.Put32(columns);
-
-      const char* name = nullptr;
-      std::vector<TXlsCellResult> results;
-      if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(index), &name) ==
-              FREEXL_OK &&
-          name != nullptr) {
-        results = ReadXlsCellResults(ReadWholeFile(path), name);
-      }
-      std::size_t next = 0;  // the first result not yet passed; both go in row order
-
-      for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-          while (next < results.size() &&
-                 (results[next].row < r || (results[next].row == r && results[next].column < c))) {
-            ++next;
-          }
-          const TXlsCellResult* result =
-              next < results.size() && results[next].row == r && results[next].column == c
-                  ? &results[next]
-                  : nullptr;
-          FreeXL_CellValue value;
-          if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK) {
-            message.Put32(r);
-            message.Put32(c);
-            message.PutByte(kUnreadable);
-            continue;
-          }
-          PutCell(message, r, c, value, result);
-        }
-      }
-      freexl_close(handle);
-    });
-
+  explicit TFreeXLSheet(const std::string& bytes) {
     TMessageReader reader(bytes);
-    CheckOpened(reader);
     rows_ = std::min(reader.U32(), kMaxRows);
     columns_ = std::min(reader.U32(), kMaxColumns);
     rowFirst_.assign(1, 0);
@@ -469,19 +583,9 @@ class TFreeXLWorkbook final : public TSpreadsheetWorkbook {
   explicit TFreeXLWorkbook(const std::u16string& fileName)
       : path_(platform::ToPath(fileName).native()) {
     CheckSignature(fileName);
-    const std::string bytes = RunIsolated([&](TMessage& message) {
-      const void* handle = OpenInChild(path_, message);
-      if (handle == nullptr) return;
-      unsigned int password = 0;
-      unsigned int sheets = 0;
-      if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) != FREEXL_OK ||
-          freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {
-        std::_Exit(4);
-      }
-      message.Put32(password);
-      message.Put32(sheets);
-      freexl_close(handle);
-    });
+    reader_ = std::make_unique<TReaderProcess>(
+        [this](int requests, int answers) { ServeWorkbook(path_, requests, answers); });
+    const std::string bytes = reader_->Receive();
     TMessageReader reader(bytes);
     CheckOpened(reader);
     // FreeXL reads an encrypted workbook's records as they are, that is, as noise.
@@ -499,12 +603,14 @@ class TFreeXLWorkbook final : public TSpreadsheetWorkbook {
       Fail("Sešit nemá list číslo " + std::to_string(number) + ", má jich " +
            std::to_string(sheetCount_) + ".");
     }
-    return std::make_unique<TFreeXLSheet>(path_, number - 1);
+    reader_->Request(number - 1);
+    return std::make_unique<TFreeXLSheet>(reader_->Receive());
   }
 
  private:
   std::string path_;
   int sheetCount_ = 0;
+  std::unique_ptr<TReaderProcess> reader_;
 };
 
 // The workbooks are read when they are added and when a sheet is asked for; no file stays

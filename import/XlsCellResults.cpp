@@ -89,8 +89,10 @@ class TCompoundFile {
     }
   }
 
-  // The first stream named `name` (ASCII, any letter case), or nullopt.
-  std::optional<std::string> Stream(std::string_view name) {
+  // The first stream named `name` (ASCII, any letter case), or nullopt. The bytes lie in
+  // the file when its sectors follow one another there, as they mostly do, else in
+  // `storage`.
+  std::optional<std::string_view> Stream(std::string_view name, std::string& storage) {
     const auto sector = [&](std::uint32_t s) { return Sector(s); };
     const std::size_t sectors = file_.size() / sectorSize_;
     const std::string directory =
@@ -123,12 +125,15 @@ class TCompoundFile {
               return std::string_view(mini).substr(offset, miniSectorSize_);
             },
             size, mini.size() / miniSectorSize_);
+      } else if (const auto whole = Contiguous(start, size)) {
+        return whole;
       } else {
         data = Chain(fat_, start, sector, size, sectors);
       }
       if (data.size() < size) throw TMalformed{};
       data.resize(size);
-      return data;
+      storage = std::move(data);
+      return std::string_view(storage);
     }
     return std::nullopt;
   }
@@ -140,12 +145,25 @@ class TCompoundFile {
     return file_.substr(offset, sectorSize_);
   }
 
+  // The stream's bytes in the file when its chain runs through consecutive sectors.
+  std::optional<std::string_view> Contiguous(std::uint32_t start, std::size_t size) const {
+    const std::size_t count = (size + sectorSize_ - 1) / sectorSize_;
+    std::uint32_t s = start;
+    for (std::size_t i = 0; i + 1 < count; ++i, ++s) {
+      if (s >= fat_.size() || fat_[s] != s + 1) return std::nullopt;
+    }
+    const std::size_t offset = (std::size_t{start} + 1) * sectorSize_;
+    if (count == 0 || offset > file_.size() || file_.size() - offset < size) return std::nullopt;
+    return file_.substr(offset, size);
+  }
+
   // Follows a chain of sectors until `limit` bytes are read or the chain ends. A chain
   // longer than its table, or than the sectors there are, is a loop.
   template <typename SectorOf>
   static std::string Chain(const std::vector<std::uint32_t>& table, std::uint32_t start,
                            SectorOf sectorOf, std::size_t limit, std::size_t sectors) {
     std::string out;
+    if (limit != kWhole) out.reserve(limit);
     std::size_t steps = 0;
     for (std::uint32_t s = start; s != cfb::kEndOfChain && out.size() < limit;) {
       if (s >= table.size() || ++steps > table.size() || steps > sectors) throw TMalformed{};
@@ -268,8 +286,9 @@ const char* ErrorText(std::uint8_t code) {
 
 std::vector<TXlsCellResult> ReadResults(std::string_view file, std::string_view sheetName) {
   TCompoundFile compound(file);
-  std::optional<std::string> stream = compound.Stream("Workbook");
-  if (!stream) stream = compound.Stream("Book");
+  std::string storage;
+  std::optional<std::string_view> stream = compound.Stream("Workbook", storage);
+  if (!stream) stream = compound.Stream("Book", storage);
   if (!stream) return {};
 
   // The workbook globals: the version, the code page of 8-bit texts, and where each sheet
