@@ -447,7 +447,10 @@ void TfrmZdvojky::acOpenExecute() {
   const QFileInfo current(toQString(doc_.PathText()));
   if (current.exists()) dialog.setDirectory(current.absolutePath());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const QString path = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+  openFile(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+}
+
+void TfrmZdvojky::openFile(const QString& path) {
   run([&] { doc_.OpenFile(toU16(path)); });
 }
 

@@ -41,6 +41,8 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   // Resets the model and brings every widget in line with the document; what the window
   // does at the end of every bulk change of the document.
   void refreshFromDocument();
+  // Opens a file as the open command does after its dialog.
+  void openFile(const QString& path);
 
  public slots:
   void acOpenExecute();
@@ -65,7 +67,7 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void vstTableCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
   void vstTableToggleOneDup();
 
- private:
+ protected:
   // TDupDocumentHost
   void ShowMessage(const std::u16string& text) override;
   void SetWaitCursor(bool on) override;
@@ -76,6 +78,7 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void ScrollIntoView(std::size_t record) override;
   void ClearSelection() override;
 
+ private:
   void createActions();
   void createMenu();
   QWidget* createCommandBar();
