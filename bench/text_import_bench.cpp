@@ -1,5 +1,6 @@
 // Opening the generated address list of 1,000,000 records (about 95 MB, UTF-8 with a byte
-// order mark): reading and decoding alone, and the whole ImportTextTable.
+// order mark): reading and decoding alone, and the whole ImportTextTable, also of the same
+// list in the ANSI code page 1250.
 //
 // The file is generated once per run into the temporary directory, or taken from
 // ZDVOJKY_BENCH_ADDRESSES when that names an existing file. For peak memory run one
@@ -51,6 +52,30 @@ const fs::path& AddressFile() {
   return path;
 }
 
+// The same list in the ANSI code page 1250, as legacy Windows programs write it.
+const fs::path& AnsiAddressFile() {
+  static const fs::path path = [] {
+    if (AddressFile().empty()) return fs::path();
+    zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
+    std::u16string text;
+    if (!zd::ReadTextFile(zd::platform::FromPath(AddressFile()), zd::kReadSharedMode, text)) {
+      return fs::path();
+    }
+    const fs::path file = fs::temp_directory_path() /
+                          ("zdvojky-addresses-1250-" + std::to_string(::getpid()) + ".csv");
+    if (!zd::WriteTextFile(text, zd::platform::FromPath(file), zd::kCreateMode, std::nullopt,
+                           false)) {
+      return fs::path();
+    }
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove(AnsiAddressFile(), ec);
+    });
+    return file;
+  }();
+  return path;
+}
+
 void BM_ReadTextFile(benchmark::State& state) {
   if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");
   zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
@@ -70,10 +95,10 @@ BENCHMARK(BM_ReadTextFile)
     ->ComputeStatistics("min", Fastest)
     ->ReportAggregatesOnly();
 
-void BM_ImportTextTable(benchmark::State& state) {
-  if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");
+void ImportAddresses(benchmark::State& state, const fs::path& path) {
+  if (path.empty()) return state.SkipWithError("cannot write the address list");
   zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
-  const std::u16string file = zd::platform::FromPath(AddressFile());
+  const std::u16string file = zd::platform::FromPath(path);
   for (auto _ : state) {
     zd::TArrayOfArrayOfString table;
     std::u16string error;
@@ -88,9 +113,20 @@ void BM_ImportTextTable(benchmark::State& state) {
     table.Clear();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(AddressFile())));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
 }
+
+void BM_ImportTextTable(benchmark::State& state) { ImportAddresses(state, AddressFile()); }
 BENCHMARK(BM_ImportTextTable)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest)
+    ->ReportAggregatesOnly();
+
+void BM_ImportTextTableAnsi(benchmark::State& state) {
+  ImportAddresses(state, AnsiAddressFile());
+}
+BENCHMARK(BM_ImportTextTableAnsi)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ComputeStatistics("min", Fastest)
@@ -99,3 +135,4 @@ BENCHMARK(BM_ImportTextTable)
 }  // namespace
 
 BENCHMARK_MAIN();
+
