@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -89,7 +90,10 @@ FileHandle OpenFile(std::u16string_view fileName, std::uint16_t mode) {
     // Truncate only once the lock is ours: another writer of ours may be busy with it.
     FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
     if (!file.valid()) return file;
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return FileHandle(-1);
+    // A file system without locks must not stop a save; only a holder does.
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      return FileHandle(-1);
+    }
     struct stat st;
     if (::fstat(file.get(), &st) != 0) return FileHandle(-1);
     if (S_ISREG(st.st_mode) && ::ftruncate(file.get(), 0) != 0) return FileHandle(-1);
@@ -337,7 +341,7 @@ bool ReadText(std::u16string_view fileName, std::uint16_t mode, bool utf8Rule, b
     } else {
       if (!Decode(encoding, bytes.view().substr(markLength), decoded)) return false;
       if (utf8Rule && encoding == TTextEncoding::kAnsi && DeclaresUtf8(decoded)) {
-        decoded.clear();
+        std::u16string().swap(decoded);  // the ANSI text goes before the UTF-8 one comes
         if (!DecodeUtf8(bytes.view(), false, decoded)) return false;
       }
     }
