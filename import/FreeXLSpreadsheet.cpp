@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -101,6 +102,24 @@ int Digits(std::string_view text, std::size_t pos, std::size_t count) {
   return value;
 }
 
+// Days since 1 January of year 1 in a calendar where every fourth year is a leap year.
+long FourYearCalendarDays(int year, int month, int day) {
+  static constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  const long y = year - 1;
+  return 365 * y + y / 4 + kDaysBefore[month - 1] + (month > 2 && year % 4 == 0 ? 1 : 0) + day;
+}
+
+// FreeXL turns serial numbers into dates as if every fourth year were a leap year, which
+// agrees with Excel's calendar (whose 1900 has a 29 February too) up to 28 February 2100
+// and is a day off for each century year since then: its 2100-02-29 is 1 March 2100, its
+// 9999-11-01 is 31 December 9999. Counting the days in FreeXL's calendar from a date both
+// calendars agree on gives the true date.
+std::chrono::year_month_day TrueDate(int year, int month, int day) {
+  using namespace std::chrono;
+  const long offset = FourYearCalendarDays(year, month, day) - FourYearCalendarDays(2000, 1, 1);
+  return year_month_day(sys_days(2000y / January / 1) + days(offset));
+}
+
 // FreeXL gives dates as "YYYY-MM-DD", date-times as "YYYY-MM-DD HH:MM:SS" and times as
 // "HH:MM:SS". Anything else, or a date the locale cannot show, stays as FreeXL wrote it:
 // an odd text is better than a lost value.
@@ -124,11 +143,26 @@ std::u16string DateTimeText(unsigned char type, std::string_view text) {
     minute = Digits(text, pos + 3, 2);
     second = Digits(text, pos + 6, 2);
     ok = text.size() >= pos + 8 && text[pos + 2] == ':' && text[pos + 5] == ':' &&
-         hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
+         hour >= 0 && minute >= 0 && minute < 60 && second >= 0 && second < 60 &&
+         (hour < 24 || (hour == 24 && minute == 0 && second == 0));
     pos += 8;
   }
   if (!ok || pos != text.size()) return platform::FromUtf8(text);
+
+  // FreeXL rounds a time to the second without carrying into the day: a value a moment
+  // before midnight comes as 24:00:00.
+  const bool nextDay = hour == 24;
+  if (nextDay) hour = 0;
   if (!hasDate) return platform::TimeToText(hour, minute, second);
+  if (year >= 2100 || nextDay) {
+    using namespace std::chrono;
+    std::chrono::year_month_day date = TrueDate(year, month, day);
+    if (nextDay) date = year_month_day(sys_days(date) + days(1));
+    year = static_cast<int>(date.year());
+    month = static_cast<int>(static_cast<unsigned>(date.month()));
+    day = static_cast<int>(static_cast<unsigned>(date.day()));
+    if (year > 9999) return platform::FromUtf8(text);
+  }
   if (!hasTime) return platform::DateToText(year, month, day);
   return platform::DateTimeToText(year, month, day, hour, minute, second);
 }

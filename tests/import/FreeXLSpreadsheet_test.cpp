@@ -88,7 +88,7 @@ TEST(FreeXLSpreadsheetTest, CellTextsFollowTheUserLocale) {
   application->AddWorkbook(platform::FromPath(DataFile("excel_values.xls")));
   ASSERT_EQ(application->WorkbookCount(), 1);
   auto workbook = application->Workbook(1);
-  EXPECT_EQ(workbook->SheetCount(), 4);
+  EXPECT_EQ(workbook->SheetCount(), 5);
   auto sheet = workbook->Sheet(1);
 
   const struct {
@@ -150,7 +150,14 @@ TEST(FreeXLSpreadsheetTest, ImportsEachSheet) {
     EXPECT_EQ(result.rows, (Rows{{u"2", u"84,5", u"True", u"#DIV/0!", u""},
                                  {u"#DIV/0!", u"#N/A", u"True", u"False", u"#REF!"}}));
   }
-  for (const int sheet : {3, 5, 32767}) {
+  {
+    // Dates past 2100 and a time that rounds up to midnight, which FreeXL gets wrong.
+    const ImportResult result = Import(file, 5);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.rows, (Rows{{u"28.2.2100", u"1.3.2100", u"31.12.2400", u"31.12.9999"},
+                                 {u"15.6.2199 8:00:00", u"1.3.2024", u"23:59:59", u"1.1.1900"}}));
+  }
+  for (const int sheet : {3, 6, 32767}) {
     const ImportResult result = Import(file, sheet);
     EXPECT_TRUE(result.ok) << sheet << ": " << result.error;
     EXPECT_EQ(result.error, "");

@@ -74,6 +74,18 @@ def values_book():
     ws4.write(1, 2, True)
     ws4.write(1, 3, False)
     ws4.row(1).set_cell_error(4, 0x17)  # #REF!
+    # Dates from 2100 on, where a reader's calendar must skip the century's 29 February,
+    # and a moment before midnight, which rounds to the next day.
+    ws5 = wb.add_sheet("Daleká data")
+    ws5.write(0, 0, datetime.date(2100, 2, 28), date)
+    ws5.write(0, 1, datetime.date(2100, 3, 1), date)
+    ws5.write(0, 2, datetime.date(2400, 12, 31), date)
+    ws5.write(0, 3, datetime.date(9999, 12, 31), date)
+    ws5.write(1, 0, datetime.datetime(2199, 6, 15, 8, 0, 0), datetime_)
+    ws5.write(1, 1, 45351.9999999, datetime_)  # 29.2.2024 23:59:59.99
+    ws5.write(1, 2, datetime.time(23, 59, 59), time_)
+    ws5.write(1, 3, datetime.date(1900, 1, 1), date)
+
     path = os.path.join(HERE, "excel_values.xls")
     wb.save(path)
     set_formula_results(path, {
