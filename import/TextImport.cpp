@@ -14,6 +14,10 @@
 #include <string>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "import/FileUtilsEx.h"
 #include "import/ScriptUtils_IO.h"
 #include "import/StrUtilsEx.h"
@@ -142,7 +146,38 @@ void TextParser::ParseDelimited(char16_t separator, bool quoting, char16_t quote
   // field or record ends.
   char16_t* const text = text_;
   std::size_t write = 0;
+#ifdef __SSE2__
+  const __m128i separators = _mm_set1_epi16(static_cast<short>(separator));
+  const __m128i quotes = _mm_set1_epi16(static_cast<short>(quoting ? quote : separator));
+  const __m128i lastControl = _mm_set1_epi16(0x1F);
+  const __m128i zero = _mm_setzero_si128();
+#endif
   for (std::size_t i = 0; i < size_; ++i) {
+#ifdef __SSE2__
+    // Eight plain characters at a time while they last. The block is loaded before it is
+    // stored, and the write cursor is at or behind the read cursor, so the store only
+    // covers characters already read.
+    while (i + 8 <= size_) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m128i special = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi16(block, separators), _mm_cmpeq_epi16(block, quotes)),
+          _mm_cmpeq_epi16(_mm_subs_epu16(block, lastControl), zero));
+      const int mask = _mm_movemask_epi8(special);
+      if (mask != 0) {
+        // Copy the plain characters before the first special one; the loop body below
+        // takes that one.
+        const int plain = __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+        for (int k = 0; k < plain; ++k) text[write + k] = text[i + k];
+        write += plain;
+        i += plain;
+        break;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(text + write), block);
+      write += 8;
+      i += 8;
+    }
+    if (i >= size_) break;
+#endif
     const char16_t x = text[i];
     if (x < 128 ? plainAscii[x] : (x != separator && x != wideQuote)) {
       text[write++] = x;
