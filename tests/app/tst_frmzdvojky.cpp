@@ -61,6 +61,7 @@ class TestFrmZdvojky : public QObject {
   void controlsStartAsDesigned_data();
   void controlsStartAsDesigned();
   void keyboardOrderAndMenus();
+  void qtOwnTextsAreCzech();
   void commandLineFileOpensWhenShown();
   void missingFileIsReportedInTitledMessageBox();
   void doubleClickAddsKeyColumnAndShowsGroups();
@@ -224,6 +225,14 @@ void TestFrmZdvojky::keyboardOrderAndMenus() {
   QCOMPARE(tools->title().remove(QLatin1Char('&')), QStringLiteral("Nástroje"));
   QCOMPARE(names(file), QStringList({"acOpen", "acSave", "-", "acExit"}));
   QCOMPARE(names(tools), QStringList({"acDup", "acDelDups"}));
+}
+
+void TestFrmZdvojky::qtOwnTextsAreCzech() {
+  // The buttons of message boxes and file dialogs take these texts.
+  QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Zrušit"));
+  QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Otevřít"));
+  QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"),
+           QStringLiteral("Název &souboru:"));
 }
 
 void TestFrmZdvojky::commandLineFileOpensWhenShown() {
