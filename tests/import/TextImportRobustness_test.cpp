@@ -109,6 +109,7 @@ class TextImportRobustnessTest : public ::testing::Test {
 TEST_F(TextImportRobustnessTest, RandomTextsMatchTheRules) {
   // Few characters, so that quotes, separators and line ends meet in every order.
   const std::u16string alphabet = u"ab;;\"\"\r\r\n\n\t \x01\u0159,'";
+  const std::u16string plain = u"abcxyz \u0159\u00E1\u4E2D";
   const struct {
     std::u16string_view sep;
     std::u16string_view quote;
@@ -117,7 +118,13 @@ TEST_F(TextImportRobustnessTest, RandomTextsMatchTheRules) {
   for (int round = 0; round < 600; ++round) {
     std::u16string text;
     const std::size_t length = rng.Below(round < 500 ? 40 : 4000);
-    for (std::size_t i = 0; i < length; ++i) text += alphabet[rng.Below(alphabet.size())];
+    // Some texts are mostly plain letters, so that long runs between the special
+    // characters occur too.
+    const std::size_t plainPercent = round % 3 == 0 ? 0 : round % 3 == 1 ? 80 : 97;
+    for (std::size_t i = 0; i < length; ++i) {
+      text += rng.Below(100) < plainPercent ? plain[rng.Below(plain.size())]
+                                            : alphabet[rng.Below(alphabet.size())];
+    }
     const auto& o = options[rng.Below(std::size(options))];
     Write("\xEF\xBB\xBF" + platform::ToUtf8(text));
 
