@@ -411,12 +411,14 @@ void TDbf::AppendStampText(std::string_view bytes, std::u16string& out) {
 
 void TDbf::AppendDate(std::int64_t year, int month, int day, std::u16string& out) {
   const std::int64_t key = (year * 100 + month) * 100 + day;
-  auto it = dateTexts_.find(key);
-  if (it == dateTexts_.end()) {
-    if (dateTexts_.size() > (1u << 16)) dateTexts_.clear();
-    it = dateTexts_.emplace(key, platform::DateToText(static_cast<int>(year), month, day)).first;
+  if (dateTexts_.empty()) dateTexts_.resize(kDateSlots);
+  // Direct-mapped: a slot holds the last date that fell into it.
+  TDateText& slot = dateTexts_[static_cast<std::size_t>(key * 0x9E3779B1u >> 7) & (kDateSlots - 1)];
+  if (slot.key != key) {
+    slot.text = platform::DateToText(static_cast<int>(year), month, day);
+    slot.key = key;
   }
-  out += it->second;
+  out += slot.text;
 }
 
 void TDbf::AppendDateTime(std::int64_t day, std::int64_t milliseconds, std::u16string& out) {

@@ -100,7 +100,12 @@ class TDbf {
   bool tableDecoderReady_ = false;
   // Dates repeat a lot in real tables; formatting each through the locale once keeps
   // a million-record import fast.
-  std::unordered_map<std::int64_t, std::u16string> dateTexts_;
+  struct TDateText {
+    std::int64_t key = -1;
+    std::u16string text;
+  };
+  static constexpr std::size_t kDateSlots = 1 << 13;
+  std::vector<TDateText> dateTexts_;
 };
 
 }  // namespace zd::dbf
