@@ -36,20 +36,15 @@ std::u16string TDupDocument::SaveText() const {
   const bool quoting = !quote.empty();
   const char16_t quoteChar = QuoteCharacter(quote);
 
-  // Sized first, so that a million rows are written into one allocation.
+  // Sized first, so that a million rows are written into one allocation; a doubled quote
+  // character is rare enough to be left to the string's own growth.
   std::size_t size = 0;
   for (std::size_t r = 0; r < table_.RowCount(); ++r) {
     const std::size_t values = table_.RowLength(r);
     size += 2;
     if (values == 0) continue;
     size += values * 2 * quote.size() + (values - 1) * separator.size();
-    for (std::size_t c = 0; c < values; ++c) {
-      const std::u16string_view value = table_.Get(r, c);
-      size += value.size();
-      if (quoting) {
-        for (char16_t ch : value) size += ch == quoteChar ? 1 : 0;
-      }
-    }
+    for (std::size_t c = 0; c < values; ++c) size += table_.Get(r, c).size();
   }
 
   std::u16string text;
