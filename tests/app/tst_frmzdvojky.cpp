@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,8 @@ class TestFrmZdvojky : public QObject {
   void controlsStartAsDesigned();
   void keyboardOrderAndMenus();
   void qtOwnTextsAreCzech();
+  void fileDialogsShowTheirFilters_data();
+  void fileDialogsShowTheirFilters();
   void commandLineFileOpensWhenShown();
   void missingFileIsReportedInTitledMessageBox();
   void doubleClickAddsKeyColumnAndShowsGroups();
@@ -233,6 +236,47 @@ void TestFrmZdvojky::qtOwnTextsAreCzech() {
   QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Otevřít"));
   QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"),
            QStringLiteral("Název &souboru:"));
+}
+
+void TestFrmZdvojky::fileDialogsShowTheirFilters_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<QStringList>("shown");
+  QTest::addColumn<bool>("asksBeforeReplacing");
+  QTest::addRow("open") << QStringLiteral("acOpen")
+                        << QStringList{"Všechny podporované soubory (*.csv, *.txt, *.dbf, *.xls)",
+                                       "Textové soubory s oddělovačem (*.csv)",
+                                       "Textové soubory (*.txt)", "DBase (*.dbf)",
+                                       "Soubory Microsoft Excel (*.xls)",
+                                       "Všechny soubory (*.*)"}
+                        << true;  // the open dialog replaces nothing
+  QTest::addRow("save") << QStringLiteral("acSave")
+                        << QStringList{"Textové soubory s oddělovačem (*.csv)",
+                                       "Textové soubory (*.txt)", "Všechny soubory (*.*)"}
+                        << false;
+}
+
+void TestFrmZdvojky::fileDialogsShowTheirFilters() {
+  QFETCH(QString, action);
+  QFETCH(QStringList, shown);
+  QFETCH(bool, asksBeforeReplacing);
+  QStringList seen;
+  QString suffix;
+  bool confirms = true;
+  QTimer closer;
+  connect(&closer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+      for (int i = 0; i < types->count(); ++i) seen << types->itemText(i);
+    suffix = dialog->defaultSuffix();
+    confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+    dialog->reject();
+  });
+  closer.start(20);
+  child<QAction>(action.toLatin1().constData())->trigger();
+  QCOMPARE(seen, shown);
+  QCOMPARE(suffix, QStringLiteral("csv"));
+  QCOMPARE(confirms, asksBeforeReplacing);
 }
 
 void TestFrmZdvojky::commandLineFileOpensWhenShown() {
