@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -289,10 +290,22 @@ class TReaderProcess {
   TReaderProcess& operator=(const TReaderProcess&) = delete;
 
   void Request(std::int32_t index) {
-    if (!WriteAll(requests_, std::string_view(reinterpret_cast<const char*>(&index),
-                                              sizeof index))) {
-      Fail(kDamaged);
+    // A child that has died leaves the pipe without a reader, and writing to it raises
+    // SIGPIPE, which would end this process: hold the signal back, and drop it if it came.
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t pendingBefore;
+    sigpending(&pendingBefore);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    const bool sent = WriteAll(
+        requests_, std::string_view(reinterpret_cast<const char*>(&index), sizeof index));
+    if (!sent && !sigismember(&pendingBefore, SIGPIPE)) {
+      const timespec noWait = {0, 0};
+      sigtimedwait(&pipeSignal, nullptr, &noWait);
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!sent) Fail(kDamaged);
   }
 
   // The next message; fails when the child died, hung or sent nonsense.

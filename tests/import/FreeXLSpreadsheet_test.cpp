@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "import/ExcelImport.h"
 #include "import/ScriptUtils_IO.h"
@@ -199,6 +202,19 @@ TEST(FreeXLSpreadsheetTest, FilesThatAreNotReadableWorkbooks) {
     EXPECT_THAT(result.error, HasSubstr(c.message));
     EXPECT_EQ(result.rows, Rows{{u"stará data"}}) << "a failed open leaves the table alone";
   }
+}
+
+// The workbook is read by a child process; one that dies (a crash, the system ending it)
+// must give a failure, not end the program.
+TEST(FreeXLSpreadsheetTest, ReaderThatDiesGivesAFailure) {
+  auto application = NewFreeXLApplication();
+  application->AddWorkbook(platform::FromPath(DataFile("excel_values.xls")));
+  std::ifstream children("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+  std::vector<pid_t> pids{std::istream_iterator<pid_t>(children), {}};
+  if (pids.empty()) GTEST_SKIP() << "this kernel does not list child processes";
+  for (const pid_t pid : pids) ::kill(pid, SIGKILL);
+  auto workbook = application->Workbook(1);
+  EXPECT_THROW(workbook->Sheet(1), ESpreadsheetError);
 }
 
 // Truncated and randomly altered workbooks: every import ends, with a message when it
