@@ -49,8 +49,8 @@ class AddressGenerator {
       p.caseChange = static_cast<std::uint8_t>(1 + Below(4));
     } else {
       p.female = Below(2) == 0;
-      p.first = static_cast<std::uint16_t>(Below(p.female ? std::size(kFemaleNames)
-                                                          : std::size(kMaleNames)));
+      p.first = static_cast<std::uint16_t>(
+          Below(p.female ? std::size(kFemaleNames) : std::size(kMaleNames)));
       p.stem = static_cast<std::uint16_t>(Below(std::size(kSurnameStems)));
       p.suffix = static_cast<std::uint8_t>(Below(std::size(kSurnameSuffixes)));
       p.city = static_cast<std::uint16_t>(Below(std::size(kCities)));
@@ -58,8 +58,8 @@ class AddressGenerator {
       people_.push_back(p);
     }
 
-    std::string first = p.female ? std::string(kFemaleNames[p.first])
-                                 : std::string(kMaleNames[p.first]);
+    std::string first =
+        p.female ? std::string(kFemaleNames[p.first]) : std::string(kMaleNames[p.first]);
     const Suffix& sx = kSurnameSuffixes[p.suffix];
     std::string surname = std::string(kSurnameStems[p.stem]);
     surname += p.female ? sx.female : sx.male;
@@ -144,8 +144,9 @@ class AddressGenerator {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
   }
-  std::uint64_t Below(std::uint64_t n) { return static_cast<std::uint64_t>(
-      (static_cast<unsigned __int128>(Next()) * n) >> 64); }
+  std::uint64_t Below(std::uint64_t n) {
+    return static_cast<std::uint64_t>((static_cast<unsigned __int128>(Next()) * n) >> 64);
+  }
   // True on average `per1000` times in 1000.
   bool Chance(unsigned per1000) { return Below(1000) < per1000; }
 
@@ -228,100 +229,213 @@ class AddressGenerator {
 
   static char BaseLetter(unsigned cp) {
     switch (cp | 0x20) {  // Latin-1 lower case
-      case 0xE1: return 'a';
-      case 0xE9: return 'e';
-      case 0xED: return 'i';
-      case 0xF3: return 'o';
-      case 0xFA: return 'u';
-      case 0xFD: return 'y';
-      default: break;
+      case 0xE1:
+        return 'a';
+      case 0xE9:
+        return 'e';
+      case 0xED:
+        return 'i';
+      case 0xF3:
+        return 'o';
+      case 0xFA:
+        return 'u';
+      case 0xFD:
+        return 'y';
+      default:
+        break;
     }
     switch (cp) {
-      case 0x10C: case 0x10D: return 'c';
-      case 0x10E: case 0x10F: return 'd';
-      case 0x11A: case 0x11B: return 'e';
-      case 0x147: case 0x148: return 'n';
-      case 0x158: case 0x159: return 'r';
-      case 0x160: case 0x161: return 's';
-      case 0x164: case 0x165: return 't';
-      case 0x16E: case 0x16F: return 'u';
-      case 0x17D: case 0x17E: return 'z';
-      default: return 'x';
+      case 0x10C:
+      case 0x10D:
+        return 'c';
+      case 0x10E:
+      case 0x10F:
+        return 'd';
+      case 0x11A:
+      case 0x11B:
+        return 'e';
+      case 0x147:
+      case 0x148:
+        return 'n';
+      case 0x158:
+      case 0x159:
+        return 'r';
+      case 0x160:
+      case 0x161:
+        return 's';
+      case 0x164:
+      case 0x165:
+        return 't';
+      case 0x16E:
+      case 0x16F:
+        return 'u';
+      case 0x17D:
+      case 0x17E:
+        return 'z';
+      default:
+        return 'x';
     }
   }
 
   static constexpr std::string_view kMaleNames[] = {
-      "Jan", "Petr", "Josef", "Pavel", "Martin", "Tomáš", "Jaroslav", "Miroslav", "Zdeněk",
-      "Václav", "Michal", "František", "Jiří", "Karel", "Milan", "Lukáš", "Jakub", "David",
-      "Ondřej", "Vladimír", "Stanislav", "Roman", "Radek", "Marek", "Daniel", "Aleš",
-      "Vojtěch", "Filip", "Adam", "Matěj", "Libor", "Antonín", "Ladislav", "Luboš", "Dušan",
-      "Bohumil", "Oldřich", "Vlastimil", "Jindřich", "Štěpán", "Rostislav", "Přemysl",
-      "Kamil", "Igor", "Vít", "Šimon", "Dominik", "Richard", "Ivo", "Bořivoj"};
+      "Jan",      "Petr",    "Josef",     "Pavel",    "Martin",    "Tomáš",     "Jaroslav",
+      "Miroslav", "Zdeněk",  "Václav",    "Michal",   "František", "Jiří",      "Karel",
+      "Milan",    "Lukáš",   "Jakub",     "David",    "Ondřej",    "Vladimír",  "Stanislav",
+      "Roman",    "Radek",   "Marek",     "Daniel",   "Aleš",      "Vojtěch",   "Filip",
+      "Adam",     "Matěj",   "Libor",     "Antonín",  "Ladislav",  "Luboš",     "Dušan",
+      "Bohumil",  "Oldřich", "Vlastimil", "Jindřich", "Štěpán",    "Rostislav", "Přemysl",
+      "Kamil",    "Igor",    "Vít",       "Šimon",    "Dominik",   "Richard",   "Ivo",
+      "Bořivoj"};
   static constexpr std::string_view kFemaleNames[] = {
-      "Jana", "Marie", "Eva", "Hana", "Anna", "Lenka", "Kateřina", "Věra", "Lucie", "Alena",
-      "Petra", "Jaroslava", "Veronika", "Martina", "Ludmila", "Jitka", "Helena", "Michaela",
-      "Zdeňka", "Ivana", "Tereza", "Monika", "Zuzana", "Markéta", "Barbora", "Eliška",
-      "Kristýna", "Klára", "Dagmar", "Šárka", "Irena", "Jiřina", "Božena", "Růžena",
-      "Simona", "Renata", "Pavla", "Blanka", "Olga", "Dana", "Radka", "Romana", "Vlasta",
-      "Marcela", "Andrea", "Nikola", "Adéla", "Natálie", "Ilona", "Bohumila"};
-  static constexpr std::string_view kNicknames[] = {"Honza", "Pepa", "Áda", "Ferda",
-                                                    "Mája", "Bára", "Kuba", "Zdenda"};
+      "Jana",    "Marie",    "Eva",      "Hana",      "Anna",     "Lenka",   "Kateřina", "Věra",
+      "Lucie",   "Alena",    "Petra",    "Jaroslava", "Veronika", "Martina", "Ludmila",  "Jitka",
+      "Helena",  "Michaela", "Zdeňka",   "Ivana",     "Tereza",   "Monika",  "Zuzana",   "Markéta",
+      "Barbora", "Eliška",   "Kristýna", "Klára",     "Dagmar",   "Šárka",   "Irena",    "Jiřina",
+      "Božena",  "Růžena",   "Simona",   "Renata",    "Pavla",    "Blanka",  "Olga",     "Dana",
+      "Radka",   "Romana",   "Vlasta",   "Marcela",   "Andrea",   "Nikola",  "Adéla",    "Natálie",
+      "Ilona",   "Bohumila"};
+  static constexpr std::string_view kNicknames[] = {"Honza", "Pepa", "Áda",  "Ferda",
+                                                    "Mája",  "Bára", "Kuba", "Zdenda"};
   static constexpr std::string_view kSurnameStems[] = {
-      "Nov", "Svob", "Dvoř", "Čern", "Proch", "Kuč", "Ves", "Hor", "Něm", "Pokor",
-      "Posp", "Háj", "Král", "Jel", "Růž", "Ben", "Fial", "Sedl", "Dol", "Zem",
-      "Kol", "Navr", "Čerm", "Van", "Urb", "Blaž", "Kříž", "Kov", "Krat", "Bart",
-      "Vlč", "Pol", "Mus", "Kop", "Šim", "Kon", "Mal", "Hol", "Štěp", "Kad",
-      "Stan", "Dost", "Souk", "Šťast", "Mar", "Mor", "Sýk", "Tich", "Val", "Vávr",
-      "Mat", "Bláh", "Říh", "Ševč", "Bur", "Hruš", "Maš", "Pavl", "Duš", "Jand",
-      "Hrub", "Mach", "Kaz", "Hud", "Ber", "Šeb", "Havl", "Bed", "Cib", "Dan",
-      "Fil", "Grus", "Jan", "Kub", "Lang", "Med", "Nos", "Ondr", "Petr", "Rad",
-      "Sob", "Tom", "Vit", "Zach", "Žab", "Brab", "Chal", "Krej", "Lich", "Mlyn",
-      "Pech", "Rys", "Skal", "Trn", "Vrb", "Zík", "Lis", "Hanz", "Koub", "Žiž"};
+      "Nov",  "Svob", "Dvoř", "Čern",  "Proch", "Kuč",  "Ves",  "Hor",  "Něm",  "Pokor",
+      "Posp", "Háj",  "Král", "Jel",   "Růž",   "Ben",  "Fial", "Sedl", "Dol",  "Zem",
+      "Kol",  "Navr", "Čerm", "Van",   "Urb",   "Blaž", "Kříž", "Kov",  "Krat", "Bart",
+      "Vlč",  "Pol",  "Mus",  "Kop",   "Šim",   "Kon",  "Mal",  "Hol",  "Štěp", "Kad",
+      "Stan", "Dost", "Souk", "Šťast", "Mar",   "Mor",  "Sýk",  "Tich", "Val",  "Vávr",
+      "Mat",  "Bláh", "Říh",  "Ševč",  "Bur",   "Hruš", "Maš",  "Pavl", "Duš",  "Jand",
+      "Hrub", "Mach", "Kaz",  "Hud",   "Ber",   "Šeb",  "Havl", "Bed",  "Cib",  "Dan",
+      "Fil",  "Grus", "Jan",  "Kub",   "Lang",  "Med",  "Nos",  "Ondr", "Petr", "Rad",
+      "Sob",  "Tom",  "Vit",  "Zach",  "Žab",   "Brab", "Chal", "Krej", "Lich", "Mlyn",
+      "Pech", "Rys",  "Skal", "Trn",   "Vrb",   "Zík",  "Lis",  "Hanz", "Koub", "Žiž"};
   static constexpr Suffix kSurnameSuffixes[] = {
-      {"ák", "áková"}, {"ek", "ková"}, {"íček", "íčková"}, {"a", "ová"}, {"ý", "á"},
+      {"ák", "áková"}, {"ek", "ková"},  {"íček", "íčková"}, {"a", "ová"},       {"ý", "á"},
       {"ec", "cová"},  {"ík", "íková"}, {"ovský", "ovská"}, {"ička", "ičková"}, {"il", "ilová"}};
   static constexpr std::string_view kStreets[] = {
-      "Nádražní", "Husova", "Masarykova", "Palackého", "Komenského", "Školní", "Zahradní",
-      "Krátká", "Dlouhá", "Na Výsluní", "U Potoka", "Polní", "Lipová", "Sokolská", "Tyršova",
-      "Jiráskova", "Smetanova", "Havlíčkova", "Žižkova", "Riegrova", "Revoluční",
-      "Čs. armády", "Nerudova", "Purkyňova", "Fügnerova", "Svatoplukova", "Na Příkopě",
-      "Vinohradská", "Mánesova", "Wolkerova", "Bezručova", "K Lesu", "Pod Vinicí", "V Úvozu",
-      "Luční", "Jabloňová", "Třešňová", "Družstevní", "Průmyslová", "Větrná", "Slunečná",
-      "Kpt. Jaroše", "nám. Míru", "Hlavní", "Okružní", "Brněnská", "Pražská", "Jihlavská",
-      "Olomoucká", "Za Humny", "U Hřiště", "Příčná", "Kostelní", "Mlýnská", "Sadová"};
-  static constexpr City kCities[] = {
-      {"Praha 1", 11000}, {"Praha 2", 12000}, {"Praha 3", 13000}, {"Praha 4", 14000},
-      {"Praha 5", 15000}, {"Praha 6", 16000}, {"Praha 7", 17000}, {"Praha 8", 18000},
-      {"Praha 9", 19000}, {"Praha 10", 10000}, {"Brno", 60200}, {"Ostrava", 70200},
-      {"Plzeň", 30100}, {"Liberec", 46001}, {"Olomouc", 77900}, {"České Budějovice", 37001},
-      {"Hradec Králové", 50002}, {"Ústí nad Labem", 40001}, {"Pardubice", 53002},
-      {"Zlín", 76001}, {"Havířov", 73601}, {"Kladno", 27201}, {"Most", 43401},
-      {"Opava", 74601}, {"Frýdek-Místek", 73801}, {"Karviná", 73301}, {"Jihlava", 58601},
-      {"Teplice", 41501}, {"Děčín", 40502}, {"Karlovy Vary", 36001}, {"Chomutov", 43001},
-      {"Jablonec nad Nisou", 46601}, {"Mladá Boleslav", 29301}, {"Prostějov", 79601},
-      {"Přerov", 75002}, {"Česká Lípa", 47001}, {"Třebíč", 67401}, {"Třinec", 73961},
-      {"Tábor", 39002}, {"Znojmo", 66902}, {"Příbram", 26101}, {"Cheb", 35002},
-      {"Kolín", 28002}, {"Trutnov", 54101}, {"Písek", 39701}, {"Kroměříž", 76701},
-      {"Orlová", 73514}, {"Vsetín", 75501}, {"Šumperk", 78701}, {"Uherské Hradiště", 68601},
-      {"Břeclav", 69002}, {"Hodonín", 69501}, {"Český Těšín", 73701}, {"Litoměřice", 41201},
-      {"Havlíčkův Brod", 58001}, {"Nový Jičín", 74101}, {"Chrudim", 53701},
-      {"Krnov", 79401}, {"Litvínov", 43601}, {"Strakonice", 38601}, {"Valašské Meziříčí", 75701},
-      {"Sokolov", 35601}, {"Klatovy", 33901}, {"Kopřivnice", 74221}, {"Jindřichův Hradec", 37701},
-      {"Žďár nad Sázavou", 59101}, {"Vyškov", 68201}, {"Blansko", 67801}, {"Náchod", 54701},
-      {"Kutná Hora", 28401}, {"Jirkov", 43111}, {"Bohumín", 73581}, {"Mělník", 27601},
-      {"Beroun", 26601}, {"Brandýs nad Labem", 25001}, {"Žatec", 43801}, {"Kralupy nad Vltavou", 27801},
-      {"Louny", 44001}, {"Kadaň", 43201}, {"Hranice", 75301}, {"Otrokovice", 76502},
-      {"Benešov", 25601}, {"Říčany", 25101}, {"Svitavy", 56802}, {"Uherský Brod", 68801},
-      {"Rožnov pod Radhoštěm", 75661}, {"Jičín", 50601}, {"Slaný", 27401}, {"Neratovice", 27711},
-      {"Pelhřimov", 39301}, {"Rakovník", 26901}, {"Nymburk", 28802}, {"Poděbrady", 29001},
-      {"Vysoké Mýto", 56601}, {"Dvůr Králové nad Labem", 54401}, {"Ostrov", 36301},
-      {"Domažlice", 34401}, {"Bruntál", 79201}, {"Lysá nad Labem", 28922}, {"Rychnov nad Kněžnou", 51601},
-      {"Tachov", 34701}, {"Humpolec", 39601}, {"Semily", 51301}, {"Turnov", 51101},
-      {"Čáslav", 28601}, {"Prachatice", 38301}, {"Velké Meziříčí", 59401}, {"Milevsko", 39901},
-      {"Sušice", 34201}, {"Vimperk", 38501}, {"Telč", 58856}, {"Mikulov", 69201}};
-  static constexpr std::string_view kDomains[] = {"seznam.cz", "email.cz", "gmail.com",
-                                                  "centrum.cz", "post.cz", "volny.cz",
-                                                  "atlas.cz", "outlook.com", "tiscali.cz"};
+      "Nádražní",  "Husova",       "Masarykova", "Palackého",   "Komenského", "Školní",
+      "Zahradní",  "Krátká",       "Dlouhá",     "Na Výsluní",  "U Potoka",   "Polní",
+      "Lipová",    "Sokolská",     "Tyršova",    "Jiráskova",   "Smetanova",  "Havlíčkova",
+      "Žižkova",   "Riegrova",     "Revoluční",  "Čs. armády",  "Nerudova",   "Purkyňova",
+      "Fügnerova", "Svatoplukova", "Na Příkopě", "Vinohradská", "Mánesova",   "Wolkerova",
+      "Bezručova", "K Lesu",       "Pod Vinicí", "V Úvozu",     "Luční",      "Jabloňová",
+      "Třešňová",  "Družstevní",   "Průmyslová", "Větrná",      "Slunečná",   "Kpt. Jaroše",
+      "nám. Míru", "Hlavní",       "Okružní",    "Brněnská",    "Pražská",    "Jihlavská",
+      "Olomoucká", "Za Humny",     "U Hřiště",   "Příčná",      "Kostelní",   "Mlýnská",
+      "Sadová"};
+  static constexpr City kCities[] = {{"Praha 1", 11000},
+                                     {"Praha 2", 12000},
+                                     {"Praha 3", 13000},
+                                     {"Praha 4", 14000},
+                                     {"Praha 5", 15000},
+                                     {"Praha 6", 16000},
+                                     {"Praha 7", 17000},
+                                     {"Praha 8", 18000},
+                                     {"Praha 9", 19000},
+                                     {"Praha 10", 10000},
+                                     {"Brno", 60200},
+                                     {"Ostrava", 70200},
+                                     {"Plzeň", 30100},
+                                     {"Liberec", 46001},
+                                     {"Olomouc", 77900},
+                                     {"České Budějovice", 37001},
+                                     {"Hradec Králové", 50002},
+                                     {"Ústí nad Labem", 40001},
+                                     {"Pardubice", 53002},
+                                     {"Zlín", 76001},
+                                     {"Havířov", 73601},
+                                     {"Kladno", 27201},
+                                     {"Most", 43401},
+                                     {"Opava", 74601},
+                                     {"Frýdek-Místek", 73801},
+                                     {"Karviná", 73301},
+                                     {"Jihlava", 58601},
+                                     {"Teplice", 41501},
+                                     {"Děčín", 40502},
+                                     {"Karlovy Vary", 36001},
+                                     {"Chomutov", 43001},
+                                     {"Jablonec nad Nisou", 46601},
+                                     {"Mladá Boleslav", 29301},
+                                     {"Prostějov", 79601},
+                                     {"Přerov", 75002},
+                                     {"Česká Lípa", 47001},
+                                     {"Třebíč", 67401},
+                                     {"Třinec", 73961},
+                                     {"Tábor", 39002},
+                                     {"Znojmo", 66902},
+                                     {"Příbram", 26101},
+                                     {"Cheb", 35002},
+                                     {"Kolín", 28002},
+                                     {"Trutnov", 54101},
+                                     {"Písek", 39701},
+                                     {"Kroměříž", 76701},
+                                     {"Orlová", 73514},
+                                     {"Vsetín", 75501},
+                                     {"Šumperk", 78701},
+                                     {"Uherské Hradiště", 68601},
+                                     {"Břeclav", 69002},
+                                     {"Hodonín", 69501},
+                                     {"Český Těšín", 73701},
+                                     {"Litoměřice", 41201},
+                                     {"Havlíčkův Brod", 58001},
+                                     {"Nový Jičín", 74101},
+                                     {"Chrudim", 53701},
+                                     {"Krnov", 79401},
+                                     {"Litvínov", 43601},
+                                     {"Strakonice", 38601},
+                                     {"Valašské Meziříčí", 75701},
+                                     {"Sokolov", 35601},
+                                     {"Klatovy", 33901},
+                                     {"Kopřivnice", 74221},
+                                     {"Jindřichův Hradec", 37701},
+                                     {"Žďár nad Sázavou", 59101},
+                                     {"Vyškov", 68201},
+                                     {"Blansko", 67801},
+                                     {"Náchod", 54701},
+                                     {"Kutná Hora", 28401},
+                                     {"Jirkov", 43111},
+                                     {"Bohumín", 73581},
+                                     {"Mělník", 27601},
+                                     {"Beroun", 26601},
+                                     {"Brandýs nad Labem", 25001},
+                                     {"Žatec", 43801},
+                                     {"Kralupy nad Vltavou", 27801},
+                                     {"Louny", 44001},
+                                     {"Kadaň", 43201},
+                                     {"Hranice", 75301},
+                                     {"Otrokovice", 76502},
+                                     {"Benešov", 25601},
+                                     {"Říčany", 25101},
+                                     {"Svitavy", 56802},
+                                     {"Uherský Brod", 68801},
+                                     {"Rožnov pod Radhoštěm", 75661},
+                                     {"Jičín", 50601},
+                                     {"Slaný", 27401},
+                                     {"Neratovice", 27711},
+                                     {"Pelhřimov", 39301},
+                                     {"Rakovník", 26901},
+                                     {"Nymburk", 28802},
+                                     {"Poděbrady", 29001},
+                                     {"Vysoké Mýto", 56601},
+                                     {"Dvůr Králové nad Labem", 54401},
+                                     {"Ostrov", 36301},
+                                     {"Domažlice", 34401},
+                                     {"Bruntál", 79201},
+                                     {"Lysá nad Labem", 28922},
+                                     {"Rychnov nad Kněžnou", 51601},
+                                     {"Tachov", 34701},
+                                     {"Humpolec", 39601},
+                                     {"Semily", 51301},
+                                     {"Turnov", 51101},
+                                     {"Čáslav", 28601},
+                                     {"Prachatice", 38301},
+                                     {"Velké Meziříčí", 59401},
+                                     {"Milevsko", 39901},
+                                     {"Sušice", 34201},
+                                     {"Vimperk", 38501},
+                                     {"Telč", 58856},
+                                     {"Mikulov", 69201}};
+  static constexpr std::string_view kDomains[] = {"seznam.cz",  "email.cz",    "gmail.com",
+                                                  "centrum.cz", "post.cz",     "volny.cz",
+                                                  "atlas.cz",   "outlook.com", "tiscali.cz"};
 
   std::uint64_t state_;
   std::uint64_t count_ = 0;

@@ -40,8 +40,8 @@ const fs::path& AddressFile() {
     if (const char* given = std::getenv("ZDVOJKY_BENCH_ADDRESSES"); given && fs::exists(given)) {
       return fs::path(given);
     }
-    const fs::path file = fs::temp_directory_path() /
-                          ("zdvojky-addresses-" + std::to_string(::getpid()) + ".csv");
+    const fs::path file =
+        fs::temp_directory_path() / ("zdvojky-addresses-" + std::to_string(::getpid()) + ".csv");
     if (!zd::bench::WriteAddressFile(file.c_str(), kRecords)) return fs::path();
     std::atexit([] {
       std::error_code ec;
@@ -87,7 +87,8 @@ void BM_ReadTextFile(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(text.data());
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(AddressFile())));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(fs::file_size(AddressFile())));
 }
 BENCHMARK(BM_ReadTextFile)
     ->Unit(benchmark::kMillisecond)
@@ -123,9 +124,7 @@ BENCHMARK(BM_ImportTextTable)
     ->ComputeStatistics("min", Fastest)
     ->ReportAggregatesOnly();
 
-void BM_ImportTextTableAnsi(benchmark::State& state) {
-  ImportAddresses(state, AnsiAddressFile());
-}
+void BM_ImportTextTableAnsi(benchmark::State& state) { ImportAddresses(state, AnsiAddressFile()); }
 BENCHMARK(BM_ImportTextTableAnsi)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
@@ -135,4 +134,3 @@ BENCHMARK(BM_ImportTextTableAnsi)
 }  // namespace
 
 BENCHMARK_MAIN();
-

@@ -101,9 +101,14 @@ FileHandle OpenFile(std::u16string_view fileName, std::uint16_t mode) {
   }
   int flags = O_RDONLY;
   switch (mode & 3) {
-    case 1: flags = O_WRONLY; break;
-    case 2: flags = O_RDWR; break;
-    default: break;
+    case 1:
+      flags = O_WRONLY;
+      break;
+    case 2:
+      flags = O_RDWR;
+      break;
+    default:
+      break;
   }
   return FileHandle(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK));
 }

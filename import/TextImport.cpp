@@ -55,8 +55,8 @@ std::u16string_view TrimControls(std::u16string_view s) {
 // involves a CR, and every value ends at a separator or a line end. Separators inside
 // quotes are counted too: the bound is then a little high, but the count is a plain sum
 // that the compiler vectorises.
-void CountBounds(std::u16string_view text, char16_t separator, bool lineMode,
-                 std::size_t& rows, std::size_t& values) {
+void CountBounds(std::u16string_view text, char16_t separator, bool lineMode, std::size_t& rows,
+                 std::size_t& values) {
   std::size_t crs = 0;
   std::size_t separators = 0;
   for (char16_t c : text) {

@@ -1,10 +1,10 @@
 #include "import/CodePageUtils.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace zd {
 namespace {
@@ -16,13 +16,17 @@ TEST(CodePageUtilsTest, IndexByName) {
     std::u16string_view name;
     int row;
   } cases[] = {
-      {u"utf-8", 114},         {u"UTF-8", -1},        {u"Windows-1252", 121},
-      {u"windows-1252", -1},   {u"windows-1250", 14}, {u"OEM", 1},
-      {u"ascii ANSI", 0},      {u"MAC", 2},           {u"Arabic (DOS)", -1},
-      {u"", 0},                {u"ibm852", 11},       {u"x-ebcdic-finlandsweden-euro", 47},
-      {u"iso-2022-jp", 91},    {u"csISO2022JP", 93},  {u"X-EBCDIC-Spain", 68},
-      {u"x-ebcdic-spain", -1}, {u"Johab", 99},        {u"CP870", 66},
-      {u"IBM437", 104},        {u"utf-8 ", -1},       {u"windows", -1},
+      {u"utf-8", 114},         {u"UTF-8", -1},
+      {u"Windows-1252", 121},  {u"windows-1252", -1},
+      {u"windows-1250", 14},   {u"OEM", 1},
+      {u"ascii ANSI", 0},      {u"MAC", 2},
+      {u"Arabic (DOS)", -1},   {u"", 0},
+      {u"ibm852", 11},         {u"x-ebcdic-finlandsweden-euro", 47},
+      {u"iso-2022-jp", 91},    {u"csISO2022JP", 93},
+      {u"X-EBCDIC-Spain", 68}, {u"x-ebcdic-spain", -1},
+      {u"Johab", 99},          {u"CP870", 66},
+      {u"IBM437", 104},        {u"utf-8 ", -1},
+      {u"windows", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.name));

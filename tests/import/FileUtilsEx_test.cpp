@@ -1,6 +1,7 @@
 #include "import/FileUtilsEx.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/settings.h"
 #include "platform/utf.h"
@@ -56,23 +55,35 @@ TEST_F(FileUtilsExTest, DecodesByByteOrderMarkOrAnsi) {
       {"empty", "", u"", u"", u""},
       {"only UTF-16LE mark", "\xFF\xFE", u"", u"", u""},
       {"only UTF-8 mark", "\xEF\xBB\xBF", u"", u"", u""},
-      {"UTF-16LE", std::string("\xFF\xFE" "a\0", 4), u"a", u"a", u"a"},
-      {"UTF-16LE odd last byte", std::string("\xFF\xFE" "a\0b", 5), u"a", u"a", u"a"},
+      {"UTF-16LE",
+       std::string("\xFF\xFE"
+                   "a\0",
+                   4),
+       u"a", u"a", u"a"},
+      {"UTF-16LE odd last byte",
+       std::string("\xFF\xFE"
+                   "a\0b",
+                   5),
+       u"a", u"a", u"a"},
       {"UTF-16BE", std::string("\xFE\xFF\0a\x01\x61", 6), u"a\u0161", u"a\u0161", u"a\u0161"},
       // FF FE wins over FE FF: the little-endian mark is looked for first.
-      {"UTF-16LE before BE", std::string("\xFF\xFE\xFE\xFF", 4), u"\uFFFE", u"\uFFFE",
-       u"\uFFFE"},
+      {"UTF-16LE before BE", std::string("\xFF\xFE\xFE\xFF", 4), u"\uFFFE", u"\uFFFE", u"\uFFFE"},
       {"UTF-8", "\xEF\xBB\xBFp\xC5\x99\xC3\xAD", u"p\u0159\u00ED", u"p\u0159\u00ED",
        u"p\u0159\u00ED"},
       // Strict after a mark: a broken sequence empties the whole text, forced or not.
-      {"UTF-8 lone lead byte", "\xEF\xBB\xBF" "abc\xC3", u"", u"", u""},
+      {"UTF-8 lone lead byte",
+       "\xEF\xBB\xBF"
+       "abc\xC3",
+       u"", u"", u""},
       {"UTF-8 overlong", "\xEF\xBB\xBF\xC0\xAF", u"", u"", u""},
       {"UTF-8 surrogate", "\xEF\xBB\xBF\xED\xA0\x80", u"", u"", u""},
       {"partial mark is ANSI", "\xEF\xBB", u"\u010F\u00BB", u"\u010F\u00BB", u"\uFFFD\uFFFD"},
       {"ANSI bytes of á in UTF-8", "\xC3\xA1", u"\u0102\u02C7", u"\u0102\u02C7", u"\u00E1"},
       {"UTF-8 Á without mark", "\xC3\x81", u"\u0102\u0081", u"\u0102\u0081", u"\u00C1"},
-      {"1250 text", "P\xF8\xED\x6C\x69\x9A \x9Elu\x9Dou\xE8k\xFD", u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD",
-       u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD", u"P\uFFFD\uFFFDli\uFFFD \uFFFDlu\uFFFDou\uFFFDk\uFFFD"},
+      {"1250 text", "P\xF8\xED\x6C\x69\x9A \x9Elu\x9Dou\xE8k\xFD",
+       u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD",
+       u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD",
+       u"P\uFFFD\uFFFDli\uFFFD \uFFFDlu\uFFFDou\uFFFDk\uFFFD"},
       {"controls kept", std::string("a\0\r\n\x1A", 5), std::u16string(u"a\0\r\n\x1A", 5),
        std::u16string(u"a\0\r\n\x1A", 5), std::u16string(u"a\0\r\n\x1A", 5)},
   };
@@ -101,7 +112,8 @@ TEST_F(FileUtilsExTest, ForcedUtf8DecodesTheFileBytesNotTheAnsiText) {
   EXPECT_EQ(text[1], u'\uFFFD');
   ASSERT_TRUE(ReadTextFileUTF8(path, kReadSharedMode, true, text));
   EXPECT_EQ(text, u"\u0161");
-  ASSERT_TRUE(ReadTextFileUTF8(WriteBytes("charset=utf-8\" \xC5\xA1"), kReadSharedMode, false, text));
+  ASSERT_TRUE(
+      ReadTextFileUTF8(WriteBytes("charset=utf-8\" \xC5\xA1"), kReadSharedMode, false, text));
   EXPECT_EQ(text, u"charset=utf-8\" \u0161");
 }
 
@@ -167,12 +179,17 @@ TEST_F(FileUtilsExTest, WritesEncodingAndMark) {
     bool preamble;
     std::string bytes;
   } cases[] = {
-      {"UTF-8 with mark", u"ab", TTextEncoding::kUtf8, true, "\xEF\xBB\xBF" "ab"},
+      {"UTF-8 with mark", u"ab", TTextEncoding::kUtf8, true,
+       "\xEF\xBB\xBF"
+       "ab"},
       {"UTF-8 without mark", u"\u0159", TTextEncoding::kUtf8, false, "\xC5\x99"},
       {"ANSI has no mark", u"ab", TTextEncoding::kAnsi, true, "ab"},
       {"no encoding is ANSI", u"\u0159\u00E1", std::nullopt, true, "\xF8\xE1"},
       {"missing letter substituted", u"a\u4E2D", std::nullopt, false, "a?"},
-      {"UTF-16LE", u"a\u0159", TTextEncoding::kUtf16LE, true, std::string("\xFF\xFE" "a\0\x59\x01", 6)},
+      {"UTF-16LE", u"a\u0159", TTextEncoding::kUtf16LE, true,
+       std::string("\xFF\xFE"
+                   "a\0\x59\x01",
+                   6)},
       {"UTF-16BE", u"a", TTextEncoding::kUtf16BE, true, std::string("\xFE\xFF\0a", 4)},
       {"empty text, not even a mark", u"", TTextEncoding::kUtf8, true, ""},
       {"lone surrogate in UTF-8", u"a\xD800", TTextEncoding::kUtf8, false, "a\xEF\xBF\xBD"},

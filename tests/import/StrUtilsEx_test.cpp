@@ -12,16 +12,16 @@ TEST(StrUtilsExTest, DequoteStr) {
   } cases[] = {
       {u"", u""},
       {u"abc", u"abc"},
-      {u" \"a\"", u" \"a\""},        // the quote must be the very first character
+      {u" \"a\"", u" \"a\""},  // the quote must be the very first character
       {u"a\"b\"", u"a\"b\""},
       {u"\"\"", u""},
-      {u"\"", u""},                  // opening quote only
+      {u"\"", u""},  // opening quote only
       {u"\"abc\"", u"abc"},
-      {u"\"a\"\"b\"", u"a\"b"},      // a doubled quote counts once
-      {u"\"abc\"def", u"abc"},       // after the closing quote everything goes
+      {u"\"a\"\"b\"", u"a\"b"},  // a doubled quote counts once
+      {u"\"abc\"def", u"abc"},   // after the closing quote everything goes
       {u"\"abc\"\"\"", u"abc\""},
-      {u"\"abc", u"abc"},            // no closing quote: to the end
-      {u"\"ab\"\"", u"ab\""},        // a doubled quote at the very end is still one quote
+      {u"\"abc", u"abc"},      // no closing quote: to the end
+      {u"\"ab\"\"", u"ab\""},  // a doubled quote at the very end is still one quote
       {u"\"\"\"\"", u"\""},
       {u"\"a;b\" \"c\"", u"a;b"},
   };

@@ -2,6 +2,7 @@
 // The parser rewrites its text in place, so random texts are also checked against a
 // plain model of the rules that builds every value as a string of its own.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,8 +10,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "import/ScriptUtils_IO.h"
 #include "import/StrUtilsEx.h"

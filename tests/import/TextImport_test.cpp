@@ -1,11 +1,10 @@
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "import/ScriptUtils_IO.h"
 #include "platform/settings.h"
@@ -71,11 +70,13 @@ TEST_F(TextImportTest, DelimitedMode) {
       {"space before the quote", u" \"a\";b", {{u" \"a\"", u"b"}}},
       {"unclosed quote at the end", u"a;\"b", {{u"a", u"b"}}},
       {"stray quote runs on across lines", u"ab\"c;d\r\ne;f", {{u"ab\"c;d"}, {u"e;f"}}},
-      {"quoted line end cuts the field",
-       u"\"a\r\nb\";c",
-       {{u"a", u""}, {u"b\"", u"c"}}},
-      {"controls vanish, also inside quotes", u"a\x01" u"b;\"c\x02\"", {{u"ab", u"c"}}},
-      {"Czech text", u"jm\u00E9no;\u010D\u00E1stka\r\n\u0158\u00EDha;1,5",
+      {"quoted line end cuts the field", u"\"a\r\nb\";c", {{u"a", u""}, {u"b\"", u"c"}}},
+      {"controls vanish, also inside quotes",
+       u"a\x01"
+       u"b;\"c\x02\"",
+       {{u"ab", u"c"}}},
+      {"Czech text",
+       u"jm\u00E9no;\u010D\u00E1stka\r\n\u0158\u00EDha;1,5",
        {{u"jm\u00E9no", u"\u010D\u00E1stka"}, {u"\u0158\u00EDha", u"1,5"}}},
       {"quote text of spaces: quoting off", u"\"a;b\"", {{u"\"a", u"b\""}}, u";", u"  "},
       {"quote text trimmed", u"'a;b';\"c\"", {{u"a;b", u"\"c\""}}, u";", u" '"},
@@ -83,7 +84,8 @@ TEST_F(TextImportTest, DelimitedMode) {
       {"first character of the separator text", u"a,b;c", {{u"a", u"b;c"}}, u", "},
       {"space separator", u"a b;c", {{u"a", u"b;c"}}, u" "},
       {"TAB separator",
-       u"a\tb\x01" u"c\r\n\"x\ty\x02\"",
+       u"a\tb\x01"
+       u"c\r\n\"x\ty\x02\"",
        {{u"a", u"bc"}, {u"x\ty", u""}},
        u"\t"},
       {"separator equal to quote", u"a\"b\"c", {{u"a", u"b", u"c"}}, u"\"", u"\""},
@@ -123,7 +125,9 @@ TEST_F(TextImportTest, NothingToReadFailsWithoutDetails) {
   } cases[] = {
       {"empty file", WriteBytes("", "empty.csv")},
       {"only a mark", WriteBytes("\xFF\xFE", "mark.csv")},
-      {"broken UTF-8 after the mark", WriteBytes("\xEF\xBB\xBF" "a;\xC3", "broken.csv")},
+      {"broken UTF-8 after the mark", WriteBytes("\xEF\xBB\xBF"
+                                                 "a;\xC3",
+                                                 "broken.csv")},
       {"missing file", platform::FromPath(dir_ / "missing.csv")},
       {"directory", platform::FromPath(dir_)},
   };
@@ -145,7 +149,7 @@ TEST_F(TextImportTest, CodePageNameSelectsUtf8InAnyLetterCase) {
     std::u16string_view name;
     std::u16string_view first;
   } cases[] = {
-      {u"", u"\u0102\u02C7"},     // ANSI 1250
+      {u"", u"\u0102\u02C7"},  // ANSI 1250
       {u"utf-8", u"\u00E1"},
       {u"UTF-8", u"\u00E1"},
       {u"Utf-8", u"\u00E1"},
