@@ -45,6 +45,9 @@ constexpr const char* kNotWorkbook = "Soubor není sešit aplikace Excel (.xls).
 constexpr const char* kOldFormat =
     "Sešit je ve formátu Excel 2.1 až 4.0, který program nečte. "
     "Uložte ho v Excelu nebo v jiném tabulkovém programu jako sešit Excel 97–2003 (.xls).";
+constexpr const char* kZipFormat =
+    "Soubor je sešit novějšího formátu (.xlsx) nebo jiný archiv ZIP; program čte jen sešity "
+    "Excel 97–2003 (.xls). Uložte ho v tomto formátu a otevřete ho znovu.";
 constexpr const char* kDamaged = "Sešit je poškozený nebo v podobě, kterou program neumí přečíst.";
 constexpr const char* kPassword =
     "Sešit je chráněn heslem. Uložte ho v Excelu bez hesla a otevřete ho znovu.";
@@ -72,7 +75,7 @@ std::string CellAddress(int row, int column) {
 
 // A file that is not a compound document is never a workbook FreeXL can read; its first
 // bytes tell a workbook of the oldest Excel versions (a bare BIFF2-4 stream, which starts
-// with a BOF record) from anything else, so each gets its own message.
+// with a BOF record) and a renamed .xlsx from anything else, so each gets its own message.
 void CheckSignature(const std::u16string& fileName) {
   const std::filesystem::path path = platform::ToPath(fileName);
   std::error_code ec;
@@ -88,6 +91,10 @@ void CheckSignature(const std::u16string& fileName) {
   if (in.gcount() >= 4 && (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04) &&
       head[0] == 0x09) {
     Fail(kOldFormat);
+  }
+  // A zip archive: most likely a newer workbook (.xlsx) renamed to .xls.
+  if (in.gcount() >= 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 0x03 && head[3] == 0x04) {
+    Fail(kZipFormat);
   }
   Fail(kNotWorkbook);
 }
