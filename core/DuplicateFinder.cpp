@@ -12,6 +12,7 @@ namespace zd {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kPrefetchDistance = 16;
 
 // Gives each distinct text a number, in order of first appearance. The texts are views
 // into the caller's buffers, which must outlive the interner. The capacity is fixed up
@@ -26,8 +27,13 @@ class TInterner {
     texts_.reserve(maxTexts);
   }
 
-  std::uint32_t Intern(View text) {
-    const std::size_t hash = std::hash<View>{}(text);
+  static std::size_t Hash(View text) { return std::hash<View>{}(text); }
+
+  // The slot a hash starts at, fetched ahead: a table of millions of texts is mostly
+  // cache misses, which overlap when the next lookups are announced early.
+  void Prefetch(std::size_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
+  std::uint32_t Intern(View text, std::size_t hash) {
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
@@ -161,12 +167,17 @@ void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,
   // their text and need no sort key of their own.
   std::vector<std::uint32_t> textOf(count, kNone);
   TInterner<std::u16string_view> texts(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::u16string_view key = keys.Key(i);
-    // The collator may find a text of ignorable characters equal to the empty one, so
-    // the test is on the text itself.
-    if (ignoreEmpty && key.empty()) continue;
-    textOf[i] = texts.Intern(key);
+  {
+    std::vector<std::size_t> hashes(count);
+    for (std::size_t i = 0; i < count; ++i) hashes[i] = texts.Hash(keys.Key(i));
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kPrefetchDistance < count) texts.Prefetch(hashes[i + kPrefetchDistance]);
+      const std::u16string_view key = keys.Key(i);
+      // The collator may find a text of ignorable characters equal to the empty one, so
+      // the test is on the text itself.
+      if (ignoreEmpty && key.empty()) continue;
+      textOf[i] = texts.Intern(key, hashes[i]);
+    }
   }
 
   // Sort keys are equal exactly when the locale comparison says equal.
@@ -180,12 +191,19 @@ void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,
     platform::AppendSortKey(texts.Text(t), sortKeys);
     sortKeyEnds.push_back(sortKeys.size());
   }
+  auto sortKey = [&](std::size_t t) {
+    const std::size_t begin = t == 0 ? 0 : sortKeyEnds[t - 1];
+    return std::string_view(sortKeys).substr(begin, sortKeyEnds[t] - begin);
+  };
   TInterner<std::string_view> groups(texts.Size());
   std::vector<std::uint32_t> groupOfText(texts.Size());
-  for (std::uint32_t t = 0; t < texts.Size(); ++t) {
-    const std::size_t begin = t == 0 ? 0 : sortKeyEnds[t - 1];
-    groupOfText[t] =
-        groups.Intern(std::string_view(sortKeys).substr(begin, sortKeyEnds[t] - begin));
+  {
+    std::vector<std::size_t> hashes(texts.Size());
+    for (std::size_t t = 0; t < texts.Size(); ++t) hashes[t] = groups.Hash(sortKey(t));
+    for (std::size_t t = 0; t < texts.Size(); ++t) {
+      if (t + kPrefetchDistance < texts.Size()) groups.Prefetch(hashes[t + kPrefetchDistance]);
+      groupOfText[t] = groups.Intern(sortKey(t), hashes[t]);
+    }
   }
 
   std::vector<std::uint32_t> groupSize(groups.Size(), 0);
