@@ -221,18 +221,20 @@ void TextParser::ParseDelimited(char16_t separator, bool quoting, char16_t quote
 
 void TextParser::ParseLines() {
   const bool endsWithCrLf = EndsWithCrLf();
-  char16_t previous = 0;
+  char16_t* const text = text_;
+  std::size_t write = 0;
   for (std::size_t i = 0; i < size_; ++i) {
-    const char16_t x = text_[i];
-    if (x == kLF) {
-      if (previous == kCR) EndLine(i);
-    } else if (x == kCR) {
-      if (i + 1 < size_ && text_[i + 1] != kLF) EndLine(i);
-    } else if (x >= u' ') {
-      text_[write_++] = x;
+    const char16_t x = text[i];
+    if (x >= u' ') {
+      text[write++] = x;
+    } else if ((x == kLF && i > 0 && text[i - 1] == kCR) ||
+               (x == kCR && i + 1 < size_ && text[i + 1] != kLF)) {
+      write_ = write;
+      EndLine(i);
+      write = write_;
     }
-    previous = x;
   }
+  write_ = write;
   if (!endsWithCrLf) EndLine(size_);
 }
 

@@ -78,6 +78,28 @@ Rows ModelDelimited(std::u16string_view t, char16_t sep, bool quoting, char16_t 
   return rows;
 }
 
+Rows ModelLines(std::u16string_view t) {
+  Rows rows(1);
+  std::u16string pending;
+  const std::size_t n = t.size();
+  auto endLine = [&](std::size_t i) {
+    rows.back().push_back(pending);
+    pending.clear();
+    if (i + 1 < n) rows.emplace_back();
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t x = t[i];
+    if ((x == u'\n' && i > 0 && t[i - 1] == u'\r') ||
+        (x == u'\r' && i + 1 < n && t[i + 1] != u'\n')) {
+      endLine(i);
+    } else if (x >= u' ') {
+      pending += x;
+    }
+  }
+  if (!(n >= 2 && t[n - 2] == u'\r' && t[n - 1] == u'\n')) endLine(n);
+  return rows;
+}
+
 bool IsRectangular(const TArrayOfArrayOfString& table) {
   for (std::size_t r = 0; r < table.RowCount(); ++r) {
     if (table.RowLength(r) != table.RowLength(0)) return false;
@@ -135,6 +157,8 @@ TEST_F(TextImportRobustnessTest, RandomTextsMatchTheRules) {
     const std::u16string_view q = o.quote == u" \" " ? u"\"" : o.quote;
     ASSERT_EQ(table.ToVectors(), ModelDelimited(text, o.sep[0], !q.empty(), q.empty() ? 0 : q[0]))
         << "round " << round;
+    ASSERT_TRUE(ImportTextTable(path_, table, error, true, o.quote, o.sep, u""));
+    ASSERT_EQ(table.ToVectors(), ModelLines(text)) << "line mode, round " << round;
   }
 }
 
