@@ -36,8 +36,8 @@ std::u16string TDupDocument::SaveText() const {
   const bool quoting = !quote.empty();
   const char16_t quoteChar = QuoteCharacter(quote);
 
-  // Sized first, so that a million rows are written into one allocation; a doubled quote
-  // character is rare enough to be left to the string's own growth.
+  // Sized first, so that a million rows are written into one allocation; the rare value
+  // with a quote character to double grows the text by what it adds.
   std::size_t size = 0;
   for (std::size_t r = 0; r < table_.RowCount(); ++r) {
     const std::size_t values = table_.RowLength(r);
@@ -47,28 +47,38 @@ std::u16string TDupDocument::SaveText() const {
     for (std::size_t c = 0; c < values; ++c) size += table_.Get(r, c).size();
   }
 
-  std::u16string text;
-  text.reserve(size);
+  std::u16string text(size, u'\0');
+  char16_t* out = text.data();
+  auto put = [&out](std::u16string_view part) {
+    for (char16_t c : part) *out++ = c;
+  };
   for (std::size_t r = 0; r < table_.RowCount(); ++r) {
     const std::size_t values = table_.RowLength(r);
     for (std::size_t c = 0; c < values; ++c) {
-      if (c > 0) text.append(separator);
-      text.append(quote);
+      if (c > 0) put(separator);
+      put(quote);
       const std::u16string_view value = table_.Get(r, c);
       if (quoting && value.find(quoteChar) != std::u16string_view::npos) {
         // A quote character inside a value is doubled, so that the file reads back
-        // into the same value.
+        // into the same value. The text grows by what the doubling adds.
+        std::size_t extra = 0;
+        for (char16_t ch : value) extra += ch == quoteChar ? 1 : 0;
+        const std::size_t used = static_cast<std::size_t>(out - text.data());
+        text.resize(text.size() + extra);
+        out = text.data() + used;
         for (char16_t ch : value) {
-          text.push_back(ch);
-          if (ch == quoteChar) text.push_back(ch);
+          *out++ = ch;
+          if (ch == quoteChar) *out++ = ch;
         }
       } else {
-        text.append(value);
+        put(value);
       }
-      text.append(quote);
+      put(quote);
     }
-    text.append(u"\r\n");
+    *out++ = u'\r';
+    *out++ = u'\n';
   }
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return text;
 }
 
