@@ -341,7 +341,7 @@ bool ReadText(std::u16string_view fileName, std::uint16_t mode, bool utf8Rule, b
     if (utf8Rule && encoding == TTextEncoding::kAnsi && forceUtf8) {
       // The file's own bytes, not the ANSI text turned back into bytes: a byte that the
       // ANSI code page leaves undefined would not survive that round trip, and in UTF-8
-      // such bytes are ordinary continuation bytes (Á is C3 81).
+      // such bytes are ordinary continuation bytes (š is C5 A1; 1257 has no A1).
       if (!DecodeUtf8(bytes.view(), false, decoded)) return false;
     } else {
       if (!Decode(encoding, bytes.view().substr(markLength), decoded)) return false;
