@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,6 +192,12 @@ class TMessage {
     bytes_.append(text ? text : "", size);
   }
   std::string& Bytes() { return bytes_; }
+  // Room for a number that is known only later (Patch32).
+  std::size_t Reserve32() {
+    Put32(0);
+    return bytes_.size() - 4;
+  }
+  void Patch32(std::size_t at, std::uint32_t v) { std::memcpy(bytes_.data() + at, &v, sizeof v); }
 
  private:
   void Put(const void* p, std::size_t n) { bytes_.append(static_cast<const char*>(p), n); }
@@ -201,6 +208,8 @@ class TMessageReader {
  public:
   explicit TMessageReader(std::string_view bytes) : bytes_(bytes) {}
   bool AtEnd() const noexcept { return pos_ == bytes_.size(); }
+  std::size_t Position() const noexcept { return pos_; }
+  void Skip(std::size_t n) { Take(n); }
   std::uint8_t Byte() { return static_cast<std::uint8_t>(Take(1)[0]); }
   std::uint32_t U32() { return Get<std::uint32_t>(); }
   std::int32_t Int() { return Get<std::int32_t>(); }
@@ -316,14 +325,19 @@ class TReaderProcess {
   }
 
   // The next message; fails when the child died, hung or sent nonsense.
-  std::string Receive() {
+  struct TAnswer {
+    std::unique_ptr<char[]> data;  // not zeroed first: a sheet's answer can be large
+    std::size_t size = 0;
+    std::string_view Bytes() const noexcept { return {data.get(), size}; }
+  };
+  TAnswer Receive() {
     std::uint64_t size = 0;
-    if (!Read(reinterpret_cast<char*>(&size), sizeof size) || size > (std::uint64_t{1} << 40)) {
-      Fail(kDamaged);
-    }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!Read(bytes.data(), bytes.size())) Fail(kDamaged);
-    return bytes;
+    if (!Read(reinterpret_cast<char*>(&size), sizeof size)) Fail(kDamaged);
+    // Cells are found by 32-bit offsets into the answer.
+    if (size > UINT32_MAX) Fail(kNoMemory);
+    TAnswer answer{std::unique_ptr<char[]>(new char[size]), static_cast<std::size_t>(size)};
+    if (!Read(answer.data.get(), answer.size)) Fail(kDamaged);
+    return answer;
   }
 
  private:
@@ -436,14 +450,15 @@ class TMappedFile {
   std::size_t size_ = 0;
 };
 
-// Sends one cell, with what the workbook's own records say where FreeXL falls short: it
-// reads booleans and error values as the integers 0 and 1, and formulas as empty.
-void PutCell(TMessage& message, unsigned int r, unsigned short c, const FreeXL_CellValue& value,
+// Sends one cell that has a value (true if it did), with what the workbook's own records
+// say where FreeXL falls short: it reads booleans and error values as the integers 0 and 1,
+// and formulas as empty.
+bool PutCell(TMessage& message, unsigned int r, unsigned short c, const FreeXL_CellValue& value,
              const TXlsCellResult* result) {
   using Kind = TXlsCellResult::Kind;
   const bool replace = result != nullptr && result->kind != Kind::kEmpty &&
                        (value.type == FREEXL_CELL_NULL || value.type == FREEXL_CELL_INT);
-  if (!replace && value.type == FREEXL_CELL_NULL) return;
+  if (!replace && value.type == FREEXL_CELL_NULL) return false;
   message.Put32(r);
   message.Put32(c);
   if (replace) {
@@ -451,15 +466,15 @@ void PutCell(TMessage& message, unsigned int r, unsigned short c, const FreeXL_C
       case Kind::kNumber:
         message.PutByte(FREEXL_CELL_DOUBLE);
         message.PutDouble(result->number);
-        return;
+        return true;
       case Kind::kBoolean:
         message.PutByte(kBoolean);
         message.PutDouble(result->boolean ? 1 : 0);
-        return;
+        return true;
       default:
         message.PutByte(FREEXL_CELL_TEXT);
         message.PutText(result->text.c_str());
-        return;
+        return true;
     }
   }
   message.PutByte(value.type);
@@ -474,6 +489,7 @@ void PutCell(TMessage& message, unsigned int r, unsigned short c, const FreeXL_C
       message.PutText(value.value.text_value);
       break;
   }
+  return true;
 }
 
 // In the child: sends sheet `index` (from 0): its stored area, then every cell that has a
@@ -490,6 +506,8 @@ void SendSheet(const void* handle, const std::string& path, int index, TMessage&
   columns = static_cast<unsigned short>(std::min<unsigned int>(columns, kMaxColumns));
   message.Put32(rows);
   message.Put32(columns);
+  const std::size_t countAt = message.Reserve32();
+  std::uint32_t count = 0;
 
   const char* name = nullptr;
   std::vector<TXlsCellResult> results;
@@ -518,11 +536,13 @@ void SendSheet(const void* handle, const std::string& path, int index, TMessage&
         message.Put32(r);
         message.Put32(c);
         message.PutByte(kUnreadable);
-        continue;
+        ++count;
+      } else if (PutCell(message, r, c, value, result)) {
+        ++count;
       }
-      PutCell(message, r, c, value, result);
     }
   }
+  message.Patch32(countAt, count);
 }
 
 // In the child: opens the workbook and serves its sheets (see TReaderProcess).
@@ -554,10 +574,13 @@ void ServeWorkbook(const std::string& path, int requests, int answers) {
 // whatever the size of the sheet.
 class TFreeXLSheet final : public TSpreadsheetSheet {
  public:
-  explicit TFreeXLSheet(const std::string& bytes) {
-    TMessageReader reader(bytes);
+  explicit TFreeXLSheet(TReaderProcess::TAnswer answer) : answer_(std::move(answer)) {
+    // The cells stay in the answer as the child sent them; only an index is built.
+    TMessageReader reader(answer_.Bytes());
     rows_ = std::min(reader.U32(), kMaxRows);
     columns_ = std::min(reader.U32(), kMaxColumns);
+    const std::uint32_t count = reader.U32();
+    cells_.reserve(std::min<std::size_t>(count, answer_.size / kSmallestCell));
     rowFirst_.assign(1, 0);
     while (!reader.AtEnd()) {
       const std::uint32_t r = reader.U32();
@@ -572,14 +595,12 @@ class TFreeXLSheet final : public TSpreadsheetSheet {
       TCell cell{};
       cell.column = static_cast<std::uint16_t>(c);
       cell.type = reader.Byte();
+      cell.offset = static_cast<std::uint32_t>(reader.Position());
       if (cell.type == FREEXL_CELL_INT || cell.type == FREEXL_CELL_DOUBLE ||
           cell.type == kBoolean) {
-        cell.number = reader.Double();
+        reader.Skip(sizeof(double));
       } else if (cell.type != kUnreadable) {
-        const std::string_view text = reader.Text();
-        cell.textOffset = static_cast<std::uint32_t>(texts_.size());
-        cell.textSize = static_cast<std::uint32_t>(text.size());
-        texts_.append(text);
+        reader.Text();
       }
       cells_.push_back(cell);
       ++rowFirst_.back();
@@ -598,9 +619,9 @@ class TFreeXLSheet final : public TSpreadsheetSheet {
         Fail("List je poškozený: buňku " + CellAddress(row, column) + " nelze přečíst.");
       case FREEXL_CELL_INT:
       case FREEXL_CELL_DOUBLE:
-        return platform::FloatToText(cell->number);
+        return platform::FloatToText(Number(*cell));
       case kBoolean:
-        return cell->number != 0 ? u"True" : u"False";
+        return Number(*cell) != 0 ? u"True" : u"False";
       case FREEXL_CELL_DATE:
       case FREEXL_CELL_DATETIME:
       case FREEXL_CELL_TIME:
@@ -615,21 +636,29 @@ class TFreeXLSheet final : public TSpreadsheetSheet {
 
  private:
   struct TCell {
+    std::uint32_t offset;  // of the value in the answer
     std::uint16_t column;
-    std::uint8_t type;  // FREEXL_CELL_..., kBoolean or kUnreadable
-    double number;
-    std::uint32_t textOffset;
-    std::uint32_t textSize;
+    std::uint8_t type;     // FREEXL_CELL_..., kBoolean or kUnreadable
   };
+  // A cell's row, column and type, the least the child sends for one.
+  static constexpr std::size_t kSmallestCell = 9;
+
+  double Number(const TCell& cell) const {
+    double value;
+    std::memcpy(&value, answer_.data.get() + cell.offset, sizeof value);
+    return value;
+  }
   std::string_view Text(const TCell& cell) const {
-    return std::string_view(texts_).substr(cell.textOffset, cell.textSize);
+    std::uint32_t size;
+    std::memcpy(&size, answer_.data.get() + cell.offset, sizeof size);
+    return {answer_.data.get() + cell.offset + sizeof size, size};
   }
 
+  TReaderProcess::TAnswer answer_;
   std::uint32_t rows_ = 0;
   std::uint32_t columns_ = 0;
   std::vector<TCell> cells_;
   std::vector<std::uint32_t> rowFirst_;  // rowFirst_[r]: index in cells_ of row r's first
-  std::string texts_;                    // UTF-8 texts of the cells, one after another
 };
 
 class TFreeXLWorkbook final : public TSpreadsheetWorkbook {
@@ -639,8 +668,8 @@ class TFreeXLWorkbook final : public TSpreadsheetWorkbook {
     CheckSignature(fileName);
     reader_ = std::make_unique<TReaderProcess>(
         [this](int requests, int answers) { ServeWorkbook(path_, requests, answers); });
-    const std::string bytes = reader_->Receive();
-    TMessageReader reader(bytes);
+    const TReaderProcess::TAnswer answer = reader_->Receive();
+    TMessageReader reader(answer.Bytes());
     CheckOpened(reader);
     // FreeXL reads an encrypted workbook's records as they are, that is, as noise.
     if (reader.U32() != FREEXL_BIFF_PLAIN) Fail(kPassword);
