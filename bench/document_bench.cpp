@@ -6,6 +6,8 @@
 // ZDVOJKY_BENCH_ADDRESSES when that names an existing file. For peak memory run one
 // benchmark alone under /usr/bin/time -v, e.g.
 //   document_bench --benchmark_filter=BM_OpenFile --benchmark_min_time=1x
+// zdvojky-cli runs with GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (it restarts itself so);
+// set it here too to measure what the command line does.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -274,3 +274,37 @@ TEST_F(ViewTest, AnInterruptedDeletionStillLeavesAConsistentView) {
 
 }  // namespace
 }  // namespace zd
+
+namespace zd {
+namespace {
+
+// Whatever interrupts an operation at its pause for pending messages, the cursor and the
+// repainting come back and the progress text is cleared.
+TEST(Interruption, RestoresCursorRepaintAndProgress) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const std::vector<std::pair<const char*, std::function<void(TDupDocument&, const std::u16string&)>>>
+      operations = {
+          {"open", [](TDupDocument& d, const std::u16string& path) { d.OpenFile(path); }},
+          {"detection", [](TDupDocument& d, const std::u16string&) { d.AddKeyColumns({1}); }},
+          {"deletion", [](TDupDocument& d, const std::u16string&) {
+             d.SetChecked(0, true);
+             d.DeleteCheckedRecords();
+           }},
+      };
+  for (const auto& [name, operation] : operations) {
+    SCOPED_TRACE(name);
+    test::TempDir dir;
+    test::FakeHost host;
+    TDupDocument document(host);
+    host.document = &document;
+    const std::u16string path = test::WriteCsv(dir, "i.csv", {{u"k"}, {u"a"}, {u"a"}});
+    document.OpenFile(path);
+    host.onProcessMessages = [] { throw std::runtime_error("interrupted"); };
+    EXPECT_THROW(operation(document, path), std::runtime_error);
+    EXPECT_TRUE(host.Balanced());
+    EXPECT_EQ(document.ProgressText(), u"");
+  }
+}
+
+}  // namespace
+}  // namespace zd
