@@ -20,9 +20,10 @@ namespace fs = std::filesystem;
 constexpr int kRows = 60000;
 constexpr int kColumns = 10;
 
-// The workbook's path, or empty when it cannot be made.
-const fs::path& Workbook() {
-  static const fs::path path = [] {
+// The workbook, made on first use and removed at exit; an empty path when it cannot be made.
+class TWorkbook {
+ public:
+  TWorkbook() {
     const fs::path script = fs::path(__FILE__).parent_path().parent_path() / "tests" /
                             "import" / "data" / "make_xls_fixtures.py";
     const fs::path file = fs::temp_directory_path() /
@@ -30,14 +31,21 @@ const fs::path& Workbook() {
     const std::string command = "/usr/bin/python3 '" + script.string() + "' '" +
                                 file.string() + "' " + std::to_string(kRows) + " " +
                                 std::to_string(kColumns) + " 2>/dev/null";
-    if (std::system(command.c_str()) != 0 || !fs::exists(file)) return fs::path();
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove(Workbook(), ec);
-    });
-    return file;
-  }();
-  return path;
+    if (std::system(command.c_str()) == 0 && fs::exists(file)) path_ = file;
+  }
+  ~TWorkbook() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove(path_, ec);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+const fs::path& Workbook() {
+  static const TWorkbook workbook;
+  return workbook.Path();
 }
 
 void BM_ImportExcelTable(benchmark::State& state) {
