@@ -8,6 +8,7 @@
 #include "core/VTUtilsEx.h"
 #include "import/ScriptUtils_IO.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "platform/utf.h"
 
 namespace zd {
@@ -33,6 +34,21 @@ std::u16string TDupDocument::CellText(std::size_t record, std::size_t column) co
   const std::size_t row = RowOfRecord(record);
   if (row >= table_.RowCount()) return {};
   return std::u16string(table_.Get(row, column - 1));
+}
+
+bool TDupDocument::GroupMemoFits() const {
+  if (!groupMemo_) return false;
+  const TGroupMemo& memo = *groupMemo_;
+  if (memo.Rows != table_.RowCount() || memo.GroupOf.size() != records_.size() ||
+      memo.IgnoreCase != IgnoreCase || memo.IgnoreEmpty != IgnoreEmpty ||
+      memo.HasHeader != HasHeader || memo.Locale != platform::CurrentSettings().locale ||
+      memo.KeyIndexes.size() != keyColumns_.size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < keyColumns_.size(); ++k) {
+    if (memo.KeyIndexes[k] != keyColumns_[k].ValueIndex) return false;
+  }
+  return true;
 }
 
 std::size_t TDupDocument::RecordCountOfTable() const {
@@ -111,6 +127,7 @@ void TDupDocument::Reopen() {
 void TDupDocument::HeaderChanged() { FillRecords(); }
 
 void TDupDocument::ClearTable() {
+  groupMemo_.reset();
   {
     TUpdateLock lock(host_);
     records_.clear();
@@ -133,6 +150,7 @@ void TDupDocument::BuildColumns() {
 }
 
 void TDupDocument::FillRecords() {
+  groupMemo_.reset();
   {
     TUpdateLock lock(host_);
     records_.clear();
@@ -225,7 +243,20 @@ void TDupDocument::FindDuplicates() {
     TDuplicateKeys keys;
     keys.Build(table_, HasHeader ? 1 : 0, records_.size(), keyColumns_, IgnoreEmpty,
                IgnoreCase);
-    MarkDuplicates(keys, IgnoreEmpty, records_);
+    if (GroupMemoFits()) {
+      MarkDuplicatesInGroups(keys, groupMemo_->GroupOf, records_);
+    } else {
+      groupMemo_.reset();
+      TGroupMemo memo;
+      MarkDuplicates(keys, IgnoreEmpty, records_, &memo.GroupOf);
+      for (const TKeyColumn& key : keyColumns_) memo.KeyIndexes.push_back(key.ValueIndex);
+      memo.IgnoreCase = IgnoreCase;
+      memo.IgnoreEmpty = IgnoreEmpty;
+      memo.HasHeader = HasHeader;
+      memo.Locale = platform::CurrentSettings().locale;
+      memo.Rows = table_.RowCount();
+      groupMemo_ = std::move(memo);
+    }
   }
   lock.Release();
   cursor.Release();
@@ -318,8 +349,20 @@ void TDupDocument::DeleteCheckedRecords() {
     // The rows go in one pass at the end, also when the walk is interrupted: what the
     // walk has passed is removed, as if each had been removed on its step.
     TFinally erase([&] {
+      const bool memoFits = GroupMemoFits();
       table_.EraseRows(remove);
       records_.resize(RecordCountOfTable());
+      if (memoFits) {
+        std::vector<std::uint32_t>& groupOf = groupMemo_->GroupOf;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < groupOf.size(); ++i) {
+          if (!remove[firstRow + i]) groupOf[kept++] = groupOf[i];
+        }
+        groupOf.resize(kept);
+        groupMemo_->Rows = table_.RowCount();
+      } else {
+        groupMemo_.reset();
+      }
     });
     std::size_t k = 0;
     std::size_t lastPercent = static_cast<std::size_t>(-1);

@@ -129,6 +129,19 @@ class TDupDocument {
   bool SaveToFile(const std::u16string& fileName) const;
 
  private:
+  // The groups of the last detection, for a rerun on the same keys after a deletion: the
+  // removal of records changes no other record's key, so the groups stay as they were.
+  struct TGroupMemo {
+    std::vector<std::uint32_t> GroupOf;  // per record; UINT32_MAX when in no group
+    std::vector<std::size_t> KeyIndexes;
+    bool IgnoreCase = false;
+    bool IgnoreEmpty = false;
+    bool HasHeader = false;
+    std::string Locale;
+    std::size_t Rows = 0;  // of the string table the groups describe
+  };
+  bool GroupMemoFits() const;
+
   // Records the string table holds under the current header option.
   std::size_t RecordCountOfTable() const;
   std::size_t VisibleCount() const;
@@ -146,6 +159,7 @@ class TDupDocument {
   std::u16string countText_;
   std::u16string dupsText_;
   std::u16string progressText_;
+  std::optional<TGroupMemo> groupMemo_;
 };
 
 }  // namespace zd

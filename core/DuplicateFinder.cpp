@@ -1,5 +1,6 @@
 #include "core/DuplicateFinder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -160,7 +161,7 @@ void BuildRecordKey(const TArrayOfArrayOfString& table, std::size_t row,
 }
 
 void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,
-                    std::vector<TRecordEntry>& records) {
+                    std::vector<TRecordEntry>& records, std::vector<std::uint32_t>* groupOf) {
   const std::size_t count = keys.Count();
 
   // Distinct key texts: most records of a real list differ, but the duplicates share
@@ -210,6 +211,12 @@ void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,
   for (std::size_t i = 0; i < count; ++i) {
     if (textOf[i] != kNone) ++groupSize[groupOfText[textOf[i]]];
   }
+  if (groupOf != nullptr) {
+    groupOf->assign(count, kNoGroup);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (textOf[i] != kNone) (*groupOf)[i] = groupOfText[textOf[i]];
+    }
+  }
   // Members of a group come in record order, as they do in a stable sort; the previous
   // member's text decides the check mark.
   std::vector<std::uint32_t> previousText(groups.Size(), kNone);
@@ -223,6 +230,31 @@ void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,
     record.Grouped = true;
     if (previousText[group] == text) record.Checked = true;
     previousText[group] = text;
+  }
+}
+
+void MarkDuplicatesInGroups(const TDuplicateKeys& keys, const std::vector<std::uint32_t>& groupOf,
+                            std::vector<TRecordEntry>& records) {
+  const std::size_t count = keys.Count();
+  std::uint32_t groups = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (groupOf[i] != kNoGroup) groups = std::max(groups, groupOf[i] + 1);
+  }
+  std::vector<std::uint32_t> groupSize(groups, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (groupOf[i] != kNoGroup) ++groupSize[groupOf[i]];
+  }
+  std::vector<std::size_t> previous(groups, count);  // the group's last member so far
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t group = groupOf[i];
+    if (group == kNoGroup || groupSize[group] < 2) continue;
+    TRecordEntry& record = records[i];
+    record.Visible = true;
+    record.Grouped = true;
+    if (previous[group] != count && keys.Key(previous[group]) == keys.Key(i)) {
+      record.Checked = true;
+    }
+    previous[group] = i;
   }
 }
 

@@ -8,6 +8,7 @@
 // member is checked exactly when its key text is identical to the previous member's.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,16 @@ struct TSortNode {
 // groups are not touched (the caller resets every record first). records.size() must be
 // keys.Count().
 //
-// Groups by the collator's sort keys, computed once per distinct key text.
+// Groups by the collator's sort keys, computed once per distinct key text. With groupOf,
+// also gives each record's group number (kNoGroup for records in no group).
+inline constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
 void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,
-                    std::vector<TRecordEntry>& records);
+                    std::vector<TRecordEntry>& records,
+                    std::vector<std::uint32_t>* groupOf = nullptr);
+// The same marking for records whose groups are known already (equal numbers: keys that
+// compare equal).
+void MarkDuplicatesInGroups(const TDuplicateKeys& keys, const std::vector<std::uint32_t>& groupOf,
+                            std::vector<TRecordEntry>& records);
 // The same result by a stable top-down merge sort with the locale comparison and a walk
 // over the sorted list: slower, kept as the reference the fast path must match.
 void MarkDuplicatesByMergeSort(const TDuplicateKeys& keys, bool ignoreEmpty,

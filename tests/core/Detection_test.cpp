@@ -213,3 +213,50 @@ TEST_F(KeyColumnsTest, TogglingAndOptionsRerunFromScratch) {
 
 }  // namespace
 }  // namespace zd
+
+namespace zd {
+namespace {
+
+// Detection after a deletion reuses the groups it found before; the result must be what a
+// fresh run on the remaining table gives.
+TEST(MarkDuplicates, RerunAfterDeletionMatchesAFreshRun) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const std::vector<std::u16string> pieces = {u"a", u"A", u"\u00E9", u"e\u0301", u"\u00AD",
+                                              u"b", u"", u"ch", u"\u0159"};
+  std::mt19937 random(99);
+  test::TempDir dir;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::vector<std::u16string>> rows = {{u"p", u"q", u"n"}};
+    for (int i = 0; i < 120; ++i) {
+      rows.push_back({pieces[random() % pieces.size()], pieces[random() % pieces.size()],
+                      platform::FromUtf8(std::to_string(i))});
+    }
+    test::FakeHost host;
+    TDupDocument document(host);
+    document.IgnoreCase = round % 2 == 0;
+    document.IgnoreEmpty = round % 3 == 0;
+    document.OpenFile(test::WriteCsv(dir, "r" + std::to_string(round) + ".csv", rows));
+    document.AddKeyColumns({1, 2});
+    for (std::size_t i = 0; i < document.Records().size(); ++i) {
+      if (random() % 4 == 0) document.SetChecked(i, !document.Records()[i].Checked);
+    }
+    for (int pass = 0; pass < 2; ++pass) document.DeleteCheckedRecords();
+
+    const std::u16string saved = test::TempDir::U16(dir.File("s" + std::to_string(round) + ".csv"));
+    document.Utf8 = true;
+    document.SaveToFile(saved);
+    TDupDocument fresh(host);
+    fresh.IgnoreCase = document.IgnoreCase;
+    fresh.IgnoreEmpty = document.IgnoreEmpty;
+    fresh.Utf8 = true;
+    fresh.OpenFile(saved);
+    fresh.AddKeyColumns({1, 2});
+    ASSERT_TRUE(host.messages.empty());
+    EXPECT_EQ(Flags(document), Flags(fresh));
+    EXPECT_EQ(document.DupsText(), fresh.DupsText());
+  }
+}
+
+}  // namespace
+}  // namespace zd
