@@ -85,15 +85,31 @@ void BM_FindDuplicates(benchmark::State& state) {
   zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
   Opened opened;
   if (!opened.Open()) return state.SkipWithError("open failed");
-  opened.document.AddKeyColumns(kKeyColumns);
   for (auto _ : state) {
-    opened.document.FindDuplicates();
+    // A header change forgets the key columns and the groups found, so the run is fresh.
+    state.PauseTiming();
+    opened.document.HeaderChanged();
+    state.ResumeTiming();
+    opened.document.AddKeyColumns(kKeyColumns);
   }
   state.counters["duplicates"] = static_cast<double>(
       std::count_if(opened.document.Records().begin(), opened.document.Records().end(),
                     [](const zd::TRecordEntry& r) { return r.Grouped; }));
 }
 BENCHMARK(BM_FindDuplicates)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// The rerun on unchanged keys, as after a deletion: the groups of the first run are reused.
+void BM_FindDuplicatesAgain(benchmark::State& state) {
+  if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");
+  zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
+  Opened opened;
+  if (!opened.Open()) return state.SkipWithError("open failed");
+  opened.document.AddKeyColumns(kKeyColumns);
+  for (auto _ : state) {
+    opened.document.FindDuplicates();
+  }
+}
+BENCHMARK(BM_FindDuplicatesAgain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // Every fifth record checked by hand with the duplicate display off, so that the rerun of
 // detection after the walk only resets flags.
