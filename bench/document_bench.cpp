@@ -139,8 +139,8 @@ void BM_SaveToFile(benchmark::State& state) {
   Opened opened;
   if (!opened.Open()) return state.SkipWithError("open failed");
   opened.document.Utf8 = state.range(0) != 0;
-  const fs::path out = fs::temp_directory_path() /
-                       ("zdvojky-doc-saved-" + std::to_string(::getpid()) + ".csv");
+  const fs::path out =
+      fs::temp_directory_path() / ("zdvojky-doc-saved-" + std::to_string(::getpid()) + ".csv");
   for (auto _ : state) {
     if (!opened.document.SaveToFile(zd::platform::FromPath(out))) {
       return state.SkipWithError("save failed");

@@ -38,8 +38,7 @@ bool ParseWhole(std::string_view text, T& value) {
 
 }  // namespace
 
-std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args,
-                                        std::string& error) {
+std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   TCliOptions options;
   bool haveFile = false;
   bool optionsEnded = false;

@@ -42,11 +42,21 @@ void TOutput::Text(std::u16string_view text, bool jsonEscape) {
       if (jsonEscape) {
         buffer_.push_back('\\');
         switch (c) {
-          case u'"': buffer_.push_back('"'); break;
-          case u'\\': buffer_.push_back('\\'); break;
-          case u'\n': buffer_.push_back('n'); break;
-          case u'\r': buffer_.push_back('r'); break;
-          case u'\t': buffer_.push_back('t'); break;
+          case u'"':
+            buffer_.push_back('"');
+            break;
+          case u'\\':
+            buffer_.push_back('\\');
+            break;
+          case u'\n':
+            buffer_.push_back('n');
+            break;
+          case u'\r':
+            buffer_.push_back('r');
+            break;
+          case u'\t':
+            buffer_.push_back('t');
+            break;
           default:
             buffer_.append("u00");
             buffer_.push_back(kHex[c >> 4]);

@@ -100,8 +100,8 @@ void TDupDocument::OpenFile(const std::u16string& path) {
     } else if (extension == u".dbf") {
       ok = ImportDbfTable(path, table_, errorText, codePageName);
     } else if (extension == u".xls") {
-      ok = ImportExcelTable(path, table_, errorText, static_cast<std::int16_t>(Sheet),
-                            codePageName);
+      ok =
+          ImportExcelTable(path, table_, errorText, static_cast<std::int16_t>(Sheet), codePageName);
     }
   } catch (const std::exception& e) {
     // The importers catch their own failures; what reaches here (memory exhausted) is
@@ -241,8 +241,7 @@ void TDupDocument::FindDuplicates() {
     SetAllCheckState(records_, false);
 
     TDuplicateKeys keys;
-    keys.Build(table_, HasHeader ? 1 : 0, records_.size(), keyColumns_, IgnoreEmpty,
-               IgnoreCase);
+    keys.Build(table_, HasHeader ? 1 : 0, records_.size(), keyColumns_, IgnoreEmpty, IgnoreCase);
     if (GroupMemoFits()) {
       MarkDuplicatesInGroups(keys, groupMemo_->GroupOf, records_);
     } else {

@@ -101,14 +101,14 @@ class TDupDocument {
   void UpdateCounts();
 
   // ---- Key columns and detection ----
-  void AddKeyColumn();                       // the focused column
+  void AddKeyColumn();  // the focused column
   // Several columns at once (view column numbers, 1 for the first value), as if the user
   // had added them one after another, with a single detection run at the end. Numbers
   // that name no value column and columns already in the list are skipped.
   void AddKeyColumns(const std::vector<std::size_t>& columns);
-  void RemoveKeyColumn(std::size_t index);   // index in KeyColumns()
+  void RemoveKeyColumn(std::size_t index);  // index in KeyColumns()
   void ToggleDupDisplay();
-  void OptionsChanged();                     // ignore case or ignore empty clicked
+  void OptionsChanged();  // ignore case or ignore empty clicked
   bool DupEnabled() const { return !keyColumns_.empty(); }
   void FindDuplicates();
 

@@ -65,21 +65,21 @@ TEST_F(CliTest, JsonHoldsTheWholeDocument) {
   const Result r = Run("--json --key jméno --key 2 '" + file + "'");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out,
-            "{\"path\":\"" + file + "\",\n"
-            "\"table\":[\n"
-            "[\"jméno\",\"obec\"],\n"
-            "[\"Jan\",\"Brno\"],\n"
-            "[\"Eva\",\"Praha\"],\n"
-            "[\"JAN\",\"brno\"],\n"
-            "[\"Jan \\\"J\\\"\",\"\"]],\n"
-            "\"columns\":[\"#\",\"jméno\",\"obec\"],\n"
-            "\"records\":[\n"
-            "[true,false,true],\n"
-            "[false,false,false],\n"
-            "[true,true,true],\n"
-            "[false,false,false]],\n"
-            "\"status\":[\"Záznamů: 4\",\"Duplicitních: 2\",\"\"]}\n");
+  EXPECT_EQ(r.out, "{\"path\":\"" + file +
+                       "\",\n"
+                       "\"table\":[\n"
+                       "[\"jméno\",\"obec\"],\n"
+                       "[\"Jan\",\"Brno\"],\n"
+                       "[\"Eva\",\"Praha\"],\n"
+                       "[\"JAN\",\"brno\"],\n"
+                       "[\"Jan \\\"J\\\"\",\"\"]],\n"
+                       "\"columns\":[\"#\",\"jméno\",\"obec\"],\n"
+                       "\"records\":[\n"
+                       "[true,false,true],\n"
+                       "[false,false,false],\n"
+                       "[true,true,true],\n"
+                       "[false,false,false]],\n"
+                       "\"status\":[\"Záznamů: 4\",\"Duplicitních: 2\",\"\"]}\n");
 }
 
 TEST_F(CliTest, ViewForAPersonShowsVisibleRecordsAndCounts) {
@@ -97,18 +97,17 @@ TEST_F(CliTest, ViewForAPersonShowsVisibleRecordsAndCounts) {
 TEST_F(CliTest, DeleteAndOutputWriteTheRemainingTable) {
   const std::string file = Write("list.csv", kList);
   const std::string out = (dir_ / "out.csv").string();
-  const Result r = Run("--key 1 --key obec --delete --output '" + out + "' --utf8 --json '" +
-                       file + "'");
+  const Result r =
+      Run("--key 1 --key obec --delete --output '" + out + "' --utf8 --json '" + file + "'");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Read(out),
             "\xEF\xBB\xBF\"jméno\";\"obec\"\r\n\"Jan\";\"Brno\"\r\n\"Eva\";\"Praha\"\r\n"
             "\"Jan \"\"J\"\"\";\"\"\r\n");
-  EXPECT_NE(r.out.find("\"status\":[\"Záznamů: 3\",\"Duplicitních: 0\",\"\"]"),
-            std::string::npos);
+  EXPECT_NE(r.out.find("\"status\":[\"Záznamů: 3\",\"Duplicitních: 0\",\"\"]"), std::string::npos);
 
   // Without --utf8 the file is in the ANSI code page of the locale (1250 for Czech).
-  Run("--sep , --quote \"'\" --output '" + out + "' '" + Write("c.csv", "\xEF\xBB\xBFid,x\r\n1,\xC5\xA1\r\n") +
-      "'");
+  Run("--sep , --quote \"'\" --output '" + out + "' '" +
+      Write("c.csv", "\xEF\xBB\xBFid,x\r\n1,\xC5\xA1\r\n") + "'");
   EXPECT_EQ(Read(out), "'id','x'\r\n'1','\x9A'\r\n");
 }
 
@@ -156,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unknown_option", "--frobnicate DIR/list.csv", 2,
                     "zdvojky-cli: unknown option: --frobnicate\nUsage: zdvojky-cli"},
         FailureCase{"no_file", "--json", 2, "zdvojky-cli: no FILE given\nUsage:"},
-        FailureCase{"missing_value", "DIR/list.csv --sep", 2, "zdvojky-cli: missing value for --sep"},
+        FailureCase{"missing_value", "DIR/list.csv --sep", 2,
+                    "zdvojky-cli: missing value for --sep"},
         FailureCase{"unknown_key_column", "--key Nic DIR/list.csv", 2,
                     "zdvojky-cli: --key Nic: no such column"},
         FailureCase{"key_number_out_of_range", "--key 3 DIR/list.csv", 2,

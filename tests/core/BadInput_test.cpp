@@ -86,8 +86,8 @@ TEST(BadInput, RandomAndDamagedFilesOpenOrFailCleanly) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
   test::TempDir dir;
   std::mt19937 random(2024);
-  const std::vector<std::string> starts = {
-      "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"};
+  const std::vector<std::string> starts = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF",
+                                           "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"};
   for (int round = 0; round < 60; ++round) {
     std::string bytes = starts[round % starts.size()];
     const std::size_t length = random() % 600;
@@ -98,8 +98,8 @@ TEST(BadInput, RandomAndDamagedFilesOpenOrFailCleanly) {
     }
   }
   // Valid files with a few bytes changed.
-  for (const auto& [name, original] :
-       std::vector<std::pair<std::string, std::string>>{{"d.dbf", SmallDbf()}, {"d.csv", SmallCsv()}}) {
+  for (const auto& [name, original] : std::vector<std::pair<std::string, std::string>>{
+           {"d.dbf", SmallDbf()}, {"d.csv", SmallCsv()}}) {
     for (int round = 0; round < 200; ++round) {
       std::string bytes = original;
       for (int k = 0; k < 3; ++k) bytes[random() % bytes.size()] = static_cast<char>(random());

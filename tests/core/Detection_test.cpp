@@ -41,7 +41,8 @@ TEST_P(DetectionTest, MarksGroupsAndChecksLaterMembers) {
   EXPECT_TRUE(document.DupDisplay());
   EXPECT_EQ(Flags(document), c.flags);
   EXPECT_EQ(document.DupsText(), c.dupsText);
-  EXPECT_EQ(document.CountText(), u"Záznamů: " + platform::FromUtf8(std::to_string(c.rows.size() - 1)));
+  EXPECT_EQ(document.CountText(),
+            u"Záznamů: " + platform::FromUtf8(std::to_string(c.rows.size() - 1)));
   EXPECT_EQ(host.progressSeen, std::vector<std::u16string>{u"Zjišťování duplicit ..."});
   EXPECT_EQ(document.ProgressText(), u"");
   EXPECT_TRUE(host.Balanced());
@@ -53,51 +54,118 @@ const std::u16string kEDecomposed = u"e\u0301";
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetectionTest,
     ::testing::Values(
-        DetectionCase{"case_ignored", {{u"k"}, {u"ABC"}, {u"abc"}, {u"x"}}, {1}, true, false,
-                      "ox.", u"Duplicitních: 2"},
-        DetectionCase{"case_kept", {{u"k"}, {u"ABC"}, {u"abc"}, {u"x"}}, {1}, false, false,
-                      "...", u"Duplicitních: 0"},
+        DetectionCase{"case_ignored",
+                      {{u"k"}, {u"ABC"}, {u"abc"}, {u"x"}},
+                      {1},
+                      true,
+                      false,
+                      "ox.",
+                      u"Duplicitních: 2"},
+        DetectionCase{"case_kept",
+                      {{u"k"}, {u"ABC"}, {u"abc"}, {u"x"}},
+                      {1},
+                      false,
+                      false,
+                      "...",
+                      u"Duplicitních: 0"},
         // Equal to the collator, written differently: one group, and each change of
         // text leaves a member unchecked.
         DetectionCase{"precomposed_and_decomposed",
                       {{u"k"}, {kEAcute}, {kEAcute}, {kEDecomposed}, {kEDecomposed}, {u"e"}},
-                      {1}, false, false, "oxox.", u"Duplicitních: 4"},
+                      {1},
+                      false,
+                      false,
+                      "oxox.",
+                      u"Duplicitních: 4"},
         DetectionCase{"alternating_texts",
-                      {{u"k"}, {kEAcute}, {kEDecomposed}, {kEAcute}}, {1}, true, false, "ooo",
+                      {{u"k"}, {kEAcute}, {kEDecomposed}, {kEAcute}},
+                      {1},
+                      true,
+                      false,
+                      "ooo",
                       u"Duplicitních: 3"},
-        DetectionCase{"ignorable_soft_hyphen", {{u"k"}, {u"ab"}, {u"a\u00ADb"}}, {1}, true,
-                      false, "oo", u"Duplicitních: 2"},
-        DetectionCase{"empty_keys_grouped", {{u"k", u"v"}, {u"", u"1"}, {u"", u"2"}, {u"a", u"3"}},
-                      {1}, true, false, "ox.", u"Duplicitních: 2"},
+        DetectionCase{"ignorable_soft_hyphen",
+                      {{u"k"}, {u"ab"}, {u"a\u00ADb"}},
+                      {1},
+                      true,
+                      false,
+                      "oo",
+                      u"Duplicitních: 2"},
+        DetectionCase{"empty_keys_grouped",
+                      {{u"k", u"v"}, {u"", u"1"}, {u"", u"2"}, {u"a", u"3"}},
+                      {1},
+                      true,
+                      false,
+                      "ox.",
+                      u"Duplicitních: 2"},
         DetectionCase{"empty_keys_ignored",
-                      {{u"k", u"v"}, {u"", u"1"}, {u"", u"2"}, {u"a", u"3"}}, {1}, true, true,
-                      "...", u"Duplicitních: 0"},
+                      {{u"k", u"v"}, {u"", u"1"}, {u"", u"2"}, {u"a", u"3"}},
+                      {1},
+                      true,
+                      true,
+                      "...",
+                      u"Duplicitních: 0"},
         DetectionCase{"empty_in_any_key_column_ignored",
                       {{u"a", u"b"}, {u"x", u""}, {u"x", u""}, {u"x", u"y"}, {u"X", u"Y"}},
-                      {1, 2}, true, true, "..ox", u"Duplicitních: 2"},
+                      {1, 2},
+                      true,
+                      true,
+                      "..ox",
+                      u"Duplicitních: 2"},
         DetectionCase{"three_members",
-                      {{u"k"}, {u"0"}, {u"1"}, {u"d"}, {u"3"}, {u"4"}, {u"D"}, {u"6"}, {u"7"},
-                       {u"8"}, {u"d"}},
-                      {1}, true, false, "..o..x...x", u"Duplicitních: 3"},
-        DetectionCase{"all_unique", {{u"k"}, {u"a"}, {u"b"}, {u"c"}}, {1}, true, false, "...",
+                      {{u"k"},
+                       {u"0"},
+                       {u"1"},
+                       {u"d"},
+                       {u"3"},
+                       {u"4"},
+                       {u"D"},
+                       {u"6"},
+                       {u"7"},
+                       {u"8"},
+                       {u"d"}},
+                      {1},
+                      true,
+                      false,
+                      "..o..x...x",
+                      u"Duplicitních: 3"},
+        DetectionCase{"all_unique",
+                      {{u"k"}, {u"a"}, {u"b"}, {u"c"}},
+                      {1},
+                      true,
+                      false,
+                      "...",
                       u"Duplicitních: 0"},
         // Each value is followed by a space, so values split differently can meet.
-        DetectionCase{"key_space", {{u"p", u"q"}, {u"a", u"b c"}, {u"a b", u"c"}, {u"a", u"bc"}},
-                      {1, 2}, true, false, "ox.", u"Duplicitních: 2"},
+        DetectionCase{"key_space",
+                      {{u"p", u"q"}, {u"a", u"b c"}, {u"a b", u"c"}, {u"a", u"bc"}},
+                      {1, 2},
+                      true,
+                      false,
+                      "ox.",
+                      u"Duplicitních: 2"},
         DetectionCase{"key_order_second_column_first",
-                      {{u"p", u"q"}, {u"1", u"a"}, {u"2", u"a"}, {u"1", u"b"}}, {2, 1}, true,
-                      false, "...", u"Duplicitních: 0"},
+                      {{u"p", u"q"}, {u"1", u"a"}, {u"2", u"a"}, {u"1", u"b"}},
+                      {2, 1},
+                      true,
+                      false,
+                      "...",
+                      u"Duplicitních: 0"},
         DetectionCase{"czech_letters_case",
                       {{u"p", u"m"}, {u"Říha", u"Brno"}, {u"ŘÍHA", u"brno"}, {u"Riha", u"Brno"}},
-                      {1, 2}, true, false, "ox.", u"Duplicitních: 2"}),
+                      {1, 2},
+                      true,
+                      false,
+                      "ox.",
+                      u"Duplicitních: 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The fast grouping must give what the merge sort and walk give, on keys that look alike.
 TEST(MarkDuplicates, MatchesMergeSortOnLookAlikeKeys) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
   const std::vector<std::u16string> pieces = {
-      u"a", u"A", u"\u00E9", u"\u00C9", u"e\u0301", u"E\u0301", u"\u00AD", u"b", u" ",
-      u"ch", u"c", u"h", u"\u00E1", u"a\u0301", u"\u0159", u"r\u030C", u"\u00DF", u"ss"};
+      u"a",  u"A", u"\u00E9", u"\u00C9", u"e\u0301", u"E\u0301", u"\u00AD",  u"b",      u" ",
+      u"ch", u"c", u"h",      u"\u00E1", u"a\u0301", u"\u0159",  u"r\u030C", u"\u00DF", u"ss"};
   std::mt19937 random(12345);
   for (int round = 0; round < 200; ++round) {
     const bool ignoreEmpty = round % 2 == 1;
@@ -132,9 +200,12 @@ class KeyColumnsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host_.document = &document_;
-    document_.OpenFile(test::WriteCsv(
-        dir_, "k.csv", {{u"jméno", u"město"}, {u"Jan", u"Brno"}, {u"jan", u"Praha"},
-                        {u"Eva", u"Brno"}, {u"JAN", u"Brno"}}));
+    document_.OpenFile(test::WriteCsv(dir_, "k.csv",
+                                      {{u"jméno", u"město"},
+                                       {u"Jan", u"Brno"},
+                                       {u"jan", u"Praha"},
+                                       {u"Eva", u"Brno"},
+                                       {u"JAN", u"Brno"}}));
     ASSERT_TRUE(host_.messages.empty());
   }
 
@@ -222,7 +293,7 @@ namespace {
 TEST(MarkDuplicates, RerunAfterDeletionMatchesAFreshRun) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
   const std::vector<std::u16string> pieces = {u"a", u"A", u"\u00E9", u"e\u0301", u"\u00AD",
-                                              u"b", u"", u"ch", u"\u0159"};
+                                              u"b", u"",  u"ch",     u"\u0159"};
   std::mt19937 random(99);
   test::TempDir dir;
   for (int round = 0; round < 20; ++round) {

@@ -19,7 +19,12 @@ class ViewTest : public ::testing::Test {
   }
   // a, b, A, c, a, b with the first column as key: groups {0, 2, 4} and {1, 5}.
   void OpenSample() {
-    Open({{u"k", u"n"}, {u"a", u"0"}, {u"b", u"1"}, {u"A", u"2"}, {u"c", u"3"}, {u"a", u"4"},
+    Open({{u"k", u"n"},
+          {u"a", u"0"},
+          {u"b", u"1"},
+          {u"A", u"2"},
+          {u"c", u"3"},
+          {u"a", u"4"},
           {u"b", u"5"}});
     document_.AddKeyColumns({1});
     ASSERT_EQ(Flags(document_), "oox.xx");
@@ -119,7 +124,8 @@ class DeleteProgressTest : public ViewTest, public ::testing::WithParamInterface
 TEST_P(DeleteProgressTest, ShowsEachNewPercentageOnce) {
   const ProgressCase& c = GetParam();
   Rows rows = {{u"n"}};
-  for (std::size_t i = 0; i < c.records; ++i) rows.push_back({platform::FromUtf8(std::to_string(i))});
+  for (std::size_t i = 0; i < c.records; ++i)
+    rows.push_back({platform::FromUtf8(std::to_string(i))});
   Open(rows);
   for (std::size_t i : c.checked) document_.SetChecked(i, true);
   host_.progressSeen.clear();
@@ -148,17 +154,20 @@ std::vector<std::u16string> EveryPercentage() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeleteProgressTest,
-    ::testing::Values(
-        ProgressCase{"eight_halves_to_even", 8, Range(8),
-                     {u"Mazání duplicit 12% ...", u"Mazání duplicit 25% ...",
-                      u"Mazání duplicit 38% ...", u"Mazání duplicit 50% ...",
-                      u"Mazání duplicit 62% ...", u"Mazání duplicit 75% ...",
-                      u"Mazání duplicit 88% ...", u"Mazání duplicit 100% ..."}},
-        ProgressCase{"two_of_three", 3, {0, 2},
-                     {u"Mazání duplicit 33% ...", u"Mazání duplicit 67% ..."}},
-        // 0.25 and 0.5 both give 0: one text per change of the figure.
-        ProgressCase{"four_hundred", 400, Range(400), EveryPercentage()},
-        ProgressCase{"nothing_checked", 3, {}, {}}),
+    ::testing::Values(ProgressCase{"eight_halves_to_even",
+                                   8,
+                                   Range(8),
+                                   {u"Mazání duplicit 12% ...", u"Mazání duplicit 25% ...",
+                                    u"Mazání duplicit 38% ...", u"Mazání duplicit 50% ...",
+                                    u"Mazání duplicit 62% ...", u"Mazání duplicit 75% ...",
+                                    u"Mazání duplicit 88% ...", u"Mazání duplicit 100% ..."}},
+                      ProgressCase{"two_of_three",
+                                   3,
+                                   {0, 2},
+                                   {u"Mazání duplicit 33% ...", u"Mazání duplicit 67% ..."}},
+                      // 0.25 and 0.5 both give 0: one text per change of the figure.
+                      ProgressCase{"four_hundred", 400, Range(400), EveryPercentage()},
+                      ProgressCase{"nothing_checked", 3, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ViewTest, DeletingThreePairsLeavesNoDuplicates) {
@@ -282,11 +291,13 @@ namespace {
 // repainting come back and the progress text is cleared.
 TEST(Interruption, RestoresCursorRepaintAndProgress) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
-  const std::vector<std::pair<const char*, std::function<void(TDupDocument&, const std::u16string&)>>>
+  const std::vector<
+      std::pair<const char*, std::function<void(TDupDocument&, const std::u16string&)>>>
       operations = {
           {"open", [](TDupDocument& d, const std::u16string& path) { d.OpenFile(path); }},
           {"detection", [](TDupDocument& d, const std::u16string&) { d.AddKeyColumns({1}); }},
-          {"deletion", [](TDupDocument& d, const std::u16string&) {
+          {"deletion",
+           [](TDupDocument& d, const std::u16string&) {
              d.SetChecked(0, true);
              d.DeleteCheckedRecords();
            }},

@@ -49,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"quote_text_with_blanks", "id;name\r\n", u";", u" ' ", false,
                  " ' id ' ; ' name ' \r\n"},
         SaveCase{"empty_separator", "id;name\r\n", u"", u"\"", false, "\"id\"\"name\"\r\n"},
-        SaveCase{"long_separator", "a;b;c\r\n", u" | ", u"\"", false,
-                 "\"a\" | \"b\" | \"c\"\r\n"},
+        SaveCase{"long_separator", "a;b;c\r\n", u" | ", u"\"", false, "\"a\" | \"b\" | \"c\"\r\n"},
         SaveCase{"ansi_1250", "Žluťoučký;kůň\r\n", u";", u"\"", false,
                  "\"\x8Elu\x9Dou\xE8k\xFD\";\"k\xF9\xF2\"\r\n"},
         SaveCase{"ansi_lacking_character", "a\xE2\x82\xAC;\xE4\xB8\xAD\r\n", u";", u"\"", false,
@@ -61,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"a\"\"b\";\"x;y\"\r\n"},
         SaveCase{"other_quote_not_doubled", "\"a\"\"b\";it's\r\n", u";", u"'", false,
                  "'a\"b';'it''s'\r\n"},
-        SaveCase{"blank_quote_nothing_doubled", "\"a\"\"b\"\r\n", u";", u" ", false,
-                 "a\"b\r\n"},
+        SaveCase{"blank_quote_nothing_doubled", "\"a\"\"b\"\r\n", u";", u" ", false, "a\"b\r\n"},
         SaveCase{"rows_of_unequal_length_padded", "a\r\nb;c\r\n", u";", u"\"", false,
                  "\"a\";\"\"\r\n\"b\";\"c\"\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -82,12 +80,9 @@ TEST(Save, BeforeAnyFileWritesAnEmptyFileUnderThePlaceholderName) {
 
 TEST(Save, SuggestedNameDropsTheExtensionOfTheFileNameOnly) {
   const std::vector<std::pair<std::u16string, std::u16string>> cases = {
-      {u"/data/list.csv", u"/data/list"},
-      {u"/data/a.b.txt", u"/data/a.b"},
-      {u"/data.v1/list", u"/data.v1/list"},
-      {u"C:\\data\\list.dbf", u"C:\\data\\list"},
-      {u"C:list.xls", u"C:list"},
-      {u"Soubor ...", u"Soubor .."},
+      {u"/data/list.csv", u"/data/list"},   {u"/data/a.b.txt", u"/data/a.b"},
+      {u"/data.v1/list", u"/data.v1/list"}, {u"C:\\data\\list.dbf", u"C:\\data\\list"},
+      {u"C:list.xls", u"C:list"},           {u"Soubor ...", u"Soubor .."},
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(WithoutExtension(path), name) << "path";
 }
