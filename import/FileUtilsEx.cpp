@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "platform/codepage.h"
+#include "platform/memory.h"
 #include "platform/utf.h"
 
 namespace zd {
@@ -30,34 +30,10 @@ constexpr std::string_view kBomUtf8 = "\xEF\xBB\xBF";
 constexpr std::size_t kCharsetProbeLength = 512;
 constexpr std::u16string_view kCharsetUtf8 = u"charset=utf-8\"";
 
-constexpr char16_t kReplacement = 0xFFFD;
-// Below this size the platform's own decoding is as good as a table of our own.
-constexpr std::size_t kTableDecodeFrom = 1 << 16;
 
 // Lengths are signed 32-bit byte counts: a file of 2 GiB or more is out of range.
 constexpr std::int64_t kMaxFileSize = std::numeric_limits<std::int32_t>::max();
 
-// A whole file is filled into fresh memory front to back, once. With 4 KiB pages that
-// is one page fault per 4 KiB, and the faults, not the copying, take most of the time
-// of reading a 100 MB file; transparent huge pages cut them 512-fold. Only advice:
-// where it is not taken nothing changes.
-void AdviseHugePages(const void* data, std::size_t bytes) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  if (bytes < 4 * kHugePage) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-// A text of `units` code units to be overwritten.
-std::u16string AllocateText(std::size_t units) {
-  std::u16string text;
-  text.reserve(units);
-  AdviseHugePages(text.data(), units * sizeof(char16_t));
-  text.resize(units);
-  return text;
-}
 
 class FileHandle {
  public:
@@ -129,7 +105,7 @@ bool ReadAll(std::u16string_view fileName, std::uint16_t mode, FileBytes& bytes)
   const auto size = static_cast<std::size_t>(st.st_size);
   std::unique_ptr<char[]> data(new (std::nothrow) char[size + 1]);
   if (!data) return false;
-  AdviseHugePages(data.get(), size);
+  platform::AdviseHugePages(data.get(), size);
   std::size_t done = 0;
   while (done < size) {
     const ssize_t got = ::read(file.get(), data.get() + done, size - done);
@@ -175,7 +151,7 @@ TTextEncoding DetectEncoding(std::string_view bytes, std::size_t& markLength) {
 }
 
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
-  std::u16string text = AllocateText(bytes.size() / 2);
+  std::u16string text = platform::AllocateText(bytes.size() / 2);
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const int hi = bigEndian ? 0 : 1;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -185,107 +161,17 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
 }
 
 // UTF-8 to UTF-16. Strict: false at the first invalid sequence. Lenient: a byte that
-// starts no valid sequence becomes U+FFFD and the bytes after it are looked at again, so
-// a broken sequence never swallows a valid character that follows it.
+// starts no valid sequence becomes U+FFFD.
 bool DecodeUtf8(std::string_view bytes, bool strict, std::u16string& text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t units = n;  // no byte gives more than one unit
-  if (strict) {
-    // Exactly one unit per lead byte, two for a four-byte sequence: the text is sized
-    // exactly, which matters when it is kept whole as the table's storage.
-    units = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      units += ((s[i] & 0xC0) != 0x80) + (s[i] >= 0xF0);
-    }
-  }
-  std::u16string out = AllocateText(units);
-  char16_t* dst = out.data();
-  std::size_t i = 0;
-  while (i < n) {
-    // ASCII runs are the bulk of real data: eight bytes at a time while they last.
-    while (i + 8 <= n) {
-      std::uint64_t block;
-      std::memcpy(&block, s + i, 8);
-      if (block & 0x8080808080808080ULL) break;
-      for (int k = 0; k < 8; ++k) dst[k] = s[i + k];
-      dst += 8;
-      i += 8;
-    }
-    if (i >= n) break;
-    const unsigned char b = s[i];
-    if (b < 0x80) {
-      *dst++ = b;
-      ++i;
-      continue;
-    }
-    if (b >= 0xC2 && b <= 0xDF) {
-      if (i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
-        *dst++ = static_cast<char16_t>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
-        i += 2;
-        continue;
-      }
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      if (i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
-        const char32_t c = ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
-          *dst++ = static_cast<char16_t>(c);
-          i += 3;
-          continue;
-        }
-      }
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      if (i + 3 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80 &&
-          (s[i + 3] & 0xC0) == 0x80) {
-        const char32_t c = ((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) |
-                           ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-          const char32_t v = c - 0x10000;
-          *dst++ = static_cast<char16_t>(0xD800 + (v >> 10));
-          *dst++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-          i += 4;
-          continue;
-        }
-      }
-    }
-    if (strict) return false;
-    *dst++ = kReplacement;
-    ++i;
-  }
-  out.resize(static_cast<std::size_t>(dst - out.data()));
-  text = std::move(out);
+  auto decoded = strict ? platform::DecodeStrict(platform::kCpUtf8, bytes)
+                        : platform::Decode(platform::kCpUtf8, bytes);
+  if (!decoded) return false;
+  text = std::move(*decoded);
   return true;
 }
 
-// The 256 characters of a single-byte ANSI code page, so that a large file is decoded
-// by table into memory of our choosing; nullopt for a multi-byte code page.
-std::optional<std::array<char16_t, 256>> SingleByteTable(platform::CodePage cp) {
-  std::string all(256, '\0');
-  for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
-  const auto decoded = platform::Decode(cp, all);
-  // In a multi-byte code page some of these bytes pair up into fewer characters.
-  if (!decoded || decoded->size() != 256) return std::nullopt;
-  std::array<char16_t, 256> table;
-  for (int b = 0; b < 256; ++b) {
-    const auto one = platform::Decode(cp, all.substr(b, 1));
-    if (!one || one->size() != 1 || (*one)[0] != (*decoded)[b]) return std::nullopt;
-    table[b] = (*decoded)[b];
-  }
-  return table;
-}
-
 bool DecodeAnsi(std::string_view bytes, std::u16string& text) {
-  const platform::CodePage cp = platform::AnsiCodePage();
-  if (bytes.size() >= kTableDecodeFrom) {
-    if (const auto table = SingleByteTable(cp)) {
-      std::u16string out = AllocateText(bytes.size());
-      const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-      for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = (*table)[s[i]];
-      text = std::move(out);
-      return true;
-    }
-  }
-  auto decoded = platform::Decode(cp, bytes);
+  auto decoded = platform::Decode(platform::AnsiCodePage(), bytes);
   if (!decoded) return false;
   text = std::move(*decoded);
   return true;

@@ -1,27 +1,16 @@
 #include "import/StringTable.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/memory.h"
 
 namespace zd {
 
 namespace {
 constexpr std::size_t kChunkSize = 1 << 16;  // characters per arena chunk
 
-// A million-row table fills hundreds of megabytes of fresh memory front to back; with
-// 4 KiB pages the page faults cost more than the filling. Transparent huge pages cut them
-// 512-fold. Only advice: where it is not taken nothing changes.
-void AdviseHugePages(const void* data, std::size_t bytes) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  if (bytes < 4 * kHugePage) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 }  // namespace
 
 TArrayOfArrayOfString::TArrayOfArrayOfString(
@@ -58,11 +47,11 @@ void TArrayOfArrayOfString::Clear() {
 void TArrayOfArrayOfString::Reserve(std::size_t rows, std::size_t values) {
   if (rows > rows_.capacity()) {
     rows_.reserve(rows);
-    AdviseHugePages(rows_.data() + rows_.size(), (rows - rows_.size()) * sizeof(Row));
+    platform::AdviseHugePages(rows_.data() + rows_.size(), (rows - rows_.size()) * sizeof(Row));
   }
   if (values > cells_.capacity()) {
     cells_.reserve(values);
-    AdviseHugePages(cells_.data() + cells_.size(), (values - cells_.size()) * sizeof(Cell));
+    platform::AdviseHugePages(cells_.data() + cells_.size(), (values - cells_.size()) * sizeof(Cell));
   }
 }
 

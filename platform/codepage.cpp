@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/detail.h"
+#include "platform/memory.h"
 #include "platform/settings.h"
 
 namespace zd::platform {
@@ -405,11 +406,17 @@ void Codec::BuildSingleByte(const char16_t* high, UConverter* icu) {
 // replacement character and the bytes after it are looked at again, so no valid
 // character is ever swallowed by a broken one before it.
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes, bool strict) {
-  std::u16string out;
-  out.resize(bytes.size());
-  char16_t* dst = out.data();
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
+  std::size_t units = n;  // no byte gives more than one unit
+  if (strict) {
+    // Exactly one unit per lead byte, two for a four-byte sequence: a whole file's text
+    // is sized exactly, which matters when a table keeps it as its storage.
+    units = 0;
+    for (std::size_t i = 0; i < n; ++i) units += ((s[i] & 0xC0) != 0x80) + (s[i] >= 0xF0);
+  }
+  std::u16string out = AllocateText(units);
+  char16_t* dst = out.data();
   std::size_t i = 0;
   while (i < n) {
     // ASCII runs are the bulk of real data: take eight bytes at a time while they last.
@@ -528,7 +535,7 @@ std::optional<std::u16string> Codec::Decode(std::string_view bytes, bool strict)
     case Kind::kUtf8:
       return DecodeUtf8(bytes, strict);
     case Kind::kSingleByte: {
-      std::u16string out(bytes.size(), u'\0');
+      std::u16string out = AllocateText(bytes.size());
       const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
       for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = toUnicode_[s[i]];
       if (strict && !allDefined_) {

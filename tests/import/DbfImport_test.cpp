@@ -101,8 +101,7 @@ TEST_F(DbfImportTest, ReadOnlyTableImportsAndStaysUnchanged) {
 }
 
 TEST_F(DbfImportTest, FixturesWrittenByOtherPrograms) {
-  const std::filesystem::path data = std::getenv("ZDVOJKY_TEST_DATA");
-  const std::filesystem::path dbfData = data.parent_path().parent_path() / "dbf" / "data";
+  const std::filesystem::path dbfData = std::filesystem::path(ZDVOJKY_TESTS_DIR) / "dbf" / "data";
   ASSERT_TRUE(Import(dbfData / "db3_people.dbf")) << platform::ToUtf8(error_);
   EXPECT_EQ(table_.ToVectors(),
             (Rows{{u"JMENO", u"VEK", u"PLAT", u"NAROZEN", u"AKTIVNI", u"POZN"},
