@@ -12,9 +12,13 @@
 // generator has its own PRNG and draws numbers without <random>'s distributions, whose
 // output is left to each library.
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -471,6 +475,27 @@ inline bool WriteAddressFile(const char* path, std::size_t records,
   }
   if (std::fwrite(chunk.data(), 1, chunk.size(), f.get()) != chunk.size()) return false;
   return std::fclose(f.release()) == 0;
+}
+
+// The generated list of a benchmark, written once per process into the temporary folder
+// and removed at exit; ZDVOJKY_BENCH_ADDRESSES names a ready file instead. An empty path
+// when the file cannot be written.
+inline const std::filesystem::path& BenchmarkAddressFile(std::size_t records) {
+  namespace fs = std::filesystem;
+  static const fs::path path = [records] {
+    if (const char* given = std::getenv("ZDVOJKY_BENCH_ADDRESSES"); given && fs::exists(given)) {
+      return fs::path(given);
+    }
+    const fs::path file =
+        fs::temp_directory_path() / ("zdvojky-addresses-" + std::to_string(::getpid()) + ".csv");
+    if (!WriteAddressFile(file.c_str(), records)) return fs::path();
+    std::atexit([] {
+      std::error_code ec;
+      if (!std::getenv("ZDVOJKY_BENCH_ADDRESSES")) fs::remove(BenchmarkAddressFile(0), ec);
+    });
+    return file;
+  }();
+  return path;
 }
 
 }  // namespace zd::bench

@@ -30,22 +30,7 @@ constexpr std::size_t kRecords = 1000000;
 // View columns of příjmení, jméno and město.
 const std::vector<std::size_t> kKeyColumns = {3, 2, 5};
 
-const fs::path& AddressFile() {
-  static const fs::path path = [] {
-    if (const char* given = std::getenv("ZDVOJKY_BENCH_ADDRESSES"); given && fs::exists(given)) {
-      return fs::path(given);
-    }
-    const fs::path file = fs::temp_directory_path() /
-                          ("zdvojky-doc-addresses-" + std::to_string(::getpid()) + ".csv");
-    if (!zd::bench::WriteAddressFile(file.c_str(), kRecords)) return fs::path();
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove(AddressFile(), ec);
-    });
-    return file;
-  }();
-  return path;
-}
+const fs::path& AddressFile() { return zd::bench::BenchmarkAddressFile(kRecords); }
 
 class NullHost : public zd::TDupDocumentHost {
  public:

@@ -35,22 +35,7 @@ double Fastest(const std::vector<double>& runs) {
   return runs.empty() ? 0.0 : *std::min_element(runs.begin(), runs.end());
 }
 
-const fs::path& AddressFile() {
-  static const fs::path path = [] {
-    if (const char* given = std::getenv("ZDVOJKY_BENCH_ADDRESSES"); given && fs::exists(given)) {
-      return fs::path(given);
-    }
-    const fs::path file =
-        fs::temp_directory_path() / ("zdvojky-addresses-" + std::to_string(::getpid()) + ".csv");
-    if (!zd::bench::WriteAddressFile(file.c_str(), kRecords)) return fs::path();
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove(AddressFile(), ec);
-    });
-    return file;
-  }();
-  return path;
-}
+const fs::path& AddressFile() { return zd::bench::BenchmarkAddressFile(kRecords); }
 
 // The same list in the ANSI code page 1250, as legacy Windows programs write it.
 const fs::path& AnsiAddressFile() {
