@@ -37,6 +37,7 @@ TXBaseVersion VersionFromHeader(std::uint8_t versionByte, std::uint8_t langId) n
 TDbfFile::TDbfFile(std::filesystem::path path, std::u16string displayPath)
     : path_(std::move(path)), displayPath_(std::move(displayPath)) {
   SetPagesAfterHeader(true);
+  SetReadAhead(kReadAheadBytes);
 }
 
 TDbfFile::~TDbfFile() { CloseTable(); }

@@ -65,6 +65,8 @@ constexpr std::uint8_t kRequired = 1, kMinimum = 2, kMaximum = 3, kDefault = 4;
 }  // namespace properties
 
 constexpr std::uint8_t kDescriptorEnd = 0x0D;
+// Records are read ahead in windows of this size when walked in order.
+constexpr std::int32_t kReadAheadBytes = 64 * 1024;
 constexpr char kDeletedFlag = '*';
 
 class TDbfFile : public TPagedFile {

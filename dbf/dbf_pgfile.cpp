@@ -53,6 +53,7 @@ void TPagedFile::OpenFile(const std::filesystem::path& path, std::u16string_view
     ThrowFileNotFound(displayPath);
   }
   fd_ = fd;
+  DropWindow();
   knownFileSize_ = st.st_size;
   recountNeeded_ = true;
   lastKnownRecordCount_ = 0;
@@ -61,10 +62,14 @@ void TPagedFile::OpenFile(const std::filesystem::path& path, std::u16string_view
 void TPagedFile::CloseFile() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  DropWindow();
 }
 
 std::int64_t TPagedFile::CurrentFileSize() {
   if (fd_ < 0) return 0;
+  // Asking the size again is how a walk that reached the last known record looks for
+  // records another program appended: what the window read before must not hide them.
+  DropWindow();
   struct stat st {};
   if (::fstat(fd_, &st) == 0 && st.st_size != knownFileSize_) {
     knownFileSize_ = st.st_size;
@@ -89,11 +94,13 @@ void TPagedFile::SetRecordLength(std::int32_t length) {
 void TPagedFile::SetPageSize(std::int32_t size) {
   pageSize_ = std::max<std::int32_t>(size, 0);
   recountNeeded_ = true;
+  DropWindow();
 }
 
 void TPagedFile::SetPagesAfterHeader(bool on) {
   pagesAfterHeader_ = on;
   recountNeeded_ = true;
+  DropWindow();
 }
 
 void TPagedFile::LoadHeader() {
@@ -131,8 +138,43 @@ std::int64_t TPagedFile::PageAddress(std::int64_t n) const noexcept {
   return n * std::int64_t(pageSize_);
 }
 
+void TPagedFile::SetReadAhead(std::int32_t bytes) {
+  DropWindow();
+  window_.assign(static_cast<std::size_t>(std::max<std::int32_t>(bytes, 0)), 0);
+  window_.shrink_to_fit();
+}
+
+// Reading a table record by record cost a system call per record, and on a million
+// records those calls took most of the import. So one read fills the window with the
+// records that follow, and the walk copies them from there. A record is only served
+// from the window when it continues the walk, lies whole within the bytes that one read
+// returned and within the file size known now; any other read goes to the file as it
+// always did, and the window starts over there. Records are thus never pieced together
+// from different reads nor taken from bytes the read did not give, and as the window is
+// dropped whenever the file size is asked again, records appended meanwhile show up
+// exactly as without it. A short read gives what the file gave, as before.
 std::int32_t TPagedFile::ReadRecord(std::int32_t n, std::uint8_t* buffer) {
-  return static_cast<std::int32_t>(ReadRange(buffer, recordLength_, PageAddress(n)));
+  const std::int64_t position = PageAddress(n);
+  const std::int64_t length = recordLength_;
+  const std::int64_t step = std::max<std::int64_t>(pageSize_, length);
+  const std::int64_t capacity =
+      step > 0 ? static_cast<std::int64_t>(window_.size()) / step * step : 0;
+  if (capacity < 2 * step || position < 0)
+    return static_cast<std::int32_t>(ReadRange(buffer, length, position));
+
+  const std::int64_t end = position + length;
+  if (n == windowNext_ && position >= windowStart_ && end <= windowStart_ + windowBytes_ &&
+      end <= knownFileSize_) {
+    std::memcpy(buffer, window_.data() + (position - windowStart_), static_cast<std::size_t>(length));
+    ++windowNext_;
+    return static_cast<std::int32_t>(length);
+  }
+  windowStart_ = position;
+  windowBytes_ = ReadRange(window_.data(), capacity, position);
+  windowNext_ = std::int64_t(n) + 1;
+  const std::int64_t got = std::min(windowBytes_, length);
+  if (got > 0) std::memcpy(buffer, window_.data(), static_cast<std::size_t>(got));
+  return static_cast<std::int32_t>(got);
 }
 
 std::int64_t TPagedFile::ReadRange(std::uint8_t* buffer, std::int64_t length,

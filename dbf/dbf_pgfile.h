@@ -124,6 +124,9 @@ class TPagedFile {
   bool RecordExists(std::int32_t n);
   // Reads page n (RecordLength() bytes) into buffer; gives the number of bytes read.
   std::int32_t ReadRecord(std::int32_t n, std::uint8_t* buffer);
+  // Lets ReadRecord read up to this many bytes of whole records ahead when records are
+  // read one after another; 0 (the default) reads every record on its own.
+  void SetReadAhead(std::int32_t bytes);
   // One positioned read of at most length bytes; gives the number read.
   std::int64_t ReadRange(std::uint8_t* buffer, std::int64_t length, std::int64_t position);
 
@@ -141,6 +144,15 @@ class TPagedFile {
   std::int32_t recordCount_ = 0;
   bool recountNeeded_ = true;
   std::int32_t lastKnownRecordCount_ = 0;
+
+  // The read-ahead window: window_[0, windowBytes_) holds the file's bytes from
+  // windowStart_ on, as one read returned them; windowNext_ is the record that continues
+  // the walk it serves.
+  void DropWindow() noexcept { windowBytes_ = 0; }
+  std::vector<std::uint8_t> window_;
+  std::int64_t windowStart_ = 0;
+  std::int64_t windowBytes_ = 0;
+  std::int64_t windowNext_ = -1;
 };
 
 }  // namespace zd::dbf
