@@ -410,15 +410,25 @@ void TDbf::AppendStampText(std::string_view bytes, std::u16string& out) {
 }
 
 void TDbf::AppendDate(std::int64_t year, int month, int day, std::u16string& out) {
-  const std::int64_t key = (year * 100 + month) * 100 + day;
-  if (dateTexts_.empty()) dateTexts_.resize(kDateSlots);
-  // Direct-mapped: a slot holds the last date that fell into it.
-  TDateText& slot = dateTexts_[static_cast<std::size_t>(key * 0x9E3779B1u >> 7) & (kDateSlots - 1)];
-  if (slot.key != key) {
-    slot.text = platform::DateToText(static_cast<int>(year), month, day);
-    slot.key = key;
+  const std::int64_t days = DaysFromCivil(year, month, day);
+  if (days <= 0) {
+    out += platform::DateToText(static_cast<int>(year), month, day);
+    return;
   }
-  out += slot.text;
+  if (dateTexts_.empty()) dateTexts_.resize(kDateSlots);
+  TDateText& slot = dateTexts_[static_cast<std::size_t>(days) & (kDateSlots - 1)];
+  if (slot.day != days) {
+    const std::u16string text = platform::DateToText(static_cast<int>(year), month, day);
+    // A locale whose dates are longer than a slot simply goes without the cache.
+    if (text.size() > std::size(slot.text)) {
+      out += text;
+      return;
+    }
+    std::copy(text.begin(), text.end(), slot.text);
+    slot.length = static_cast<std::uint16_t>(text.size());
+    slot.day = days;
+  }
+  out.append(slot.text, slot.length);
 }
 
 void TDbf::AppendDateTime(std::int64_t day, std::int64_t milliseconds, std::u16string& out) {

@@ -99,12 +99,14 @@ class TDbf {
   TTextDecoder ansiDecoder_;
   bool tableDecoderReady_ = false;
   // Dates repeat a lot in real tables; formatting each through the locale once keeps
-  // a million-record import fast.
+  // a million-record import fast. A slot per day number modulo kDateSlots: the dates of
+  // any 89 years (birth dates, a register's history) never push each other out.
   struct TDateText {
-    std::int64_t key = -1;
-    std::u16string text;
+    std::int64_t day = 0;  // DaysFromCivil of the date kept; 0 for none
+    std::uint16_t length = 0;
+    char16_t text[12];
   };
-  static constexpr std::size_t kDateSlots = 1 << 13;
+  static constexpr std::size_t kDateSlots = 1 << 15;
   std::vector<TDateText> dateTexts_;
 };
 

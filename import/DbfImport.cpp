@@ -66,7 +66,11 @@ bool ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table
 
     fields = dataset.FieldCount();
     const std::int32_t count = dataset.LiveRecordCount();
-    table.SetRowCount(static_cast<std::size_t>(count) + 1);
+    // Room for every value up front: growing the value list step by step would copy it
+    // again and again and hold two copies at once at each step.
+    const std::size_t rows = static_cast<std::size_t>(count) + 1;
+    table.Reserve(rows, rows * static_cast<std::size_t>(fields));
+    table.SetRowCount(rows);
     const dbf::TDbfFieldDefs& defs = *dataset.FieldDefs();
     for (int j = 0; j < fields; ++j) table.Append(0, defs.Items(j).FieldName());
     dataset.First();

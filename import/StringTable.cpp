@@ -67,7 +67,7 @@ const char16_t* TArrayOfArrayOfString::Store(std::u16string_view value) {
   if (value.empty()) return nullptr;
   if (value.size() > kChunkSize / 4) {
     // A long value gets a block of its own, so it cannot waste the rest of a chunk.
-    auto block = std::make_unique<char16_t[]>(value.size());
+    auto block = std::make_unique_for_overwrite<char16_t[]>(value.size());
     std::memcpy(block.get(), value.data(), value.size() * sizeof(char16_t));
     const char16_t* data = block.get();
     // Keep the current chunk last, so that it goes on being filled.
@@ -75,7 +75,8 @@ const char16_t* TArrayOfArrayOfString::Store(std::u16string_view value) {
     return data;
   }
   if (arena_.empty() || arenaSize_ - arenaUsed_ < value.size()) {
-    arena_.push_back(std::make_unique<char16_t[]>(kChunkSize));
+    // Only the used part of a chunk is ever read: zeroing it first would be wasted.
+    arena_.push_back(std::make_unique_for_overwrite<char16_t[]>(kChunkSize));
     arenaSize_ = kChunkSize;
     arenaUsed_ = 0;
   }
