@@ -411,7 +411,7 @@ void TDbf::AppendStampText(std::string_view bytes, std::u16string& out) {
 
 void TDbf::AppendDate(std::int64_t year, int month, int day, std::u16string& out) {
   const std::int64_t days = DaysFromCivil(year, month, day);
-  if (days <= 0) {
+  if (days <= 0 || days > std::numeric_limits<std::int32_t>::max()) {
     out += platform::DateToText(static_cast<int>(year), month, day);
     return;
   }
@@ -419,16 +419,20 @@ void TDbf::AppendDate(std::int64_t year, int month, int day, std::u16string& out
   TDateText& slot = dateTexts_[static_cast<std::size_t>(days) & (kDateSlots - 1)];
   if (slot.day != days) {
     const std::u16string text = platform::DateToText(static_cast<int>(year), month, day);
-    // A locale whose dates are longer than a slot simply goes without the cache.
-    if (text.size() > std::size(slot.text)) {
+    // A date form that does not fit a slot simply goes without the cache.
+    if (text.size() > std::size(slot.text) ||
+        std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; })) {
       out += text;
       return;
     }
-    std::copy(text.begin(), text.end(), slot.text);
-    slot.length = static_cast<std::uint16_t>(text.size());
-    slot.day = days;
+    for (std::size_t k = 0; k < text.size(); ++k) slot.text[k] = static_cast<char>(text[k]);
+    slot.length = static_cast<std::uint8_t>(text.size());
+    slot.day = static_cast<std::int32_t>(days);
   }
-  out.append(slot.text, slot.length);
+  const std::size_t at = out.size();
+  out.resize(at + slot.length);
+  for (std::size_t k = 0; k < slot.length; ++k)
+    out[at + k] = static_cast<char16_t>(static_cast<unsigned char>(slot.text[k]));
 }
 
 void TDbf::AppendDateTime(std::int64_t day, std::int64_t milliseconds, std::u16string& out) {

@@ -101,10 +101,12 @@ class TDbf {
   // Dates repeat a lot in real tables; formatting each through the locale once keeps
   // a million-record import fast. A slot per day number modulo kDateSlots: the dates of
   // any 89 years (birth dates, a register's history) never push each other out.
+  // Slots are small so that the table stays in the cache while the import streams the
+  // values through memory: a text is kept when its characters are all below U+0100.
   struct TDateText {
-    std::int64_t day = 0;  // DaysFromCivil of the date kept; 0 for none
-    std::uint16_t length = 0;
-    char16_t text[12];
+    std::int32_t day = 0;  // DaysFromCivil of the date kept; 0 for none
+    std::uint8_t length = 0;
+    char text[11];
   };
   static constexpr std::size_t kDateSlots = 1 << 15;
   std::vector<TDateText> dateTexts_;

@@ -10,6 +10,9 @@ namespace zd {
 
 namespace {
 constexpr std::size_t kChunkSize = 1 << 16;  // characters per arena chunk
+// Chunks double up to this size as a table grows: a million-row table then lives in a few
+// dozen chunks big enough for huge pages instead of thousands of small ones.
+constexpr std::size_t kMaxChunkSize = std::size_t{1} << 22;
 
 }  // namespace
 
@@ -75,9 +78,12 @@ const char16_t* TArrayOfArrayOfString::Store(std::u16string_view value) {
     return data;
   }
   if (arena_.empty() || arenaSize_ - arenaUsed_ < value.size()) {
+    // arenaSize_ is 0 before the first chunk, even when long values came first.
+    const std::size_t size = std::clamp(2 * arenaSize_, kChunkSize, kMaxChunkSize);
     // Only the used part of a chunk is ever read: zeroing it first would be wasted.
-    arena_.push_back(std::make_unique_for_overwrite<char16_t[]>(kChunkSize));
-    arenaSize_ = kChunkSize;
+    arena_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+    platform::AdviseHugePages(arena_.back().get(), size * sizeof(char16_t));
+    arenaSize_ = size;
     arenaUsed_ = 0;
   }
   char16_t* dst = arena_.back().get() + arenaUsed_;
