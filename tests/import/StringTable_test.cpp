@@ -45,6 +45,21 @@ TEST(StringTableTest, ValuesSurviveGrowthAndCopies) {
   EXPECT_EQ(copy.Get(10, 1), longValue);
 }
 
+TEST(StringTableTest, LongValueBeforeAnyChunkThenManyShortOnes) {
+  // The long value gets its own block before any arena chunk exists; the chunks that
+  // follow must still be sized for the short values (and grow past the first size).
+  TArrayOfArrayOfString t;
+  t.AppendRow();
+  t.Append(0, std::u16string(50000, u'L'));
+  auto value = [](std::size_t r) { return std::u16string(1 + r % 9, char16_t(u'a' + r % 26)); };
+  for (std::size_t r = 1; r <= 20000; ++r) {
+    t.AppendRow();
+    t.Append(r, value(r));
+  }
+  EXPECT_EQ(t.Get(0, 0), std::u16string(50000, u'L'));
+  for (std::size_t r = 1; r <= 20000; ++r) ASSERT_EQ(t.Get(r, 0), value(r)) << r;
+}
+
 TEST(StringTableTest, AdoptedBufferBacksReferences) {
   TArrayOfArrayOfString t;
   char16_t* text = t.AdoptBuffer(u"abc;def");
