@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/utf.h"
@@ -75,10 +76,14 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
       options.quote = platform::FromUtf8(text);
     } else if (arg == "--sheet") {
       if (!value(text)) return std::nullopt;
-      if (!ParseWhole(text, options.sheet)) {
-        error = "sheet number must be a whole number: " + text;
+      // The document hands the sheet number on in 16 bits: a larger one would wrap round
+      // to another sheet.
+      std::int16_t sheet = 0;
+      if (!ParseWhole(text, sheet)) {
+        error = "sheet number must be a whole number from -32768 to 32767: " + text;
         return std::nullopt;
       }
+      options.sheet = sheet;
     } else if (arg == "--key") {
       if (!value(text)) return std::nullopt;
       options.keys.push_back(platform::FromUtf8(text));

@@ -162,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"key_number_out_of_range", "--key 3 DIR/list.csv", 2,
                     "zdvojky-cli: --key 3: no such column"},
         FailureCase{"bad_record_number", "--one x DIR/list.csv", 2, "zdvojky-cli: record number"},
+        // A sheet number is 16 bits wide: a larger one must not wrap round to another sheet.
+        FailureCase{"sheet_number_too_large", "--sheet 65537 DIR/list.csv", 2,
+                    "zdvojky-cli: sheet number must be a whole number from -32768 to 32767"},
         FailureCase{"record_out_of_range", "--key 1 --one 9 DIR/list.csv", 2,
                     "zdvojky-cli: no record 9"},
         FailureCase{"unwritable_output", "--output DIR/no/such/dir/out.csv DIR/list.csv", 1,
