@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -15,6 +14,7 @@
 #include "platform/detail.h"
 #include "platform/memory.h"
 #include "platform/settings.h"
+#include "platform/utf.h"
 
 namespace zd::platform {
 
@@ -402,138 +402,11 @@ void Codec::BuildSingleByte(const char16_t* high, UConverter* icu) {
   }
 }
 
-// One pass that checks and decodes. A byte that starts no valid sequence costs one
-// replacement character and the bytes after it are looked at again, so no valid
-// character is ever swallowed by a broken one before it.
-std::optional<std::u16string> DecodeUtf8(std::string_view bytes, bool strict) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t units = n;  // no byte gives more than one unit
-  if (strict) {
-    // Exactly one unit per lead byte, two for a four-byte sequence: a whole file's text
-    // is sized exactly, which matters when a table keeps it as its storage.
-    units = 0;
-    for (std::size_t i = 0; i < n; ++i) units += ((s[i] & 0xC0) != 0x80) + (s[i] >= 0xF0);
-  }
-  std::u16string out = AllocateText(units);
-  char16_t* dst = out.data();
-  std::size_t i = 0;
-  while (i < n) {
-    // ASCII runs are the bulk of real data: take eight bytes at a time while they last.
-    while (i + 8 <= n) {
-      std::uint64_t block;
-      std::memcpy(&block, s + i, 8);
-      if (block & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) dst[k] = s[i + k];
-      dst += 8;
-      i += 8;
-    }
-    if (i >= n) break;
-    const unsigned char b = s[i];
-    if (b < 0x80) {
-      *dst++ = b;
-      ++i;
-      continue;
-    }
-    if (b >= 0xC2 && b <= 0xDF) {
-      if (i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
-        *dst++ = static_cast<char16_t>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
-        i += 2;
-        continue;
-      }
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      if (i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
-        const char32_t c = ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
-          *dst++ = static_cast<char16_t>(c);
-          i += 3;
-          continue;
-        }
-      }
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      if (i + 3 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80 &&
-          (s[i + 3] & 0xC0) == 0x80) {
-        const char32_t c = ((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) |
-                           ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-          const char32_t v = c - 0x10000;
-          *dst++ = static_cast<char16_t>(0xD800 + (v >> 10));
-          *dst++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-          i += 4;
-          continue;
-        }
-      }
-    }
-    if (strict) return std::nullopt;
-    *dst++ = kReplacement;
-    ++i;
-  }
-  out.resize(static_cast<std::size_t>(dst - out.data()));
-  return out;
-}
-
-// The exact size first: a saved table can be hundreds of megabytes, and three bytes per
-// unit reserved up front would triple that for a moment.
-std::size_t Utf8Length(std::u16string_view text) {
-  std::size_t length = 0;
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char16_t c = text[i];
-    if (c < 0x80) {
-      length += 1;
-    } else if (c < 0x800) {
-      length += 2;
-    } else if (c <= 0xDBFF && c >= 0xD800 && i + 1 < n && text[i + 1] >= 0xDC00 &&
-               text[i + 1] <= 0xDFFF) {
-      length += 4;
-      ++i;
-    } else {
-      length += 3;
-    }
-  }
-  return length;
-}
-
-std::string EncodeUtf8(std::u16string_view text) {
-  std::string out;
-  out.resize(Utf8Length(text));
-  char* dst = out.data();
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    char32_t c = text[i];
-    if (c < 0x80) {
-      *dst++ = static_cast<char>(c);
-      continue;
-    }
-    if (c < 0x800) {
-      *dst++ = static_cast<char>(0xC0 | (c >> 6));
-      *dst++ = static_cast<char>(0x80 | (c & 0x3F));
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      if (c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
-        *dst++ = static_cast<char>(0xF0 | (c >> 18));
-        *dst++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *dst++ = static_cast<char>(0x80 | (c & 0x3F));
-        continue;
-      }
-      c = kReplacement;  // a lone surrogate has no UTF-8 form
-    }
-    *dst++ = static_cast<char>(0xE0 | (c >> 12));
-    *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *dst++ = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  out.resize(static_cast<std::size_t>(dst - out.data()));
-  return out;
-}
-
 std::optional<std::u16string> Codec::Decode(std::string_view bytes, bool strict) const {
   switch (kind_) {
     case Kind::kUtf8:
-      return DecodeUtf8(bytes, strict);
+      if (strict) return FromUtf8Strict(bytes);
+      return FromUtf8(bytes);
     case Kind::kSingleByte: {
       std::u16string out = AllocateText(bytes.size());
       const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -582,7 +455,7 @@ std::optional<std::u16string> Codec::Decode(std::string_view bytes, bool strict)
 std::optional<std::string> Codec::Encode(std::u16string_view text) const {
   switch (kind_) {
     case Kind::kUtf8:
-      return EncodeUtf8(text);
+      return ToUtf8(text);
     case Kind::kSingleByte: {
       std::string out(text.size(), '\0');
       std::size_t k = 0;

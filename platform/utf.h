@@ -1,15 +1,19 @@
 #pragma once
-// UTF-8 <-> UTF-16 for the program's own boundaries (paths, command line, JSON output).
-// These need no code page services.
+// UTF-8 <-> UTF-16: the program's own boundaries (paths, command line, JSON output) and
+// code page 65001. These need no code page services.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace zd::platform {
 
-// Invalid sequences become U+FFFD.
+// A byte that starts no valid sequence becomes U+FFFD; the bytes after it are decoded
+// on their own.
 std::u16string FromUtf8(std::string_view utf8);
+// nullopt when any byte sequence is invalid (overlong forms and surrogates included).
+std::optional<std::u16string> FromUtf8Strict(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string ToUtf8(std::u16string_view utf16);
 
