@@ -160,16 +160,6 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   return text;
 }
 
-// UTF-8 to UTF-16. Strict: false at the first invalid sequence. Lenient: a byte that
-// starts no valid sequence becomes U+FFFD.
-bool DecodeUtf8(std::string_view bytes, bool strict, std::u16string& text) {
-  auto decoded = strict ? platform::DecodeStrict(platform::kCpUtf8, bytes)
-                        : platform::Decode(platform::kCpUtf8, bytes);
-  if (!decoded) return false;
-  text = std::move(*decoded);
-  return true;
-}
-
 bool DecodeAnsi(std::string_view bytes, std::u16string& text) {
   auto decoded = platform::Decode(platform::AnsiCodePage(), bytes);
   if (!decoded) return false;
@@ -198,7 +188,7 @@ bool Decode(TTextEncoding encoding, std::string_view bytes, std::u16string& text
       text = DecodeUtf16(bytes, true);
       return true;
     case TTextEncoding::kUtf8:
-      if (!DecodeUtf8(bytes, true, text)) text.clear();
+      text = platform::FromUtf8Strict(bytes).value_or(std::u16string());
       return true;
     case TTextEncoding::kAnsi:
       return DecodeAnsi(bytes, text);
@@ -228,12 +218,12 @@ bool ReadText(std::u16string_view fileName, std::uint16_t mode, bool utf8Rule, b
       // The file's own bytes, not the ANSI text turned back into bytes: a byte that the
       // ANSI code page leaves undefined would not survive that round trip, and in UTF-8
       // such bytes are ordinary continuation bytes (š is C5 A1; 1257 has no A1).
-      if (!DecodeUtf8(bytes.view(), false, decoded)) return false;
+      decoded = platform::FromUtf8(bytes.view());
     } else {
       if (!Decode(encoding, bytes.view().substr(markLength), decoded)) return false;
       if (utf8Rule && encoding == TTextEncoding::kAnsi && DeclaresUtf8(decoded)) {
         std::u16string().swap(decoded);  // the ANSI text goes before the UTF-8 one comes
-        if (!DecodeUtf8(bytes.view(), false, decoded)) return false;
+        decoded = platform::FromUtf8(bytes.view());
       }
     }
     bytes = FileBytes();  // the bytes go before the caller starts working on the text
