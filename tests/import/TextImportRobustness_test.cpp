@@ -193,7 +193,9 @@ TEST_F(TextImportRobustnessTest, RandomAndTruncatedBytes) {
       }
       ASSERT_GT(table.RowCount(), 0u);
       EXPECT_TRUE(IsRectangular(table));
-      if (lineMode) EXPECT_EQ(table.RowLength(0), 1u);
+      if (lineMode) {
+        EXPECT_EQ(table.RowLength(0), 1u);
+      }
       // Every value is readable and holds no control character.
       for (std::size_t r = 0; r < table.RowCount(); ++r) {
         for (std::size_t c = 0; c < table.RowLength(r); ++c) {
