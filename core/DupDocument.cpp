@@ -176,15 +176,8 @@ void TDupDocument::UpdateCounts() {
 
 void TDupDocument::AddKeyColumn() {
   if (!focusedRecord_ || *focusedRecord_ >= records_.size()) return;
-  if (focusedColumn_ < 1 || focusedColumn_ >= columns_.size()) return;
   if (VisibleCount() == 0) return;
-  const std::size_t valueIndex = focusedColumn_ - 1;
-  for (const TKeyColumn& key : keyColumns_) {
-    if (key.ValueIndex == valueIndex) return;
-  }
-  keyColumns_.push_back(TKeyColumn{columns_[focusedColumn_].Text, valueIndex});
-  dupDisplay_ = true;
-  FindDuplicates();
+  AddKeyColumns({focusedColumn_});
 }
 
 void TDupDocument::AddKeyColumns(const std::vector<std::size_t>& columns) {
