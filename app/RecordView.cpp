@@ -39,6 +39,16 @@ void setUpTable(QTableView* view) {
   v->setSectionResizeMode(QHeaderView::Fixed);
 }
 
+// Only the left button double-clicks: two quick right clicks toggle the one-record view
+// twice, and their second press must not add a key column as well. Qt reports a second
+// press of any button as a double-click, so that press is turned back into a plain one.
+QMouseEvent asPress(const QMouseEvent* doubleClick) {
+  return QMouseEvent(QEvent::MouseButtonPress, doubleClick->position(),
+                     doubleClick->scenePosition(), doubleClick->globalPosition(),
+                     doubleClick->button(), doubleClick->buttons(), doubleClick->modifiers(),
+                     doubleClick->pointingDevice());
+}
+
 }  // namespace
 
 RecordView::RecordView(QWidget* parent) : QTableView(parent) {
@@ -155,6 +165,15 @@ void RecordView::keyPressEvent(QKeyEvent* event) {
   QTableView::keyPressEvent(event);
 }
 
+void RecordView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    QTableView::mouseDoubleClickEvent(event);
+    return;
+  }
+  QMouseEvent press = asPress(event);
+  mousePressEvent(&press);
+}
+
 void RecordView::mouseReleaseEvent(QMouseEvent* event) {
   QTableView::mouseReleaseEvent(event);
   if (event->button() == Qt::RightButton && indexAt(event->position().toPoint()).isValid())
@@ -174,6 +193,11 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event) {
         emit rightButtonReleased();
         return true;
       }
+    } else if (event->type() == QEvent::MouseButtonDblClick &&
+               static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+      QMouseEvent press = asPress(static_cast<QMouseEvent*>(event));
+      QCoreApplication::sendEvent(fixed_->viewport(), &press);
+      return true;
     } else if (event->type() == QEvent::MouseButtonPress) {
       // Clicks on the row numbers belong to the grid: it takes the keyboard focus.
       setFocus(Qt::MouseFocusReason);

@@ -70,6 +70,8 @@ class TestFrmZdvojky : public QObject {
   void doubleClickAddsKeyColumnAndShowsGroups();
   void gesturesToggleOneRecordView_data();
   void gesturesToggleOneRecordView();
+  void rightDoubleClickAddsNoKeyColumn_data();
+  void rightDoubleClickAddsNoKeyColumn();
   void checkBoxInRowNumberColumnTogglesRecord();
   void ctrlDelDeletesCheckedRecordsAndStripRemovesKeyColumn();
   void optionChangesReopenOrRebuild();
@@ -391,6 +393,33 @@ void TestFrmZdvojky::gesturesToggleOneRecordView() {
   view->setCurrentIndex(index(0, kFirstName));
   oneDup->setChecked(true);
   QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 2, 4}));
+}
+
+void TestFrmZdvojky::rightDoubleClickAddsNoKeyColumn_data() {
+  QTest::addColumn<bool>("onRowNumber");
+  QTest::addRow("value cell") << false;
+  QTest::addRow("row number") << true;
+}
+
+void TestFrmZdvojky::rightDoubleClickAddsNoKeyColumn() {
+  QFETCH(bool, onRowNumber);
+  zd::RecordView* view = window_->table();
+  auto* oneDup = child<QCheckBox>("cbOneDup");
+
+  // Two quick right clicks switch the one-record view on and off again; the second press
+  // arrives as a double-click, which must not add the focused column as a key column.
+  QWidget* target = onRowNumber ? view->fixedColumnView()->viewport() : view->viewport();
+  const QPoint at = onRowNumber ? view->fixedColumnView()->visualRect(index(1, 0)).center()
+                                : cellCenter(1, kSurname);
+  QTest::mouseClick(target, Qt::RightButton, {}, at);
+  QVERIFY(oneDup->isChecked());
+  QTest::mouseDClick(target, Qt::RightButton, {}, at);
+  QTest::mouseRelease(target, Qt::RightButton, {}, at);
+  QVERIFY(!oneDup->isChecked());
+  QVERIFY(window_->document().KeyColumns().empty());
+  QVERIFY(child<QWidget>("btnDupCols")->findChildren<QToolButton*>().isEmpty());
+  QVERIFY(!child<QAction>("acDup")->isChecked());
+  QCOMPARE(window_->model()->rowCount(), 6);
 }
 
 void TestFrmZdvojky::checkBoxInRowNumberColumnTogglesRecord() {
