@@ -148,15 +148,27 @@ void TDbf::SetTableCodePage(CodePage codePage) {
 
 void TDbf::RenameDuplicates() {
   TDbfFieldDefs& defs = dbfFile_->FieldDefs();
+  // The number each name last ended at. Names are only ever added, so every number up
+  // to it is still taken when the same name comes again, and the search goes on from
+  // there: a header of two thousand equal names would otherwise try every number
+  // against every name for each field, and opening it would take minutes.
+  std::unordered_map<std::u16string, int> lastNumber;
   for (int i = 0; i < defs.Count(); ++i) {
     const std::u16string base = defs.Items(i).FieldName();
-    std::u16string name = base;
     auto taken = [&](const std::u16string& candidate) {
       for (int k = 0; k < i; ++k)
         if (platform::SameTextIgnoreCase(defs.Items(k).FieldName(), candidate)) return true;
       return false;
     };
-    for (int k = 1; taken(name);) {
+    int& k = lastNumber[base];
+    std::u16string name = base;
+    if (k > 0) {
+      ++k;
+      AppendInteger(name, k);
+    } else {
+      k = 1;
+    }
+    while (taken(name)) {
       ++k;
       name = base;
       AppendInteger(name, k);

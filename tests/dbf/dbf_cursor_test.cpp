@@ -97,6 +97,43 @@ TEST_F(DbfCursorTest, DuplicateNamesAreNumbered) {
   EXPECT_EQ(names, (std::vector<std::u16string>{u"DATUM", u"DATUM2", u"A", u"A2", u"DATUM3", u"A3"}));
 }
 
+// A name that comes again goes on numbering from where it stopped last time, so each
+// row checks that the numbers it skips are all still taken.
+TEST_F(DbfCursorTest, RepeatedNamesGoOnNumbering) {
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::u16string> expected;
+  };
+  const std::vector<Case> cases = {
+      {{"A", "A2", "A", "A", "A3"}, {u"A", u"A2", u"A3", u"A4", u"A32"}},
+      {{"A", "A", "A3", "A", "A"}, {u"A", u"A2", u"A3", u"A4", u"A5"}},
+      {{"A2", "A", "A", "A", "a"}, {u"A2", u"A", u"A3", u"A4", u"A5"}},
+      {{"B", "A", "B", "A", "B2", "B"}, {u"B", u"A", u"B2", u"A2", u"B22", u"B3"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<testing::Field> fields;
+    for (const auto& n : c.names) fields.push_back({n, 'C', 1});
+    TDbf table;
+    testing::OpenPath(table, dir_.Write("t.dbf", TableBuilder(fields).Bytes()));
+    std::vector<std::u16string> names;
+    for (int i = 0; i < table.FieldCount(); ++i) names.push_back(table.FieldDefs()->Items(i).FieldName());
+    EXPECT_EQ(names, c.expected) << c.names.size();
+  }
+}
+
+// As many equal names as a header can hold.
+TEST_F(DbfCursorTest, AHeaderFullOfOneName) {
+  const int count = 2000;
+  TDbf table;
+  testing::OpenPath(table, dir_.Write("t.dbf", TableBuilder(std::vector<testing::Field>(
+                                                                 count, {"JMENO", 'C', 1}))
+                                                   .Bytes()));
+  ASSERT_EQ(table.FieldCount(), count);
+  EXPECT_EQ(table.FieldDefs()->Items(0).FieldName(), u"JMENO");
+  for (int i = 1; i < count; ++i)
+    ASSERT_EQ(table.FieldDefs()->Items(i).FieldName(), u"JMENO" + platform::FromUtf8(std::to_string(i + 1)));
+}
+
 TEST_F(DbfCursorTest, PathsAndOpenState) {
   TDbf table;
   table.SetTableName(u"nic.dbf");
