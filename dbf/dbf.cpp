@@ -290,10 +290,7 @@ void TDbf::AppendFieldText(int j, std::u16string& out) {
       return;
     }
     case 'T':
-      if (!foxPro && def.Size() > 8) {
-        AppendStampText(bytes, out);
-        return;
-      }
+      if (!foxPro && def.Size() > 8 && AppendDigitStamp(bytes, out)) return;
       [[fallthrough]];
     case '@': {
       const auto b = FixedBytes<8>(bytes);
@@ -390,21 +387,14 @@ void TDbf::AppendTextRule(const TDbfFieldDef& def, std::string_view bytes, std::
 }
 
 // A T field outside FoxPro is 14 characters wide. Tables that have one store the
-// stamp as digits, YYYYMMDDhhmmss; anything else is read like a FoxPro stamp from its
-// first 8 bytes.
-void TDbf::AppendStampText(std::string_view bytes, std::u16string& out) {
+// stamp as digits, YYYYMMDDhhmmss, and blanks mean no stamp; anything else is left to
+// the caller, which reads it like a FoxPro stamp from its first 8 bytes.
+bool TDbf::AppendDigitStamp(std::string_view bytes, std::u16string& out) {
   const std::string_view text = TrimLeft(TrimRight(bytes));
-  if (text.empty()) return;
+  if (text.empty()) return true;
   const bool digits =
       text.size() >= 8 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!digits) {
-    const auto b = FixedBytes<8>(bytes);
-    if (AllZero(b.data(), 8)) return;
-    const std::int64_t day =
-        std::int64_t(static_cast<std::int32_t>(le::Load32(b.data()))) - kJulianDayOfDayZero;
-    AppendDateTime(day, static_cast<std::int32_t>(le::Load32(b.data() + 4)), out);
-    return;
-  }
+  if (!digits) return false;
   auto part = [&](std::size_t from, std::size_t length) -> int {
     if (from + length > text.size()) return 0;
     int value = 0;
@@ -415,10 +405,11 @@ void TDbf::AppendStampText(std::string_view bytes, std::u16string& out) {
   int hour = part(8, 2), minute = part(10, 2), second = part(12, 2);
   if (!IsValidDate(year, month, day)) {
     AppendDate(1899, 12, 30, out);
-    return;
+    return true;
   }
   if (hour > 23 || minute > 59 || second > 59) hour = minute = second = 0;
   out += platform::DateTimeToText(year, month, day, hour, minute, second);
+  return true;
 }
 
 void TDbf::AppendDate(std::int64_t year, int month, int day, std::u16string& out) {

@@ -126,6 +126,10 @@ TEST_F(DbfValuesTest, ByteCodedValues) {
       {{"T", 'T', 14}, kDb3, "20240229123000", u"29.2.2024 12:30:00"},
       {{"T", 'T', 14}, kDb3, "20240229      ", u"29.2.2024"},
       {{"T", 'T', 14}, kDb3, "              ", u""},
+      // Not digits: read like a FoxPro stamp from the first 8 bytes.
+      {{"T", 'T', 14}, kDb3, testing::Le32(2460370) + testing::Le32(45000000) + std::string(6, '\0'),
+       u"29.2.2024 12:30:00"},
+      {{"T", 'T', 14}, kDb3, std::string(14, '\0'), u""},
       // _NULLFLAGS holds bits, not a value.
       {{"_NULLFLAGS", '0', 1}, kFox, Bytes({0x03}), u""},
   };
