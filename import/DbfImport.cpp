@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -66,6 +67,16 @@ bool ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table
 
     fields = dataset.FieldCount();
     const std::int32_t count = dataset.LiveRecordCount();
+    // Every field of a sound table takes at least one byte of each record, so its values
+    // never outnumber the bytes of the file. A damaged header that declares many empty
+    // fields would claim far more; refuse it rather than reserve memory the file cannot
+    // back.
+    std::error_code sizeError;
+    const std::uintmax_t fileBytes =
+        std::filesystem::file_size(platform::ToPath(folder + name), sizeError);
+    if (!sizeError && std::uintmax_t(count) * std::uintmax_t(fields) > 4 * fileBytes + 65536) {
+      throw dbf::EDbfError("Invalid DBF file.");
+    }
     // Room for every value up front: growing the value list step by step would copy it
     // again and again and hold two copies at once at each step.
     const std::size_t rows = static_cast<std::size_t>(count) + 1;

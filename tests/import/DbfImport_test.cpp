@@ -79,6 +79,18 @@ TEST_F(DbfImportTest, FailuresBecomeTheErrorText) {
   EXPECT_EQ(table_.RowCount(), 0u);
 }
 
+TEST_F(DbfImportTest, HeaderOfEmptyFieldsIsRefusedNotAllocated) {
+  // 2000 fields of width 0 and 1-byte records: 200,000 records would claim 400 million
+  // values from a file of 264 KB.
+  std::vector<dbf::testing::Field> fields;
+  for (int i = 0; i < 2000; ++i) fields.push_back({"F" + std::to_string(i), 'C', 0});
+  std::string bytes = TableBuilder(fields).Bytes();
+  bytes.append(200000, ' ');
+  const auto p = dir_.Write("prazdna.dbf", bytes);
+  EXPECT_FALSE(Import(p));
+  EXPECT_EQ(error_, u"Invalid DBF file.");
+}
+
 TEST_F(DbfImportTest, ValueFailureKeepsTheRowsRead) {
   const auto p = dir_.Write("t.dbf", TableBuilder({{"A", 'C', 1}, {"T", 'T', 8}, {"B", 'C', 1}})
                                          .Version(0x30)
