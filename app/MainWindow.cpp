@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -290,14 +291,61 @@ QWidget* TfrmZdvojky::createOptionsPanel() {
   pDups_->setFixedHeight(cbSep_->sizeHint().height());
   auto* dupsRow = new QHBoxLayout(pDups_);
   dupsRow->setContentsMargins(2, 1, 2, 1);
-  btnDupCols_ = new QWidget(pDups_);
+  dupsRow->setSpacing(0);
+  // The panel is one line high with no room for a scroll bar, so the strip scrolls
+  // sideways under arrows that show only when the buttons do not fit, under the wheel
+  // and to whichever button takes the focus.
+  auto arrow = [this](const char* name, Qt::ArrowType type) {
+    auto* b = new QToolButton(pDups_);
+    b->setObjectName(QLatin1String(name));
+    b->setArrowType(type);
+    b->setAutoRaise(true);
+    b->setAutoRepeat(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(px(12), px(19));
+    b->hide();
+    return b;
+  };
+  sbDupColsLeft_ = arrow("sbDupColsLeft", Qt::LeftArrow);
+  sbDupColsRight_ = arrow("sbDupColsRight", Qt::RightArrow);
+  sbxDupCols_ = new QScrollArea(pDups_);
+  sbxDupCols_->setObjectName(QStringLiteral("sbxDupCols"));
+  sbxDupCols_->setFrameShape(QFrame::NoFrame);
+  sbxDupCols_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sbxDupCols_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sbxDupCols_->setWidgetResizable(true);
+  sbxDupCols_->viewport()->setAutoFillBackground(false);
+  sbxDupCols_->viewport()->installEventFilter(this);
+  btnDupCols_ = new QWidget();
   btnDupCols_->setObjectName(QStringLiteral("btnDupCols"));
   btnDupCols_->setToolTip(kDupColsHint);
+  btnDupCols_->setAutoFillBackground(false);
+  // The buttons keep their height even where the line is a little lower, as they
+  // always have; only the width may call for scrolling.
+  btnDupCols_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
   btnDupColsLayout_ = new QHBoxLayout(btnDupCols_);
   btnDupColsLayout_->setContentsMargins(0, 0, 0, 0);
   btnDupColsLayout_->setSpacing(1);
   btnDupColsLayout_->addStretch(1);
-  dupsRow->addWidget(btnDupCols_);
+  sbxDupCols_->setWidget(btnDupCols_);
+  dupsRow->addWidget(sbDupColsLeft_);
+  dupsRow->addWidget(sbxDupCols_);
+  dupsRow->addWidget(sbDupColsRight_);
+  QScrollBar* strip = sbxDupCols_->horizontalScrollBar();
+  auto updateArrows = [this, strip] {
+    const bool overflow = strip->maximum() > strip->minimum();
+    sbDupColsLeft_->setVisible(overflow);
+    sbDupColsRight_->setVisible(overflow);
+    sbDupColsLeft_->setEnabled(strip->value() > strip->minimum());
+    sbDupColsRight_->setEnabled(strip->value() < strip->maximum());
+  };
+  connect(strip, &QScrollBar::rangeChanged, this, updateArrows);
+  connect(strip, &QScrollBar::valueChanged, this, updateArrows);
+  // One press moves by one button.
+  connect(sbDupColsLeft_, &QToolButton::clicked, this,
+          [this, strip] { strip->setValue(strip->value() - px(96) - 1); });
+  connect(sbDupColsRight_, &QToolButton::clicked, this,
+          [this, strip] { strip->setValue(strip->value() + px(96) + 1); });
 
   sbAddCol_ = new QPushButton(QStringLiteral("Přidat"), pOptions_);
   sbAddCol_->setObjectName(QStringLiteral("sbAddCol"));
@@ -582,6 +630,7 @@ void TfrmZdvojky::syncKeyColumns() {
   std::vector<std::pair<std::u16string, std::size_t>> keys;
   for (const TKeyColumn& key : doc_.KeyColumns()) keys.emplace_back(key.Caption, key.ValueIndex);
   if (keys == shownKeyColumns_) return;
+  const bool added = keys.size() > shownKeyColumns_.size();
   shownKeyColumns_ = std::move(keys);
 
   for (QToolButton* b : dupColButtons_) {
@@ -601,11 +650,19 @@ void TfrmZdvojky::syncKeyColumns() {
     b->setToolTip(kDupColsHint);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setAccessibleName(caption);
+    b->installEventFilter(this);
     connect(b, &QToolButton::clicked, this, [this, i] { btnDupColsButtonClicked(int(i)); });
     btnDupColsLayout_->insertWidget(int(i), b);
     dupColButtons_.push_back(b);
   }
   setTabOrders();
+  if (added && !dupColButtons_.empty()) {
+    // The layout would show the new buttons and size the strip only later; doing both
+    // now sets the scroll range, so the newest button can be brought into view at once.
+    for (QToolButton* b : dupColButtons_) b->show();
+    btnDupCols_->adjustSize();
+    sbxDupCols_->ensureWidgetVisible(dupColButtons_.back(), 0, 0);
+  }
 }
 
 void TfrmZdvojky::syncCurrent() {
@@ -730,6 +787,14 @@ void TfrmZdvojky::closeEvent(QCloseEvent* event) {
 bool TfrmZdvojky::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && (watched == agbSave_ || watched == agbExit_))
     return true;
+  if (event->type() == QEvent::FocusIn && watched->parent() == btnDupCols_) {
+    // Tabbing to a button scrolled out of view brings it back.
+    sbxDupCols_->ensureWidgetVisible(static_cast<QWidget*>(watched), 0, 0);
+  } else if (event->type() == QEvent::Wheel && watched->parent() == sbxDupCols_) {
+    // The strip only scrolls sideways, so an ordinary wheel turn scrolls it that way.
+    QCoreApplication::sendEvent(sbxDupCols_->horizontalScrollBar(), event);
+    return true;
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

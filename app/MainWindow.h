@@ -18,6 +18,7 @@ class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QToolButton;
 
@@ -139,6 +140,9 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   QComboBox* cbQuote_ = nullptr;
   QSpinBox* edSheet_ = nullptr;  // the edit and its up-down in one control
   QFrame* pDups_ = nullptr;
+  QScrollArea* sbxDupCols_ = nullptr;  // scrolls the strip when its buttons do not fit
+  QToolButton* sbDupColsLeft_ = nullptr;
+  QToolButton* sbDupColsRight_ = nullptr;
   QWidget* btnDupCols_ = nullptr;
   QHBoxLayout* btnDupColsLayout_ = nullptr;
   std::vector<QToolButton*> dupColButtons_;

@@ -74,6 +74,7 @@ class TestFrmZdvojky : public QObject {
   void rightDoubleClickAddsNoKeyColumn();
   void checkBoxInRowNumberColumnTogglesRecord();
   void ctrlDelDeletesCheckedRecordsAndStripRemovesKeyColumn();
+  void manyKeyColumnsStayReachableInStrip();
   void optionChangesReopenOrRebuild();
 
  private:
@@ -480,6 +481,50 @@ void TestFrmZdvojky::ctrlDelDeletesCheckedRecordsAndStripRemovesKeyColumn() {
   QCOMPARE(window_->model()->data(index(3, kSurname), Qt::DisplayRole).toString(),
            QStringLiteral("Černý"));
   QCOMPARE(window_->model()->data(index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("4."));
+}
+
+void TestFrmZdvojky::manyKeyColumnsStayReachableInStrip() {
+  // Equal records, so the duplicate display keeps a row to add the next column from.
+  const QString path = dir_.filePath(QStringLiteral("široká.csv"));
+  {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBF"
+               "Jméno;Příjmení;Obec;Ulice;Číslo popisné;PSČ;Telefon;Poznámka\r\n"
+               "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+               "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+               "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+               "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+               "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+               "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n");
+  }
+  openWindow(path);
+  for (int column = 1; column <= 7; ++column) {
+    window_->table()->setCurrentIndex(index(0, column));
+    window_->sbAddColClick();
+  }
+  const auto keys = child<QWidget>("btnDupCols")->findChildren<QToolButton*>();
+  QCOMPARE(keys.size(), 7);
+
+  window_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  // The last button added is in view, and every other one comes into view, whole, when
+  // it takes the focus.
+  QCOMPARE(keys.last()->visibleRegion().boundingRect().width(), keys.last()->width());
+  for (QToolButton* b : keys) {
+    b->setFocus();
+    QVERIFY(b->hasFocus());
+    QCOMPARE(b->width(), keys.first()->width());
+    QCOMPARE(b->visibleRegion().boundingRect().width(), b->width());
+  }
+
+  QCOMPARE(keys.last()->text(), QStringLiteral("Telefon"));
+  QTest::mouseClick(keys.last(), Qt::LeftButton);
+  QStringList captions;
+  for (QToolButton* b : child<QWidget>("btnDupCols")->findChildren<QToolButton*>())
+    captions << b->text();
+  QCOMPARE(captions.size(), 6);
+  QVERIFY(!captions.contains(QStringLiteral("Telefon")));
 }
 
 void TestFrmZdvojky::optionChangesReopenOrRebuild() {
