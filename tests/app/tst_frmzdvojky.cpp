@@ -528,7 +528,6 @@ void TestFrmZdvojky::manyKeyColumnsStayReachableInStrip() {
 }
 
 void TestFrmZdvojky::optionChangesReopenOrRebuild() {
-  zd::RecordView* view = window_->table();
   doubleClick(0, kSurname);
   QVERIFY(child<QAction>("acDup")->isChecked());
 
