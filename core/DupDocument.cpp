@@ -99,7 +99,8 @@ void TDupDocument::OpenFile(const std::u16string& path) {
       }
     } else if (extension == u".dbf") {
       ok = ImportDbfTable(path, table_, errorText, codePageName);
-    } else if (extension == u".xls") {
+    } else if (extension == u".xls" || extension == u".xlsx" || extension == u".xlsm" ||
+               extension == u".ods") {
       ok =
           ImportExcelTable(path, table_, errorText, static_cast<std::int16_t>(Sheet), codePageName);
     }

@@ -9,62 +9,23 @@ namespace zd {
 
 namespace {
 
-// A row ends after this many empty cells in a row, the sheet after this many empty rows.
-constexpr int kEmptyRun = 4;
-
-// Reads the used area of the sheet into the table, which is empty on entry. A sheet has
-// no stated end, so the area is found by probing: each row is read as wide as the widest
-// row so far and then probed to the right until four cells in a row are empty.
+// Reads the sheet's area from A1 to its last row and last column into the table, which is
+// empty on entry: every cell of it, so no value is lost to gaps of empty rows or columns.
+// Every row gets the area's width; empty cells cost no storage.
 void ScanSheet(TSpreadsheetSheet& sheet, TArrayOfArrayOfString& table) {
-  int row = 1;             // the sheet row being read
-  std::size_t width = 0;   // the number of values of every row so far; it only grows
-  int emptyRows = 0;       // consecutive rows, up to this one, with no value
-  while (emptyRows < kEmptyRun) {
+  const int lastRow = sheet.LastRow();
+  const int lastColumn = sheet.LastColumn();
+  if (lastRow < 1 || lastColumn < 1) return;
+  const auto width = static_cast<std::size_t>(lastColumn);
+  table.Reserve(static_cast<std::size_t>(lastRow), 0);
+  for (int row = 1; row <= lastRow; ++row) {
     const std::size_t t = table.RowCount();
     table.AppendRow();
     table.SetRowLength(t, width);
-    bool rowEmpty = true;
-    for (std::size_t k = 1; k <= width; ++k) {
-      const std::u16string text = sheet.CellText(row, static_cast<int>(k));
-      if (!text.empty()) {
-        table.Set(t, k - 1, text);
-        rowEmpty = false;
-      }
+    for (int column = 1; column <= lastColumn; ++column) {
+      const std::u16string text = sheet.CellText(row, column);
+      if (!text.empty()) table.Set(t, static_cast<std::size_t>(column - 1), text);
     }
-
-    int column = static_cast<int>(width) + 1;
-    int emptyCells = 0;
-    while (emptyCells < kEmptyRun) {
-      if (sheet.CellText(row, column).empty()) {
-        ++emptyCells;
-      } else {
-        emptyCells = 0;
-        rowEmpty = false;
-      }
-      ++column;
-    }
-    const std::size_t last = static_cast<std::size_t>(column - emptyCells - 1);
-
-    if (last > width) {
-      // The probe's texts are not kept: the widened cells are read again as they are
-      // stored, so every stored value comes from one read of its own.
-      table.SetRowLength(t, last);
-      for (std::size_t k = width + 1; k <= last; ++k) {
-        const std::u16string text = sheet.CellText(row, static_cast<int>(k));
-        if (!text.empty()) table.Set(t, k - 1, text);
-      }
-      width = last;
-    }
-
-    emptyRows = rowEmpty ? emptyRows + 1 : 0;
-    ++row;
-  }
-
-  // The empty rows that ended the scan are not part of the sheet; runs of one to three
-  // empty rows between filled rows stay.
-  table.SetRowCount(table.RowCount() - static_cast<std::size_t>(emptyRows));
-  for (std::size_t t = 0; t < table.RowCount(); ++t) {
-    if (table.RowLength(t) < width) table.SetRowLength(t, width);
   }
 }
 

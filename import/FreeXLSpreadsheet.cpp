@@ -36,19 +36,9 @@ namespace zd {
 
 namespace {
 
-// The first bytes of a compound document, the container of every workbook FreeXL reads.
-constexpr std::array<unsigned char, 8> kCompoundSignature = {0xD0, 0xCF, 0x11, 0xE0,
-                                                             0xA1, 0xB1, 0x1A, 0xE1};
-
 // Messages the user reads under "Soubor se nepodařilo načíst!" and the file's path.
 constexpr const char* kCannotRead = "Soubor nelze otevřít pro čtení.";
 constexpr const char* kNotWorkbook = "Soubor není sešit aplikace Excel (.xls).";
-constexpr const char* kOldFormat =
-    "Sešit je ve formátu Excel 2.1 až 4.0, který program nečte. "
-    "Uložte ho v Excelu nebo v jiném tabulkovém programu jako sešit Excel 97–2003 (.xls).";
-constexpr const char* kZipFormat =
-    "Soubor je sešit novějšího formátu (.xlsx) nebo jiný archiv ZIP; program čte jen sešity "
-    "Excel 97–2003 (.xls). Uložte ho v tomto formátu a otevřete ho znovu.";
 constexpr const char* kDamaged = "Sešit je poškozený nebo v podobě, kterou program neumí přečíst.";
 constexpr const char* kPassword =
     "Sešit je chráněn heslem. Uložte ho v Excelu bez hesla a otevřete ho znovu.";
@@ -72,32 +62,6 @@ std::string CellAddress(int row, int column) {
     letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
   }
   return letters + std::to_string(row);
-}
-
-// A file that is not a compound document is never a workbook FreeXL can read; its first
-// bytes tell a workbook of the oldest Excel versions (a bare BIFF2-4 stream, which starts
-// with a BOF record) and a renamed .xlsx from anything else, so each gets its own message.
-void CheckSignature(const std::u16string& fileName) {
-  const std::filesystem::path path = platform::ToPath(fileName);
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) Fail(kCannotRead);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(kCannotRead);
-  std::array<unsigned char, 8> head{};
-  in.read(reinterpret_cast<char*>(head.data()), head.size());
-  if (in.gcount() == static_cast<std::streamsize>(head.size()) && head == kCompoundSignature) {
-    return;
-  }
-  // BOF record ids of BIFF2, BIFF3 and BIFF4, little-endian.
-  if (in.gcount() >= 4 && (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04) &&
-      head[0] == 0x09) {
-    Fail(kOldFormat);
-  }
-  // A zip archive: most likely a newer workbook (.xlsx) renamed to .xls.
-  if (in.gcount() >= 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 0x03 && head[3] == 0x04) {
-    Fail(kZipFormat);
-  }
-  Fail(kNotWorkbook);
 }
 
 // Reads `count` digits at text[pos]; -1 when they are not all digits.
@@ -558,6 +522,13 @@ void ServeWorkbook(const std::string& path, int requests, int answers) {
     }
     info.Put32(password);
     info.Put32(sheets);
+    for (unsigned int i = 0; i < sheets; ++i) {
+      const char* name = nullptr;
+      if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) != FREEXL_OK) {
+        name = nullptr;
+      }
+      info.PutText(name);
+    }
   }
   if (!SendMessage(answers, info.Bytes()) || handle == nullptr) return;
   std::int32_t index = 0;
@@ -607,6 +578,15 @@ class TFreeXLSheet final : public TSpreadsheetSheet {
     }
   }
 
+  int LastRow() override {
+    ComputeLast();
+    return lastRow_;
+  }
+  int LastColumn() override {
+    ComputeLast();
+    return lastColumn_;
+  }
+
   std::u16string CellText(int row, int column) override {
     if (row < 1 || column < 1 || static_cast<std::size_t>(row) >= rowFirst_.size()) return {};
     const auto first = cells_.begin() + rowFirst_[static_cast<std::size_t>(row - 1)];
@@ -654,7 +634,25 @@ class TFreeXLSheet final : public TSpreadsheetSheet {
     return {answer_.data.get() + cell.offset + sizeof size, size};
   }
 
+  // The last row and column of a cell that is not an empty text (an unreadable cell
+  // counts, so that reading it reports it).
+  void ComputeLast() {
+    if (lastRow_ >= 0) return;
+    lastRow_ = lastColumn_ = 0;
+    for (std::size_t r = 0; r + 1 < rowFirst_.size(); ++r) {
+      for (std::uint32_t i = rowFirst_[r]; i < rowFirst_[r + 1]; ++i) {
+        const TCell& cell = cells_[i];
+        const bool text = cell.type == FREEXL_CELL_TEXT || cell.type == FREEXL_CELL_SST_TEXT;
+        if (text && Text(cell).empty()) continue;
+        lastRow_ = static_cast<int>(r + 1);
+        lastColumn_ = std::max(lastColumn_, cell.column + 1);
+      }
+    }
+  }
+
   TReaderProcess::TAnswer answer_;
+  int lastRow_ = -1;
+  int lastColumn_ = -1;
   std::uint32_t rows_ = 0;
   std::uint32_t columns_ = 0;
   std::vector<TCell> cells_;
@@ -665,7 +663,6 @@ class TFreeXLWorkbook final : public TSpreadsheetWorkbook {
  public:
   explicit TFreeXLWorkbook(const std::u16string& fileName)
       : path_(platform::ToPath(fileName).native()) {
-    CheckSignature(fileName);
     reader_ = std::make_unique<TReaderProcess>(
         [this](int requests, int answers) { ServeWorkbook(path_, requests, answers); });
     const TReaderProcess::TAnswer answer = reader_->Receive();
@@ -674,11 +671,23 @@ class TFreeXLWorkbook final : public TSpreadsheetWorkbook {
     // FreeXL reads an encrypted workbook's records as they are, that is, as noise.
     if (reader.U32() != FREEXL_BIFF_PLAIN) Fail(kPassword);
     sheetCount_ = static_cast<int>(std::min(reader.U32(), 65535u));
+    for (int i = 0; i < sheetCount_; ++i) names_.push_back(platform::FromUtf8(reader.Text()));
   }
 
   int SheetCount() override { return sheetCount_; }
+  std::u16string SheetName(int number) override {
+    CheckNumber(number);
+    return names_[static_cast<std::size_t>(number - 1)];
+  }
 
   std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override {
+    CheckNumber(number);
+    reader_->Request(number - 1);
+    return std::make_unique<TFreeXLSheet>(reader_->Receive());
+  }
+
+ private:
+  void CheckNumber(int number) const {
     if (number < 1) {
       Fail("Neplatné číslo listu " + std::to_string(number) + ": listy se číslují od 1.");
     }
@@ -686,56 +695,18 @@ class TFreeXLWorkbook final : public TSpreadsheetWorkbook {
       Fail("Sešit nemá list číslo " + std::to_string(number) + ", má jich " +
            std::to_string(sheetCount_) + ".");
     }
-    reader_->Request(number - 1);
-    return std::make_unique<TFreeXLSheet>(reader_->Receive());
   }
 
- private:
   std::string path_;
   int sheetCount_ = 0;
+  std::vector<std::u16string> names_;
   std::unique_ptr<TReaderProcess> reader_;
-};
-
-// The workbooks are read when they are added and when a sheet is asked for; no file stays
-// open in between.
-class TFreeXLApplication final : public TSpreadsheetApplication {
- public:
-  void AddWorkbook(const std::u16string& fileName) override {
-    books_.push_back(std::make_shared<TFreeXLWorkbook>(fileName));
-  }
-  int WorkbookCount() override { return static_cast<int>(books_.size()); }
-  std::unique_ptr<TSpreadsheetWorkbook> Workbook(int index) override {
-    if (index < 1 || index > WorkbookCount()) {
-      Fail("Sešit číslo " + std::to_string(index) + " není otevřen.");
-    }
-    return std::make_unique<TBookReference>(books_[static_cast<std::size_t>(index - 1)]);
-  }
-
- private:
-  // Each Workbook() call gives a reference of its own to the one workbook.
-  class TBookReference final : public TSpreadsheetWorkbook {
-   public:
-    explicit TBookReference(std::shared_ptr<TFreeXLWorkbook> book) : book_(std::move(book)) {}
-    int SheetCount() override { return book_->SheetCount(); }
-    std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override {
-      return book_->Sheet(number);
-    }
-
-   private:
-    std::shared_ptr<TFreeXLWorkbook> book_;
-  };
-
-  std::vector<std::shared_ptr<TFreeXLWorkbook>> books_;
 };
 
 }  // namespace
 
-std::unique_ptr<TSpreadsheetApplication> NewFreeXLApplication() {
-  return std::make_unique<TFreeXLApplication>();
-}
-
-std::unique_ptr<TSpreadsheetApplication> StartSpreadsheetApplication() {
-  return NewFreeXLApplication();
+std::unique_ptr<TSpreadsheetWorkbook> OpenFreeXLWorkbook(const std::u16string& fileName) {
+  return std::make_unique<TFreeXLWorkbook>(fileName);
 }
 
 }  // namespace zd

@@ -5,13 +5,14 @@
 // form, dates in the short date format, times in the long time format.
 
 #include <memory>
+#include <string>
 
 #include "import/SpreadsheetAutomation.h"
 
 namespace zd {
 
-// A new application with no workbooks. FreeXL runs in a child process for each read, as it
+// Opens a compound-document workbook. FreeXL runs in a child process for each read, as it
 // can crash on damaged files; no file stays open between the calls.
-std::unique_ptr<TSpreadsheetApplication> NewFreeXLApplication();
+std::unique_ptr<TSpreadsheetWorkbook> OpenFreeXLWorkbook(const std::u16string& fileName);
 
 }  // namespace zd

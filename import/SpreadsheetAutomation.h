@@ -26,9 +26,14 @@ class TSpreadsheetSheet {
  public:
   virtual ~TSpreadsheetSheet() = default;
   // The cell's value as text in the user's locale forms; the empty text for an empty cell
-  // and for any cell outside the sheet's used area. Called once per cell the scan visits,
-  // so it has to be cheap.
+  // and for any cell outside the sheet's used area. Called once per cell the import
+  // reads, so it has to be cheap.
   virtual std::u16string CellText(int row, int column) = 0;
+  // The last row and the last column that hold a non-empty value (0 and 0 for a sheet
+  // with no values). They need not be in one cell: the import reads the whole area from
+  // A1 to (LastRow(), LastColumn()).
+  virtual int LastRow() = 0;
+  virtual int LastColumn() = 0;
 };
 
 // A workbook. Valid for as long as the application that gave it lives.
@@ -36,6 +41,9 @@ class TSpreadsheetWorkbook {
  public:
   virtual ~TSpreadsheetWorkbook() = default;
   virtual int SheetCount() = 0;
+  // The name of the sheet as the workbook shows it on its tab. Throws for a number outside
+  // 1 .. SheetCount().
+  virtual std::u16string SheetName(int number) = 0;
   // Throws for a number outside 1 .. SheetCount().
   virtual std::unique_ptr<TSpreadsheetSheet> Sheet(int number) = 0;
 };

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,6 +40,24 @@ class FakeSheet final : public TSpreadsheetSheet {
     if (column > static_cast<int>(cells.size())) return {};
     return cells[static_cast<std::size_t>(column - 1)];
   }
+  int LastRow() override {
+    int last = 0;
+    for (std::size_t r = 0; r < grid_.size(); ++r) {
+      for (const auto& text : grid_[r]) {
+        if (!text.empty()) last = static_cast<int>(r + 1);
+      }
+    }
+    return last;
+  }
+  int LastColumn() override {
+    int last = 0;
+    for (const auto& cells : grid_) {
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (!cells[c].empty()) last = std::max(last, static_cast<int>(c + 1));
+      }
+    }
+    return last;
+  }
 
  private:
   FakeState& state_;
@@ -53,6 +72,9 @@ class FakeWorkbook final : public TSpreadsheetWorkbook {
   }
   ~FakeWorkbook() override { --state_.live; }
   int SheetCount() override { return static_cast<int>(sheets_->size()); }
+  std::u16string SheetName(int number) override {
+    return u"List " + std::u16string(1, static_cast<char16_t>(u'0' + number));
+  }
   std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override {
     if (number < 1 || number > SheetCount()) throw ESpreadsheetError("Neplatné číslo listu.");
     return std::make_unique<FakeSheet>(state_, (*sheets_)[static_cast<std::size_t>(number - 1)]);
@@ -106,37 +128,32 @@ TEST(ExcelImportTest, ScansTheUsedArea) {
     Rows expected;
   } cases[] = {
       {"empty sheet", {}, {}},
+      {"a sheet of empty texts", {{u"", u""}, {u""}}, {}},
       {"one value", {{u"a"}}, {{u"a"}}},
-      {"four empty rows first: nothing is read", {{}, {}, {}, {}, {u"e"}}, {}},
-      {"three empty rows between filled ones stay",
-       {{u"a"}, {}, {}, {}, {u"e"}},
-       {{u"a"}, {u""}, {u""}, {u""}, {u"e"}}},
+      {"empty rows first are kept", {{}, {}, {}, {}, {u"e"}}, {{u""}, {u""}, {u""}, {u""}, {u"e"}}},
+      {"empty rows between filled ones stay",
+       {{u"a"}, {}, {}, {}, {}, {}, {u"g"}},
+       {{u"a"}, {u""}, {u""}, {u""}, {u""}, {u""}, {u"g"}}},
       {"one empty row between",
        {{u"a", u"b"}, {}, {u"c"}},
        {{u"a", u"b"}, {u"", u""}, {u"c", u""}}},
-      {"four empty rows end the sheet", {{u"a"}, {}, {}, {}, {}, {u"f"}}, {{u"a"}}},
-      {"three empty cells are bridged",
-       {{u"a", u"", u"", u"", u"e"}},
-       {{u"a", u"", u"", u"", u"e"}}},
-      {"one empty cell is bridged", {{u"a", u"", u"c"}}, {{u"a", u"", u"c"}}},
-      {"four empty cells end the row", {{u"a", u"", u"", u"", u"", u"f"}}, {{u"a"}}},
-      {"data from column D is found", {{u"", u"", u"", u"d"}}, {{u"", u"", u"", u"d"}}},
-      {"data from column E is never found",
+      {"empty rows after the last value are not part of it", {{u"a"}, {}, {}}, {{u"a"}}},
+      {"empty cells between values are kept",
+       {{u"a", u"", u"", u"", u"", u"f"}},
+       {{u"a", u"", u"", u"", u"", u"f"}}},
+      {"empty cells after the last value are not part of it", {{u"a", u"", u""}}, {{u"a"}}},
+      {"data that starts far right is read",
        {{u"", u"", u"", u"", u"e"}, {u"", u"", u"", u"", u"", u"f"}},
-       {}},
+       {{u"", u"", u"", u"", u"e", u""}, {u"", u"", u"", u"", u"", u"f"}}},
       {"a later wider row widens the earlier ones",
        {{u"a", u"b"}, {u"c", u"d", u"e", u"f"}},
        {{u"a", u"b", u"", u""}, {u"c", u"d", u"e", u"f"}}},
-      // F1 lies behind a gap of four and is not read when row 1 is; nothing reads it later.
-      {"cells behind a gap stay unread when a later row widens",
+      {"cells of earlier rows in columns a later row widened are read",
        {{u"a", u"", u"", u"", u"", u"x"}, {u"b", u"c", u"d", u"e", u"f", u"g"}},
-       {{u"a", u"", u"", u"", u"", u""}, {u"b", u"c", u"d", u"e", u"f", u"g"}}},
-      {"a row within the width is read up to it, then probed",
-       {{u"a", u"b", u"c"}, {u"d", u"", u"", u"", u"", u"", u"", u"h"}, {u"", u"", u"", u"", u"k"}},
-       {{u"a", u"b", u"c", u"", u""}, {u"d", u"", u"", u"", u""}, {u"", u"", u"", u"", u"k"}}},
-      {"a row empty up to the width but not beyond is not empty",
-       {{u"a"}, {u"", u"", u"c"}, {}, {}, {}, {}, {u"z"}},
-       {{u"a", u"", u""}, {u"", u"", u"c"}}},
+       {{u"a", u"", u"", u"", u"", u"x"}, {u"b", u"c", u"d", u"e", u"f", u"g"}}},
+      {"last row and last column from different cells",
+       {{u"", u"", u"c"}, {u"d"}},
+       {{u"", u"", u"c"}, {u"d", u"", u""}}},
       {"text of blanks is a value", {{u" "}, {u"", u"\t"}}, {{u" ", u""}, {u"", u"\t"}}},
   };
   for (const auto& c : cases) {

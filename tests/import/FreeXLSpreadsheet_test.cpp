@@ -87,12 +87,18 @@ ImportResult Import(const fs::path& file, int sheet) {
 
 TEST(FreeXLSpreadsheetTest, CellTextsFollowTheUserLocale) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
-  auto application = NewFreeXLApplication();
+  auto application = StartSpreadsheetApplication();
   application->AddWorkbook(platform::FromPath(DataFile("excel_values.xls")));
   ASSERT_EQ(application->WorkbookCount(), 1);
   auto workbook = application->Workbook(1);
   EXPECT_EQ(workbook->SheetCount(), 5);
+  EXPECT_EQ(workbook->SheetName(1), u"Adresy");
+  EXPECT_EQ(workbook->SheetName(2), u"Druhý list");
+  EXPECT_EQ(workbook->SheetName(5), u"Daleká data");
+  EXPECT_THROW(workbook->SheetName(6), ESpreadsheetError);
   auto sheet = workbook->Sheet(1);
+  EXPECT_EQ(sheet->LastRow(), 6);
+  EXPECT_EQ(sheet->LastColumn(), 5);
 
   const struct {
     int row, column;
@@ -210,7 +216,7 @@ TEST(FreeXLSpreadsheetTest, FilesThatAreNotReadableWorkbooks) {
 // The workbook is read by a child process; one that dies (a crash, the system ending it)
 // must give a failure, not end the program.
 TEST(FreeXLSpreadsheetTest, ReaderThatDiesGivesAFailure) {
-  auto application = NewFreeXLApplication();
+  auto application = StartSpreadsheetApplication();
   application->AddWorkbook(platform::FromPath(DataFile("excel_values.xls")));
   std::ifstream children("/proc/self/task/" + std::to_string(::getpid()) + "/children");
   std::vector<pid_t> pids{std::istream_iterator<pid_t>(children), {}};

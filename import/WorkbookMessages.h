@@ -1,0 +1,18 @@
+#pragma once
+// The sentences a workbook reader fails with (UTF-8), shared by every format so that the
+// same trouble reads the same whatever the file. The user reads them under "Soubor se
+// nepodařilo načíst!" and the file's path.
+
+namespace zd::workbook_messages {
+
+inline constexpr const char* kCannotRead = "Soubor nelze otevřít pro čtení.";
+inline constexpr const char* kNotWorkbook =
+    "Soubor není sešit, který program umí číst (.xls, .xlsx, .xlsm, .ods). Jde-li o text "
+    "s oddělovači, změňte jeho příponu na .csv a otevřete ho znovu.";
+inline constexpr const char* kDamaged =
+    "Sešit je poškozený nebo v podobě, kterou program neumí přečíst.";
+inline constexpr const char* kPassword =
+    "Sešit je chráněn heslem. Uložte ho v Excelu bez hesla a otevřete ho znovu.";
+inline constexpr const char* kNoMemory = "Na načtení sešitu není dost paměti.";
+
+}  // namespace zd::workbook_messages
