@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "import/ExcelImport.h"
-#include "import/FreeXLSpreadsheet.h"
 #include "import/WorkbookMessages.h"
+#include "import/XlsWorkbook.h"
 #include "platform/utf.h"
 
 namespace zd {
@@ -23,9 +23,6 @@ constexpr std::array<unsigned char, 4> kZipSignature = {'P', 'K', 0x03, 0x04};
 // (0x00 Excel 2.1, 0x02 Excel 3.0, 0x04 Excel 4.0, 0x08 Excel 5.0 and later).
 constexpr unsigned char kBofLow = 0x09;
 constexpr std::array<unsigned char, 4> kBofHigh = {0x00, 0x02, 0x04, 0x08};
-constexpr const char* kOldFormat =
-    "Sešit je ve formátu Excel 2.1 až 4.0, který program nečte. "
-    "Uložte ho v Excelu nebo v jiném tabulkovém programu jako sešit Excel 97–2003 (.xls).";
 constexpr const char* kZipFormat =
     "Soubor je sešit novějšího formátu (.xlsx) nebo jiný archiv ZIP; program čte jen sešity "
     "Excel 97–2003 (.xls). Uložte ho v tomto formátu a otevřete ho znovu.";
@@ -99,9 +96,8 @@ std::unique_ptr<TSpreadsheetWorkbook> OpenWorkbookFile(const std::u16string& fil
   in.close();
   switch (WorkbookFileKind(read)) {
     case TWorkbookFileKind::kCompound:
-      return OpenFreeXLWorkbook(fileName);
     case TWorkbookFileKind::kBiff:
-      Fail(kOldFormat);
+      return OpenXlsWorkbook(fileName);
     case TWorkbookFileKind::kZip:
       Fail(kZipFormat);
     case TWorkbookFileKind::kOther:
