@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -95,30 +96,49 @@ struct FileBytes {
   std::string_view view() const { return {data.get(), size}; }
 };
 
-// The whole file in one buffer, in as few reads as the system allows.
-bool ReadAll(std::u16string_view fileName, std::uint16_t mode, FileBytes& bytes) {
+// Why a whole-file read failed, for the reader's message.
+enum class TReadFailure { kNone, kOpen, kDirectory, kTooLarge, kMemory, kRead };
+
+// The whole file in one buffer, in as few reads as the system allows. On failure `error`
+// holds the system's error number where there is one.
+TReadFailure ReadAll(std::u16string_view fileName, std::uint16_t mode, FileBytes& bytes,
+                     int& error) {
+  error = 0;
   FileHandle file = OpenFile(fileName, mode);
-  if (!file.valid()) return false;
+  if (!file.valid()) {
+    error = errno;
+    return TReadFailure::kOpen;
+  }
   struct stat st;
-  if (::fstat(file.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  if (st.st_size < 0 || st.st_size > kMaxFileSize) return false;
+  if (::fstat(file.get(), &st) != 0) {
+    error = errno;
+    return TReadFailure::kRead;
+  }
+  if (S_ISDIR(st.st_mode)) return TReadFailure::kDirectory;
+  if (st.st_size < 0 || st.st_size > kMaxFileSize) return TReadFailure::kTooLarge;
   const auto size = static_cast<std::size_t>(st.st_size);
   std::unique_ptr<char[]> data(new (std::nothrow) char[size + 1]);
-  if (!data) return false;
+  if (!data) return TReadFailure::kMemory;
   platform::AdviseHugePages(data.get(), size);
   std::size_t done = 0;
   while (done < size) {
     const ssize_t got = ::read(file.get(), data.get() + done, size - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return false;
+      error = errno;
+      return TReadFailure::kRead;
     }
     if (got == 0) break;  // the file shrank meanwhile: what is there is the file
     done += static_cast<std::size_t>(got);
   }
   bytes.data = std::move(data);
   bytes.size = done;
-  return true;
+  return TReadFailure::kNone;
+}
+
+bool ReadAll(std::u16string_view fileName, std::uint16_t mode, FileBytes& bytes) {
+  int error = 0;
+  return ReadAll(fileName, mode, bytes, error) == TReadFailure::kNone;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -177,8 +197,25 @@ std::string EncodeUtf16(std::u16string_view text, bool bigEndian) {
   return bytes;
 }
 
-// Decodes the bytes after the mark. UTF-8 after a mark is all or nothing: a text with a
-// broken sequence becomes empty rather than partly wrong.
+// The ANSI code page's character for every byte, for bytes that a UTF-8 text holds but
+// that form no UTF-8 sequence: such files are mostly UTF-8 with a few values pasted in
+// from a legacy program. A byte that means nothing alone (a lead byte of a double-byte
+// code page) stays the replacement character.
+std::array<char16_t, 256> AnsiByteChars() {
+  std::array<char16_t, 256> chars{};
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const auto decoded = platform::Decode(platform::AnsiCodePage(), std::string_view(&byte, 1));
+    chars[b] = decoded && decoded->size() == 1 ? (*decoded)[0] : char16_t{0xFFFD};
+  }
+  return chars;
+}
+
+std::u16string DecodeUtf8Lenient(std::string_view bytes) {
+  return platform::FromUtf8(bytes, AnsiByteChars());
+}
+
+// Decodes the bytes after the mark.
 bool Decode(TTextEncoding encoding, std::string_view bytes, std::u16string& text) {
   switch (encoding) {
     case TTextEncoding::kUtf16LE:
@@ -188,12 +225,65 @@ bool Decode(TTextEncoding encoding, std::string_view bytes, std::u16string& text
       text = DecodeUtf16(bytes, true);
       return true;
     case TTextEncoding::kUtf8:
-      text = platform::FromUtf8Strict(bytes).value_or(std::u16string());
+      text = DecodeUtf8Lenient(bytes);
       return true;
     case TTextEncoding::kAnsi:
       return DecodeAnsi(bytes, text);
   }
   return false;
+}
+
+// Without a mark: UTF-8 when the whole file is valid UTF-8 and is not plain ASCII (which
+// reads the same either way), else the ANSI code page. A legacy file whose bytes happen
+// to form valid UTF-8 throughout is practically unknown in real text; the first byte of
+// 0x80 or above in a 1250 file almost always breaks the first sequence.
+bool DecodeUnmarked(std::string_view bytes, std::u16string& text, TTextEncoding& encoding) {
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) {
+    if (auto utf8 = platform::FromUtf8Strict(bytes)) {
+      text = std::move(*utf8);
+      encoding = TTextEncoding::kUtf8;
+      return true;
+    }
+  }
+  encoding = TTextEncoding::kAnsi;
+  return DecodeAnsi(bytes, text);
+}
+
+std::u16string ReadFailureText(TReadFailure failure, int error) {
+  switch (failure) {
+    case TReadFailure::kNone:
+      break;
+    case TReadFailure::kDirectory:
+      return u"Cesta nevede k souboru, ale ke složce.";
+    case TReadFailure::kTooLarge:
+      return u"Soubor je příliš velký: program čte soubory menší než 2 GB.";
+    case TReadFailure::kMemory:
+      return u"Nedostatek paměti.";
+    case TReadFailure::kOpen:
+    case TReadFailure::kRead:
+      switch (error) {
+        case ENOENT:
+          return u"Soubor nebyl nalezen.";
+        case EACCES:
+        case EPERM:
+          return u"Ke čtení souboru chybí oprávnění.";
+        case EISDIR:
+          return u"Cesta nevede k souboru, ale ke složce.";
+        case ENOMEM:
+          return u"Nedostatek paměti.";
+        default:
+          break;
+      }
+      {
+        const std::u16string number = platform::FromUtf8(std::to_string(error));
+        return failure == TReadFailure::kOpen
+                   ? u"Soubor nelze otevřít (chyba systému " + number + u")."
+                   : u"Soubor nelze přečíst (chyba systému " + number + u").";
+      }
+  }
+  return {};
 }
 
 // The pattern is ASCII, and no other character lower-cases to one of its letters, so
@@ -218,7 +308,7 @@ bool ReadText(std::u16string_view fileName, std::uint16_t mode, bool utf8Rule, b
       // The file's own bytes, not the ANSI text turned back into bytes: a byte that the
       // ANSI code page leaves undefined would not survive that round trip, and in UTF-8
       // such bytes are ordinary continuation bytes (š is C5 A1; 1257 has no A1).
-      decoded = platform::FromUtf8(bytes.view());
+      decoded = DecodeUtf8Lenient(bytes.view());
     } else {
       if (!Decode(encoding, bytes.view().substr(markLength), decoded)) return false;
       if (utf8Rule && encoding == TTextEncoding::kAnsi && DeclaresUtf8(decoded)) {
@@ -243,6 +333,40 @@ bool ReadTextFile(std::u16string_view fileName, std::uint16_t mode, std::u16stri
 bool ReadTextFileUTF8(std::u16string_view fileName, std::uint16_t mode, bool forceUtf8,
                       std::u16string& text) {
   return ReadText(fileName, mode, true, forceUtf8, text);
+}
+
+bool ReadTextTableFile(std::u16string_view fileName, std::uint16_t mode, bool forceUtf8,
+                       std::u16string& text, TTextEncoding& encoding, std::u16string& failure) {
+  failure.clear();
+  try {
+    FileBytes bytes;
+    int error = 0;
+    const TReadFailure read = ReadAll(fileName, mode, bytes, error);
+    if (read != TReadFailure::kNone) {
+      failure = ReadFailureText(read, error);
+      return false;
+    }
+    std::size_t markLength = 0;
+    encoding = DetectEncoding(bytes.view(), markLength);
+    const std::string_view body = bytes.view().substr(markLength);
+    std::u16string decoded;
+    if (encoding != TTextEncoding::kAnsi) {
+      if (!Decode(encoding, body, decoded)) return false;
+    } else if (forceUtf8) {
+      encoding = TTextEncoding::kUtf8;
+      decoded = DecodeUtf8Lenient(body);
+    } else if (!DecodeUnmarked(body, decoded, encoding)) {
+      failure = u"Text souboru nelze převést z kódové stránky systému.";
+      return false;
+    }
+    bytes = FileBytes();  // the bytes go before the caller starts working on the text
+    text = std::move(decoded);
+    return true;
+  } catch (const std::bad_alloc&) {
+    failure = u"Nedostatek paměti.";
+  } catch (const std::exception&) {
+  }
+  return false;
 }
 
 bool WriteTextFile(std::u16string_view text, std::u16string_view fileName, std::uint16_t mode,

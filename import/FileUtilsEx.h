@@ -28,15 +28,24 @@ enum class TTextEncoding {
 };
 
 // Reads the whole file and decodes it by its byte order mark (the mark is not part of
-// the text). UTF-8 after a mark is decoded strictly: any invalid sequence makes the whole
-// text empty. On failure `text` is left as it was. Files of 2 GiB or more fail.
+// the text). In UTF-8 a byte that forms no valid sequence is read as the ANSI code page's
+// character for it. On failure `text` is left as it was. Files of 2 GiB or more fail.
 bool ReadTextFile(std::u16string_view fileName, std::uint16_t mode, std::u16string& text);
 
-// Like ReadTextFile; a file without a byte order mark is then read as UTF-8 (an invalid
-// sequence becomes U+FFFD) when `forceUtf8` is set, or when its first 512 characters
-// hold `charset=utf-8"` in any letter case.
+// Like ReadTextFile; a file without a byte order mark is then read as UTF-8 when
+// `forceUtf8` is set (bytes outside valid sequences as in ReadTextFile), or when its first
+// 512 characters hold `charset=utf-8"` in any letter case (such bytes become U+FFFD).
 bool ReadTextFileUTF8(std::u16string_view fileName, std::uint16_t mode, bool forceUtf8,
                       std::u16string& text);
+
+// Reading a text table. The byte order mark decides; without one, UTF-8 when `forceUtf8`
+// is set, or when the whole file is valid UTF-8 and holds a byte of 0x80 or above; the
+// ANSI code page otherwise. In UTF-8 a byte that forms no valid sequence is read as the
+// ANSI code page's character for it. `encoding` tells how the text was decoded. On
+// failure `failure` says why in a sentence for the user (it may be empty when the reason
+// is unknown) and `text` is left as it was.
+bool ReadTextTableFile(std::u16string_view fileName, std::uint16_t mode, bool forceUtf8,
+                       std::u16string& text, TTextEncoding& encoding, std::u16string& failure);
 
 // Writes the text in the encoding (ANSI when none is given; a character the code page
 // lacks becomes a substitute), preceded by the encoding's mark when `writePreamble` is

@@ -1,5 +1,6 @@
 #include "platform/utf.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -14,7 +15,8 @@ constexpr char16_t kReplacement = 0xFFFD;
 // One pass that checks and decodes. A byte that starts no valid sequence costs one
 // replacement character and the bytes after it are looked at again, so no valid
 // character is ever swallowed by a broken one before it.
-std::optional<std::u16string> DecodeUtf8(std::string_view bytes, bool strict) {
+std::optional<std::u16string> DecodeUtf8(std::string_view bytes, bool strict,
+                                        const std::array<char16_t, 256>* byteChars) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t units = n;  // no byte gives more than one unit
@@ -74,7 +76,7 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes, bool strict) {
       }
     }
     if (strict) return std::nullopt;
-    *dst++ = kReplacement;
+    *dst++ = byteChars != nullptr ? (*byteChars)[b] : kReplacement;
     ++i;
   }
   out.resize(static_cast<std::size_t>(dst - out.data()));
@@ -141,10 +143,14 @@ std::string EncodeUtf8(std::u16string_view text) {
 
 }  // namespace
 
-std::u16string FromUtf8(std::string_view utf8) { return *DecodeUtf8(utf8, false); }
+std::u16string FromUtf8(std::string_view utf8) { return *DecodeUtf8(utf8, false, nullptr); }
+
+std::u16string FromUtf8(std::string_view utf8, const std::array<char16_t, 256>& byteChars) {
+  return *DecodeUtf8(utf8, false, &byteChars);
+}
 
 std::optional<std::u16string> FromUtf8Strict(std::string_view utf8) {
-  return DecodeUtf8(utf8, true);
+  return DecodeUtf8(utf8, true, nullptr);
 }
 
 std::string ToUtf8(std::u16string_view utf16) { return EncodeUtf8(utf16); }

@@ -24,6 +24,7 @@ struct OpenCase {
   Rows table;
   std::vector<std::u16string> columns;
   std::size_t records;
+  std::u16string detail = {};  // what the failure message says after the path
 };
 
 class OpenTest : public ::testing::TestWithParam<OpenCase> {};
@@ -44,8 +45,9 @@ TEST_P(OpenTest, DispatchesByExtension) {
   if (c.ok) {
     EXPECT_TRUE(host.messages.empty());
   } else {
-    EXPECT_EQ(host.messages,
-              std::vector<std::u16string>{u"Soubor se nepodařilo načíst!\r\n\r\n" + path});
+    std::u16string message = u"Soubor se nepodařilo načíst!\r\n\r\n" + path;
+    if (!c.detail.empty()) message += u"\r\n\r\n" + c.detail;
+    EXPECT_EQ(host.messages, std::vector<std::u16string>{message});
   }
   EXPECT_EQ(document.Table().ToVectors(), c.table);
   EXPECT_EQ(ColumnTexts(document), c.columns);
@@ -144,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"unknown_extension", "t.dat", "a;b\r\n", true, u";", false, {}, {}, 0},
         OpenCase{"no_extension", "data", "a;b\r\n", true, u";", false, {}, {}, 0},
         OpenCase{"dot_in_folder_only", "v1.0", "a;b\r\n", true, u";", false, {}, {}, 0},
-        OpenCase{"empty_csv", "e.csv", "", true, u";", false, {}, {}, 0}),
+        OpenCase{"empty_csv", "e.csv", "", true, u";", false, {}, {}, 0, u"Soubor je prázdný."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DocumentTest : public ::testing::Test {

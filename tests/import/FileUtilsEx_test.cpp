@@ -70,20 +70,24 @@ TEST_F(FileUtilsExTest, DecodesByByteOrderMarkOrAnsi) {
       {"UTF-16LE before BE", std::string("\xFF\xFE\xFE\xFF", 4), u"\uFFFE", u"\uFFFE", u"\uFFFE"},
       {"UTF-8", "\xEF\xBB\xBFp\xC5\x99\xC3\xAD", u"p\u0159\u00ED", u"p\u0159\u00ED",
        u"p\u0159\u00ED"},
-      // Strict after a mark: a broken sequence empties the whole text, forced or not.
+      // A byte outside any UTF-8 sequence is read as the ANSI character for it, forced
+      // or after a mark: nothing of the file is lost.
       {"UTF-8 lone lead byte",
        "\xEF\xBB\xBF"
        "abc\xC3",
-       u"", u"", u""},
-      {"UTF-8 overlong", "\xEF\xBB\xBF\xC0\xAF", u"", u"", u""},
-      {"UTF-8 surrogate", "\xEF\xBB\xBF\xED\xA0\x80", u"", u"", u""},
-      {"partial mark is ANSI", "\xEF\xBB", u"\u010F\u00BB", u"\u010F\u00BB", u"\uFFFD\uFFFD"},
+       u"abc\u0102", u"abc\u0102", u"abc\u0102"},
+      {"UTF-8 overlong", "\xEF\xBB\xBF\xC0\xAF", u"\u0154\u017B", u"\u0154\u017B", u"\u0154\u017B"},
+      {"UTF-8 surrogate", "\xEF\xBB\xBF\xED\xA0\x80", u"\u00ED\u00A0\u20AC", u"\u00ED\u00A0\u20AC",
+       u"\u00ED\u00A0\u20AC"},
+      {"UTF-8 with 1250 letters", "\xEF\xBB\xBF\xC5\x99\xE1", u"\u0159\u00E1", u"\u0159\u00E1",
+       u"\u0159\u00E1"},
+      {"partial mark is ANSI", "\xEF\xBB", u"\u010F\u00BB", u"\u010F\u00BB", u"\u010F\u00BB"},
       {"ANSI bytes of á in UTF-8", "\xC3\xA1", u"\u0102\u02C7", u"\u0102\u02C7", u"\u00E1"},
       {"UTF-8 Á without mark", "\xC3\x81", u"\u0102\u0081", u"\u0102\u0081", u"\u00C1"},
       {"1250 text", "P\xF8\xED\x6C\x69\x9A \x9Elu\x9Dou\xE8k\xFD",
        u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD",
        u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD",
-       u"P\uFFFD\uFFFDli\uFFFD \uFFFDlu\uFFFDou\uFFFDk\uFFFD"},
+       u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD"},
       {"controls kept", std::string("a\0\r\n\x1A", 5), std::u16string(u"a\0\r\n\x1A", 5),
        std::u16string(u"a\0\r\n\x1A", 5), std::u16string(u"a\0\r\n\x1A", 5)},
   };
@@ -142,6 +146,71 @@ TEST_F(FileUtilsExTest, CharsetProbeLooksAtTheFirst512Characters) {
   }
 }
 
+TEST_F(FileUtilsExTest, TextTablesDetectUnmarkedUtf8) {
+  const struct {
+    const char* label;
+    std::string bytes;
+    bool forced;
+    std::u16string text;
+    TTextEncoding encoding;
+  } cases[] = {
+      {"UTF-8 without a mark", "p\xC5\x99\xC3\xAD;Nov\xC3\xA1k", false, u"p\u0159\u00ED;Nov\u00E1k",
+       TTextEncoding::kUtf8},
+      {"1250", "P\xF8\xEDli\x9A", false, u"P\u0159\u00EDli\u0161", TTextEncoding::kAnsi},
+      {"plain ASCII stays ANSI", "abc;d", false, u"abc;d", TTextEncoding::kAnsi},
+      // The rule has no exception for 1250 text that happens to be valid UTF-8 (Ă followed
+      // by a caron): it reads as UTF-8.
+      {"1250 bytes that form valid UTF-8", "\xC3\xA1", false, u"\u00E1", TTextEncoding::kUtf8},
+      {"valid up to the last byte", "\xC5\x99\xE1", false, u"\u0139\u2122\u00E1",
+       TTextEncoding::kAnsi},
+      {"forced UTF-8 keeps 1250 bytes", "\xC5\x99\xE1", true, u"\u0159\u00E1",
+       TTextEncoding::kUtf8},
+      {"forced on plain ASCII", "abc", true, u"abc", TTextEncoding::kUtf8},
+      {"a mark decides",
+       "\xEF\xBB\xBF"
+       "a\xE1",
+       false, u"a\u00E1", TTextEncoding::kUtf8},
+      {"UTF-16 mark", std::string("\xFE\xFF\x01\x59", 4), true, u"\u0159", TTextEncoding::kUtf16BE},
+      {"empty", "", false, u"", TTextEncoding::kAnsi},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::u16string text = u"old";
+    TTextEncoding encoding = TTextEncoding::kUtf16LE;
+    std::u16string failure = u"old";
+    ASSERT_TRUE(
+        ReadTextTableFile(WriteBytes(c.bytes), kReadSharedMode, c.forced, text, encoding, failure));
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(encoding, c.encoding);
+    EXPECT_EQ(failure, u"");
+  }
+}
+
+TEST_F(FileUtilsExTest, TextTableReadFailuresSayWhy) {
+  const std::u16string locked = WriteBytes("x", "locked.csv");
+  fs::permissions(platform::ToPath(locked), fs::perms::none);
+  const bool rootReadsAnyway = std::ifstream(platform::ToPath(locked)).is_open();
+  const struct {
+    const char* label;
+    std::u16string path;
+    std::u16string failure;
+  } cases[] = {
+      {"missing", Path("missing.csv"), u"Soubor nebyl nalezen."},
+      {"directory", platform::FromPath(dir_), u"Cesta nevede k souboru, ale ke složce."},
+      {"no permission", locked, rootReadsAnyway ? u"" : u"Ke čtení souboru chybí oprávnění."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.failure.empty()) continue;
+    std::u16string text = u"before";
+    TTextEncoding encoding;
+    std::u16string failure;
+    EXPECT_FALSE(ReadTextTableFile(c.path, kReadSharedMode, false, text, encoding, failure));
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(text, u"before");
+  }
+}
+
 TEST_F(FileUtilsExTest, FailedReadLeavesTheTextAlone) {
   std::u16string text = u"before";
   EXPECT_FALSE(ReadTextFile(Path("missing.txt"), kReadSharedMode, text));
@@ -160,6 +229,11 @@ TEST_F(FileUtilsExTest, FilesOf2GiBAndMoreAreRefused) {
   std::u16string text = u"before";
   EXPECT_FALSE(ReadTextFile(platform::FromPath(big), kReadSharedMode, text));
   EXPECT_EQ(text, u"before");
+  TTextEncoding encoding;
+  std::u16string failure;
+  EXPECT_FALSE(
+      ReadTextTableFile(platform::FromPath(big), kReadSharedMode, false, text, encoding, failure));
+  EXPECT_EQ(failure, u"Soubor je příliš velký: program čte soubory menší než 2 GB.");
 }
 
 TEST_F(FileUtilsExTest, ReadSharedReadsAFileOpenForWriting) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "import/ScriptUtils_IO.h"
+#include "import/TextTable.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 
@@ -54,10 +55,12 @@ TEST_F(TextImportTest, DelimitedMode) {
       {"empty line is one empty value", u"a;b\r\n\r\n", {{u"a", u"b"}, {u"", u""}}},
       {"lone CR ends a line", u"a;b\rc", {{u"a", u"b"}, {u"c", u""}}},
       {"lone CR at the end is dropped", u"a;b\r", {{u"a", u"b"}}},
-      {"bare LF at the end is dropped", u"a;b\n", {{u"a", u"b"}}},
-      {"bare LF inside is dropped", u"a\nb", {{u"ab"}}},
+      {"LF at the end adds no row", u"a;b\n", {{u"a", u"b"}}},
+      {"LF ends a line", u"a;b\nc;d\n", {{u"a", u"b"}, {u"c", u"d"}}},
+      {"CR, LF and CR LF mixed", u"a\rb\nc\r\nd", {{u"a"}, {u"b"}, {u"c"}, {u"d"}}},
       {"CR CR LF", u"a\r\r\nb", {{u"a"}, {u""}, {u"b"}}},
-      {"CR LF LF", u"a\r\n\nb", {{u"a"}, {u"b"}}},
+      {"CR LF LF", u"a\r\n\nb", {{u"a"}, {u""}, {u"b"}}},
+      {"LF CR is two line ends", u"a\n\rb", {{u"a"}, {u""}, {u"b"}}},
       {"padded to the widest row", u"x;y\r\na;b;c", {{u"x", u"y", u""}, {u"a", u"b", u"c"}}},
       {"padding before and after",
        u"a\r\nb;c;d\r\ne",
@@ -69,12 +72,23 @@ TEST_F(TextImportTest, DelimitedMode) {
       {"text after the closing quote", u"\"abc\"def;g", {{u"abc", u"g"}}},
       {"space before the quote", u" \"a\";b", {{u" \"a\"", u"b"}}},
       {"unclosed quote at the end", u"a;\"b", {{u"a", u"b"}}},
-      {"stray quote runs on across lines", u"ab\"c;d\r\ne;f", {{u"ab\"c;d"}, {u"e;f"}}},
-      {"quoted line end cuts the field", u"\"a\r\nb\";c", {{u"a", u""}, {u"b\"", u"c"}}},
-      {"controls vanish, also inside quotes",
+      {"unclosed quote runs to the end of the file",
+       u"a;\"b\r\nc;d\r\n",
+       {{u"a", u"b\r\nc;d\r\n"}}},
+      {"quote inside an unquoted field is a character",
+       u"5\" disk;ab\"c\r\ne;f",
+       {{u"5\" disk", u"ab\"c"}, {u"e", u"f"}}},
+      {"line breaks and TAB inside quotes are text",
+       u"\"a\r\nb\";\"c\nd\";\"e\rf\tg\"\r\nx;y;z",
+       {{u"a\r\nb", u"c\nd", u"e\rf\tg"}, {u"x", u"y", u"z"}}},
+      {"doubled quotes at the ends", u"\"\"\"a\"\"\";b", {{u"\"a\"", u"b"}}},
+      {"empty quoted value", u"\"\";x", {{u"", u"x"}}},
+      {"text after the closing quote up to the line end", u"\"a\"x\"y\r\nb", {{u"a"}, {u"b"}}},
+      {"quote after a dropped control opens a quoted field", u"\x01\"a;b\";c", {{u"a;b", u"c"}}},
+      {"controls vanish outside quotes, stay inside",
        u"a\x01"
        u"b;\"c\x02\"",
-       {{u"ab", u"c"}}},
+       {{u"ab", u"c\x02"}}},
       {"Czech text",
        u"jm\u00E9no;\u010D\u00E1stka\r\n\u0158\u00EDha;1,5",
        {{u"jm\u00E9no", u"\u010D\u00E1stka"}, {u"\u0158\u00EDha", u"1,5"}}},
@@ -86,8 +100,9 @@ TEST_F(TextImportTest, DelimitedMode) {
       {"TAB separator",
        u"a\tb\x01"
        u"c\r\n\"x\ty\x02\"",
-       {{u"a", u"bc"}, {u"x\ty", u""}},
+       {{u"a", u"bc"}, {u"x\ty\x02", u""}},
        u"\t"},
+      {"TAB item of the separator list", u"a\tb;c", {{u"a", u"b;c"}}, u"Tabulátor"},
       {"separator equal to quote", u"a\"b\"c", {{u"a", u"b", u"c"}}, u"\"", u"\""},
   };
   for (const auto& c : cases) {
@@ -104,7 +119,8 @@ TEST_F(TextImportTest, LineMode) {
   const ParseCase cases[] = {
       {"two lines", u"abc\r\nde", {{u"abc"}, {u"de"}}},
       {"TAB disappears", u"a\tb", {{u"ab"}}},
-      {"bare LF is dropped", u"abc\ndef", {{u"abcdef"}}},
+      {"LF ends a line", u"abc\ndef\n", {{u"abc"}, {u"def"}}},
+      {"CR LF, CR, LF", u"a\r\nb\rc\n\nd", {{u"a"}, {u"b"}, {u"c"}, {u""}, {u"d"}}},
       {"separator and quotes are text", u"a;\"b\"\r\n", {{u"a;\"b\""}}},
       {"only a line end", u"\r\n", {{u""}}},
       {"empty line and lone CRs", u"a\r\n\r\nb\rc\r", {{u"a"}, {u""}, {u"b"}, {u"c"}}},
@@ -118,18 +134,16 @@ TEST_F(TextImportTest, LineMode) {
   }
 }
 
-TEST_F(TextImportTest, NothingToReadFailsWithoutDetails) {
+TEST_F(TextImportTest, NothingToReadFailsWithAReason) {
   const struct {
     const char* label;
     std::u16string path;
+    std::u16string_view error;
   } cases[] = {
-      {"empty file", WriteBytes("", "empty.csv")},
-      {"only a mark", WriteBytes("\xFF\xFE", "mark.csv")},
-      {"broken UTF-8 after the mark", WriteBytes("\xEF\xBB\xBF"
-                                                 "a;\xC3",
-                                                 "broken.csv")},
-      {"missing file", platform::FromPath(dir_ / "missing.csv")},
-      {"directory", platform::FromPath(dir_)},
+      {"empty file", WriteBytes("", "empty.csv"), u"Soubor je prázdný."},
+      {"only a mark", WriteBytes("\xFF\xFE", "mark.csv"), u"Soubor je prázdný."},
+      {"missing file", platform::FromPath(dir_ / "missing.csv"), u"Soubor nebyl nalezen."},
+      {"directory", platform::FromPath(dir_), u"Cesta nevede k souboru, ale ke složce."},
   };
   for (const auto& c : cases) {
     for (bool lineMode : {false, true}) {
@@ -138,13 +152,44 @@ TEST_F(TextImportTest, NothingToReadFailsWithoutDetails) {
       std::u16string error = u"old";
       EXPECT_FALSE(ImportTextTable(c.path, table, error, lineMode, u"\"", u";", u"utf-8"));
       EXPECT_EQ(table.RowCount(), 0u);
-      EXPECT_EQ(error, u"");
+      EXPECT_EQ(error, c.error);
     }
   }
 }
 
+TEST_F(TextImportTest, Utf8MarkWithBadBytesOpens) {
+  // A value pasted in from a 1250 program into a UTF-8 file: its bytes read as 1250.
+  TArrayOfArrayOfString table;
+  std::u16string error;
+  TTextImportInfo info;
+  ASSERT_TRUE(ImportTextTable(WriteBytes("\xEF\xBB\xBFjm\xC3\xA9no;m\xECsto\r\nJi\xF8\xED;Brno"),
+                              table, error, false, u"\"", u";", u"", info));
+  EXPECT_EQ(table.ToVectors(),
+            (Rows{{u"jm\u00E9no", u"m\u011Bsto"}, {u"Ji\u0159\u00ED", u"Brno"}}));
+  EXPECT_EQ(info.Encoding, TTextEncoding::kUtf8);
+}
+
+TEST_F(TextImportTest, UnmarkedUtf8WithLfLineEndsOpens) {
+  // What most programs on Linux write: UTF-8 without a mark, LF line ends.
+  TArrayOfArrayOfString table;
+  std::u16string error;
+  TTextImportInfo info;
+  ASSERT_TRUE(
+      ImportTextTable(WriteBytes("p\xC5\x99\xC3\xADjmen\xC3\xAD;m\xC4\x9Bsto\nNov\xC3\xA1k;Brno\n"),
+                      table, error, false, u"\"", u";", u"", info));
+  EXPECT_EQ(table.ToVectors(),
+            (Rows{{u"p\u0159\u00EDjmen\u00ED", u"m\u011Bsto"}, {u"Nov\u00E1k", u"Brno"}}));
+  EXPECT_EQ(info.Encoding, TTextEncoding::kUtf8);
+  ASSERT_TRUE(
+      ImportTextTable(WriteBytes("Nov\xE1k;Brno\n"), table, error, false, u"\"", u";", u"", info));
+  EXPECT_EQ(table.ToVectors(), (Rows{{u"Nov\u00E1k", u"Brno"}}));
+  EXPECT_EQ(info.Encoding, TTextEncoding::kAnsi);
+}
+
 TEST_F(TextImportTest, CodePageNameSelectsUtf8InAnyLetterCase) {
-  const std::u16string path = WriteBytes("\xC3\xA1;b\r\n");
+  // Not valid UTF-8 as a whole (E1 is 1250's á), so only the forced reading takes C3 A1
+  // as one letter.
+  const std::u16string path = WriteBytes("\xC3\xA1;\xE1\r\n");
   const struct {
     std::u16string_view name;
     std::u16string_view first;
@@ -161,9 +206,9 @@ TEST_F(TextImportTest, CodePageNameSelectsUtf8InAnyLetterCase) {
     TArrayOfArrayOfString table;
     std::u16string error;
     ASSERT_TRUE(ImportTextTable(path, table, error, false, u"\"", u";", c.name));
-    EXPECT_EQ(table.ToVectors(), (Rows{{std::u16string(c.first), u"b"}}));
+    EXPECT_EQ(table.ToVectors(), (Rows{{std::u16string(c.first), u"\u00E1"}}));
     ASSERT_TRUE(ImportTextTable(path, table, error, true, u"\"", u";", c.name));
-    EXPECT_EQ(table.ToVectors(), (Rows{{std::u16string(c.first) + u";b"}}));
+    EXPECT_EQ(table.ToVectors(), (Rows{{std::u16string(c.first) + u";\u00E1"}}));
   }
 }
 
