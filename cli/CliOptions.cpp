@@ -22,10 +22,21 @@ const char* const kUsage =
     "                  from 1; repeat for more, in key order\n"
     "  --match-case    ignore case off\n"
     "  --ignore-empty  ignore empty on\n"
+    "  --ignore-accents   compare key values without accents (č = c)\n"
+    "  --ignore-spacing   compare key values without spaces, punctuation and control\n"
+    "                     characters (\"Praha 1\" = \"Praha1\")\n"
+    "  --any-word-order   compare key values with their words in any order\n"
+    "  --keep first|last|complete\n"
+    "                  which record of a run of identical keys stays unchecked: the\n"
+    "                  first (default), the last, or the one with the most non-empty\n"
+    "                  values\n"
     "  --one N         focus record N (as numbered in the view, from 1) and switch the\n"
     "                  one-record view on\n"
     "  --delete        delete the visible checked records\n"
     "  --output FILE   save the whole table to FILE\n"
+    "  --removed-output FILE\n"
+    "                  save the deleted records to FILE, in file order (after the header\n"
+    "                  row with the header option on)\n"
     "  --help          print this text\n";
 
 namespace {
@@ -98,6 +109,27 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
     } else if (arg == "--output") {
       if (!value(text)) return std::nullopt;
       options.output = platform::FromPath(text);
+    } else if (arg == "--removed-output") {
+      if (!value(text)) return std::nullopt;
+      options.removedOutput = platform::FromPath(text);
+    } else if (arg == "--keep") {
+      if (!value(text)) return std::nullopt;
+      if (text == "first") {
+        options.keep = TKeep::First;
+      } else if (text == "last") {
+        options.keep = TKeep::Last;
+      } else if (text == "complete") {
+        options.keep = TKeep::Complete;
+      } else {
+        error = "--keep takes first, last or complete: " + text;
+        return std::nullopt;
+      }
+    } else if (arg == "--ignore-accents") {
+      options.ignoreAccents = true;
+    } else if (arg == "--ignore-spacing") {
+      options.ignoreSpacing = true;
+    } else if (arg == "--any-word-order") {
+      options.anyWordOrder = true;
     } else if (arg == "--utf8") {
       options.utf8 = true;
     } else if (arg == "--no-header") {

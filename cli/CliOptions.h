@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/DupDocument.h"
+
 namespace zd::cli {
 
 struct TCliOptions {
@@ -18,9 +20,14 @@ struct TCliOptions {
   std::vector<std::u16string> keys;  // as given: a column text or a value column number
   bool matchCase = false;
   bool ignoreEmpty = false;
+  bool ignoreAccents = false;
+  bool ignoreSpacing = false;
+  bool anyWordOrder = false;
+  TKeep keep = TKeep::First;
   std::optional<std::size_t> oneRecord;  // numbered from 1, as in the view
   bool deleteChecked = false;
   std::optional<std::u16string> output;
+  std::optional<std::u16string> removedOutput;
   std::u16string file;
   bool help = false;
 };

@@ -1,5 +1,7 @@
 #include "cli/CliOutput.h"
 
+#include <string>
+
 namespace zd::cli {
 
 namespace {
@@ -107,6 +109,9 @@ void PrintJson(const TDupDocument& document, TOutput& out) {
   }
   out.Raw("],\n\"records\":[");
   const std::vector<TRecordEntry>& records = document.Records();
+  // The fourth value is the record's group, numbered from 1 in the order of the groups'
+  // first members, or null outside the groups (and with the duplicate display off).
+  const std::vector<std::uint32_t>& groups = document.GroupNumbers();
   for (std::size_t i = 0; i < records.size(); ++i) {
     out.Raw(i == 0 ? "\n[" : ",\n[");
     out.Raw(Bool(records[i].Visible));
@@ -114,6 +119,12 @@ void PrintJson(const TDupDocument& document, TOutput& out) {
     out.Raw(Bool(records[i].Checked));
     out.Char(',');
     out.Raw(Bool(records[i].Grouped));
+    out.Char(',');
+    if (i < groups.size() && groups[i] != 0) {
+      out.Raw(std::to_string(groups[i]));
+    } else {
+      out.Raw("null");
+    }
     out.Char(']');
   }
   out.Raw("],\n\"status\":[");

@@ -81,6 +81,10 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   document.HasHeader = options->hasHeader;
   document.IgnoreCase = !options->matchCase;
   document.IgnoreEmpty = options->ignoreEmpty;
+  document.IgnoreAccents = options->ignoreAccents;
+  document.IgnoreSpacing = options->ignoreSpacing;
+  document.AnyWordOrder = options->anyWordOrder;
+  document.Keep = options->keep;
 
   document.OpenFile(options->file);
   if (host.Messages() > 0) return kExitFailure;
@@ -109,6 +113,13 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (options->output) {
     if (!document.SaveToFile(*options->output)) {
       host.ShowMessage(u"Soubor se nepodařilo uložit!\r\n\r\n" + *options->output);
+      return kExitFailure;
+    }
+  }
+
+  if (options->removedOutput) {
+    if (!document.SaveRemovedToFile(*options->removedOutput)) {
+      host.ShowMessage(u"Soubor se nepodařilo uložit!\r\n\r\n" + *options->removedOutput);
       return kExitFailure;
     }
   }

@@ -30,7 +30,9 @@ char16_t QuoteCharacter(std::u16string_view quote) {
 
 std::u16string TDupDocument::SuggestedSaveName() const { return WithoutExtension(pathText_); }
 
-std::u16string TDupDocument::SaveText() const {
+std::u16string TDupDocument::SaveText() const { return SaveTextOf(table_); }
+
+std::u16string TDupDocument::SaveTextOf(const TArrayOfArrayOfString& table) const {
   const std::u16string_view quote = EffectiveQuote(Quote);
   const std::u16string_view separator = Separator;
   const bool quoting = !quote.empty();
@@ -39,12 +41,12 @@ std::u16string TDupDocument::SaveText() const {
   // Sized first, so that a million rows are written into one allocation; the rare value
   // with a quote character to double grows the text by what it adds.
   std::size_t size = 0;
-  for (std::size_t r = 0; r < table_.RowCount(); ++r) {
-    const std::size_t values = table_.RowLength(r);
+  for (std::size_t r = 0; r < table.RowCount(); ++r) {
+    const std::size_t values = table.RowLength(r);
     size += 2;
     if (values == 0) continue;
     size += values * 2 * quote.size() + (values - 1) * separator.size();
-    for (std::size_t c = 0; c < values; ++c) size += table_.Get(r, c).size();
+    for (std::size_t c = 0; c < values; ++c) size += table.Get(r, c).size();
   }
 
   std::u16string text(size, u'\0');
@@ -52,12 +54,12 @@ std::u16string TDupDocument::SaveText() const {
   auto put = [&out](std::u16string_view part) {
     for (char16_t c : part) *out++ = c;
   };
-  for (std::size_t r = 0; r < table_.RowCount(); ++r) {
-    const std::size_t values = table_.RowLength(r);
+  for (std::size_t r = 0; r < table.RowCount(); ++r) {
+    const std::size_t values = table.RowLength(r);
     for (std::size_t c = 0; c < values; ++c) {
       if (c > 0) put(separator);
       put(quote);
-      const std::u16string_view value = table_.Get(r, c);
+      const std::u16string_view value = table.Get(r, c);
       if (quoting && value.find(quoteChar) != std::u16string_view::npos) {
         // A quote character inside a value is doubled, so that the file reads back
         // into the same value. The text grows by what the doubling adds.
@@ -86,6 +88,31 @@ bool TDupDocument::SaveToFile(const std::u16string& fileName) const {
   const std::optional<TTextEncoding> encoding =
       Utf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8) : std::nullopt;
   return WriteTextFile(SaveText(), fileName, kCreateMode, encoding, true);
+}
+
+}  // namespace zd
+
+namespace zd {
+
+std::u16string TDupDocument::RemovedSaveText() const {
+  TArrayOfArrayOfString rows;
+  if (HasHeader && table_.RowCount() > 0) {
+    rows.AppendRow();
+    for (std::size_t c = 0; c < table_.RowLength(0); ++c) rows.Append(0, table_.Get(0, c));
+  }
+  const TArrayOfArrayOfString& removed = removed_.Rows();
+  for (const std::size_t i : removed_.FileOrder()) {
+    const std::size_t row = rows.RowCount();
+    rows.AppendRow();
+    for (std::size_t c = 0; c < removed.RowLength(i); ++c) rows.Append(row, removed.Get(i, c));
+  }
+  return SaveTextOf(rows);
+}
+
+bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName) const {
+  const std::optional<TTextEncoding> encoding =
+      Utf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8) : std::nullopt;
+  return WriteTextFile(RemovedSaveText(), fileName, kCreateMode, encoding, true);
 }
 
 }  // namespace zd

@@ -39,8 +39,8 @@ std::u16string TDupDocument::CellText(std::size_t record, std::size_t column) co
 bool TDupDocument::GroupMemoFits() const {
   if (!groupMemo_) return false;
   const TGroupMemo& memo = *groupMemo_;
-  if (memo.Rows != table_.RowCount() || memo.GroupOf.size() != records_.size() ||
-      memo.IgnoreCase != IgnoreCase || memo.IgnoreEmpty != IgnoreEmpty ||
+  if (memo.Rows != table_.RowCount() || memo.Grouping.GroupOf.size() != records_.size() ||
+      memo.IgnoreCase != IgnoreCase || memo.IgnoreEmpty != IgnoreEmpty || memo.Match != Match() ||
       memo.HasHeader != HasHeader || memo.Locale != platform::CurrentSettings().locale ||
       memo.KeyIndexes.size() != keyColumns_.size()) {
     return false;
@@ -129,6 +129,9 @@ void TDupDocument::HeaderChanged() { FillRecords(); }
 
 void TDupDocument::ClearTable() {
   groupMemo_.reset();
+  groupNumbers_.clear();
+  groupSizes_.clear();
+  removed_.Clear();
   {
     TUpdateLock lock(host_);
     records_.clear();
@@ -152,6 +155,8 @@ void TDupDocument::BuildColumns() {
 
 void TDupDocument::FillRecords() {
   groupMemo_.reset();
+  groupNumbers_.clear();
+  groupSizes_.clear();
   {
     TUpdateLock lock(host_);
     records_.clear();
@@ -212,9 +217,60 @@ void TDupDocument::OptionsChanged() {
   if (dupDisplay_) FindDuplicates();
 }
 
+void TDupDocument::KeepChanged() {
+  if (!dupDisplay_ || keyColumns_.empty()) return;
+  if (!GroupMemoFits()) {
+    FindDuplicates();
+    return;
+  }
+  TWaitCursor cursor(host_);
+  TUpdateLock lock(host_);
+  SetAllCheckState(records_, false);
+  MarkFromMemo(true);
+}
+
+void TDupDocument::MarkFromMemo(bool checksOnly) {
+  MarkGroups(groupMemo_->Grouping, Keep,
+             Keep == TKeep::Complete ? Completeness() : std::vector<std::uint32_t>(), records_,
+             checksOnly);
+}
+
+std::vector<std::uint32_t> TDupDocument::Completeness() const {
+  const std::vector<std::uint32_t>& groupOf = groupMemo_->Grouping.GroupOf;
+  std::vector<std::uint32_t> filled(records_.size(), 0);
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    if (groupOf[i] == kNoGroup) continue;
+    const std::size_t row = RowOfRecord(i);
+    std::uint32_t n = 0;
+    for (std::size_t c = 0; c < table_.RowLength(row); ++c) n += table_.Get(row, c).empty() ? 0 : 1;
+    filled[i] = n;
+  }
+  return filled;
+}
+
+void TDupDocument::NumberGroups() {
+  const std::vector<std::uint32_t>& groupOf = groupMemo_->Grouping.GroupOf;
+  groupNumbers_.assign(records_.size(), 0);
+  groupSizes_.clear();
+  std::vector<std::uint32_t> numberOf;
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    if (!records_[i].Grouped) continue;
+    const std::uint32_t group = groupOf[i];
+    if (group >= numberOf.size()) numberOf.resize(std::size_t(group) + 1, 0);
+    if (numberOf[group] == 0) {
+      groupSizes_.push_back(0);
+      numberOf[group] = static_cast<std::uint32_t>(groupSizes_.size());
+    }
+    groupNumbers_[i] = numberOf[group];
+    ++groupSizes_[numberOf[group] - 1];
+  }
+}
+
 void TDupDocument::FindDuplicates() {
   TWaitCursor cursor(host_);
   TUpdateLock lock(host_);
+  groupNumbers_.clear();
+  groupSizes_.clear();
   if (!dupDisplay_ || keyColumns_.empty()) {
     SetAllVisible(records_, true);
     SetAllGrouped(records_, false);
@@ -234,22 +290,26 @@ void TDupDocument::FindDuplicates() {
     SetAllGrouped(records_, false);
     SetAllCheckState(records_, false);
 
-    TDuplicateKeys keys;
-    keys.Build(table_, HasHeader ? 1 : 0, records_.size(), keyColumns_, IgnoreEmpty, IgnoreCase);
-    if (GroupMemoFits()) {
-      MarkDuplicatesInGroups(keys, groupMemo_->GroupOf, records_);
-    } else {
+    // Removing records changes no other record's key, so after a deletion the groups
+    // found before still hold and no key needs building.
+    if (!GroupMemoFits()) {
       groupMemo_.reset();
+      TDuplicateKeys keys;
+      keys.Build(table_, HasHeader ? 1 : 0, records_.size(), keyColumns_, IgnoreEmpty, IgnoreCase,
+                 Match());
       TGroupMemo memo;
-      MarkDuplicates(keys, IgnoreEmpty, records_, &memo.GroupOf);
+      memo.Grouping = GroupRecords(keys, IgnoreEmpty);
       for (const TKeyColumn& key : keyColumns_) memo.KeyIndexes.push_back(key.ValueIndex);
       memo.IgnoreCase = IgnoreCase;
       memo.IgnoreEmpty = IgnoreEmpty;
+      memo.Match = Match();
       memo.HasHeader = HasHeader;
       memo.Locale = platform::CurrentSettings().locale;
       memo.Rows = table_.RowCount();
       groupMemo_ = std::move(memo);
     }
+    MarkFromMemo(false);
+    NumberGroups();
   }
   lock.Release();
   cursor.Release();
@@ -274,12 +334,12 @@ void TDupDocument::ShowRecordDuplicates(bool on) {
     // Keys here are compared as texts: the view shows what is written the same way.
     std::u16string focusedKey;
     BuildRecordKey(table_, RowOfRecord(*focusedRecord_), keyColumns_, false, IgnoreCase,
-                   focusedKey);
+                   focusedKey, Match());
     std::u16string key;
     for (std::size_t i = 0; i < records_.size(); ++i) {
       TRecordEntry& record = records_[i];
       if (groupsShown && !record.Grouped) continue;
-      BuildRecordKey(table_, RowOfRecord(i), keyColumns_, false, IgnoreCase, key);
+      BuildRecordKey(table_, RowOfRecord(i), keyColumns_, false, IgnoreCase, key, Match());
       record.Visible = key == focusedKey;
     }
     return;
@@ -343,15 +403,23 @@ void TDupDocument::DeleteCheckedRecords() {
     // walk has passed is removed, as if each had been removed on its step.
     TFinally erase([&] {
       const bool memoFits = GroupMemoFits();
+      try {
+        removed_.Take(table_, remove);
+      } catch (...) {
+        // Only memory can run out here, inside the cleanup that must finish the
+        // deletion; the removed rows are then not kept for saving.
+      }
       table_.EraseRows(remove);
       records_.resize(RecordCountOfTable());
       if (memoFits) {
-        std::vector<std::uint32_t>& groupOf = groupMemo_->GroupOf;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < groupOf.size(); ++i) {
-          if (!remove[firstRow + i]) groupOf[kept++] = groupOf[i];
+        for (std::vector<std::uint32_t>* perRecord :
+             {&groupMemo_->Grouping.GroupOf, &groupMemo_->Grouping.TextOf}) {
+          std::size_t kept = 0;
+          for (std::size_t i = 0; i < perRecord->size(); ++i) {
+            if (!remove[firstRow + i]) (*perRecord)[kept++] = (*perRecord)[i];
+          }
+          perRecord->resize(kept);
         }
-        groupOf.resize(kept);
         groupMemo_->Rows = table_.RowCount();
       } else {
         groupMemo_.reset();

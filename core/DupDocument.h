@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/KeyNormalizer.h"
+#include "core/RemovedRecords.h"
 #include "import/StringTable.h"
 
 namespace zd {
@@ -44,6 +46,24 @@ struct TRecordEntry {
   bool Grouped = false;
 };
 
+// Which member of each run of identical keys in a group stays unchecked.
+enum class TKeep {
+  First,     // "první"
+  Last,      // "poslední"
+  Complete,  // "nejúplnější": the most non-empty values; the first of them on a tie
+};
+
+inline constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
+
+// What detection found, per record: its group (records whose keys compare equal share
+// it; kNoGroup for a record left out for its empty key) and its key text (equal numbers:
+// identical texts). A group of one is a record without duplicates. Enough to mark the
+// records again without building their keys.
+struct TGrouping {
+  std::vector<std::uint32_t> GroupOf;
+  std::vector<std::uint32_t> TextOf;
+};
+
 struct TColumn {
   std::u16string Text;
   int Width = 112;  // pixels
@@ -66,6 +86,11 @@ class TDupDocument {
   bool HasHeader = true;
   bool IgnoreCase = true;
   bool IgnoreEmpty = false;
+  bool IgnoreAccents = false;
+  bool IgnoreSpacing = false;
+  bool AnyWordOrder = false;
+  TKeep Keep = TKeep::First;
+  TMatchOptions Match() const { return {IgnoreAccents, IgnoreSpacing, AnyWordOrder}; }
 
   // ---- State ----
   const TArrayOfArrayOfString& Table() const { return table_; }
@@ -108,9 +133,16 @@ class TDupDocument {
   void AddKeyColumns(const std::vector<std::size_t>& columns);
   void RemoveKeyColumn(std::size_t index);  // index in KeyColumns()
   void ToggleDupDisplay();
-  void OptionsChanged();  // ignore case or ignore empty clicked
+  void OptionsChanged();  // ignore case, ignore empty or a matching option clicked
+  // Keep changed: the check marks of the groups are set anew, nothing else changes.
+  void KeepChanged();
   bool DupEnabled() const { return !keyColumns_.empty(); }
   void FindDuplicates();
+  // With the duplicate display on, each record's group numbered from 1 in the order of
+  // the groups' first members (0: in no group), and the size of group n at n - 1. Empty
+  // with the display off.
+  const std::vector<std::uint32_t>& GroupNumbers() const { return groupNumbers_; }
+  const std::vector<std::uint32_t>& GroupSizes() const { return groupSizes_; }
 
   // ---- One-record view ----
   // Any change of the check box, by the user or by the program.
@@ -127,21 +159,35 @@ class TDupDocument {
   std::u16string SaveText() const;
   // Writes SaveText() to the file; the result of the write (not shown to the user).
   bool SaveToFile(const std::u16string& fileName) const;
+  // The records deleted since the file was opened.
+  const TRemovedRecords& Removed() const { return removed_; }
+  // The text of the deleted records, in the order they had in the file, after the header
+  // row when the header option is on; written like SaveText().
+  std::u16string RemovedSaveText() const;
+  bool SaveRemovedToFile(const std::u16string& fileName) const;
 
  private:
   // The groups of the last detection, for a rerun on the same keys after a deletion: the
   // removal of records changes no other record's key, so the groups stay as they were.
   struct TGroupMemo {
-    std::vector<std::uint32_t> GroupOf;  // per record; UINT32_MAX when in no group
+    TGrouping Grouping;  // per record
     std::vector<std::size_t> KeyIndexes;
     bool IgnoreCase = false;
     bool IgnoreEmpty = false;
+    TMatchOptions Match;
     bool HasHeader = false;
     std::string Locale;
     std::size_t Rows = 0;  // of the string table the groups describe
   };
   bool GroupMemoFits() const;
+  // Marks the records from the memo's groups by the keep rule.
+  void MarkFromMemo(bool checksOnly);
+  void NumberGroups();
+  // Non-empty values of each grouped record's row (0 for the others).
+  std::vector<std::uint32_t> Completeness() const;
 
+  // The delimited text of a table, as saving writes it.
+  std::u16string SaveTextOf(const TArrayOfArrayOfString& table) const;
   // Records the string table holds under the current header option.
   std::size_t RecordCountOfTable() const;
   std::size_t VisibleCount() const;
@@ -160,6 +206,9 @@ class TDupDocument {
   std::u16string dupsText_;
   std::u16string progressText_;
   std::optional<TGroupMemo> groupMemo_;
+  std::vector<std::uint32_t> groupNumbers_;
+  std::vector<std::uint32_t> groupSizes_;
+  TRemovedRecords removed_;
 };
 
 }  // namespace zd

@@ -105,7 +105,7 @@ struct TMergeSorter {
 
 void TDuplicateKeys::Build(const TArrayOfArrayOfString& table, std::size_t firstRow,
                            std::size_t records, const std::vector<TKeyColumn>& keyColumns,
-                           bool ignoreEmpty, bool ignoreCase) {
+                           bool ignoreEmpty, bool ignoreCase, const TMatchOptions& match) {
   text_.clear();
   ends_.clear();
   ends_.reserve(records);
@@ -117,6 +117,10 @@ void TDuplicateKeys::Build(const TArrayOfArrayOfString& table, std::size_t first
     }
   }
   text_.reserve(length);
+  if (match.Any()) {
+    BuildNormalized(table, firstRow, records, keyColumns, ignoreEmpty, ignoreCase, match);
+    return;
+  }
   for (std::size_t r = 0; r < records; ++r) {
     const std::size_t row = firstRow + r;
     const std::size_t start = text_.size();
@@ -135,6 +139,28 @@ void TDuplicateKeys::Build(const TArrayOfArrayOfString& table, std::size_t first
   if (ignoreCase) platform::LowerCaseInPlace(text_.data(), text_.size());
 }
 
+void TDuplicateKeys::BuildNormalized(const TArrayOfArrayOfString& table, std::size_t firstRow,
+                                     std::size_t records,
+                                     const std::vector<TKeyColumn>& keyColumns,
+                                     bool ignoreEmpty, bool ignoreCase,
+                                     const TMatchOptions& match) {
+  TKeyNormalizer normalizer(match, ignoreCase);
+  for (std::size_t r = 0; r < records; ++r) {
+    const std::size_t row = firstRow + r;
+    const std::size_t start = text_.size();
+    for (const TKeyColumn& column : keyColumns) {
+      const std::size_t valueStart = text_.size();
+      normalizer.Append(table.Get(row, column.ValueIndex), text_);
+      if (ignoreEmpty && text_.size() == valueStart) {
+        text_.resize(start);
+        break;
+      }
+      text_.push_back(u' ');
+    }
+    ends_.push_back(text_.size());
+  }
+}
+
 void TDuplicateKeys::Assign(const std::vector<std::u16string>& keys) {
   text_.clear();
   ends_.clear();
@@ -146,8 +172,21 @@ void TDuplicateKeys::Assign(const std::vector<std::u16string>& keys) {
 
 void BuildRecordKey(const TArrayOfArrayOfString& table, std::size_t row,
                     const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty, bool ignoreCase,
-                    std::u16string& key) {
+                    std::u16string& key, const TMatchOptions& match) {
   key.clear();
+  if (match.Any()) {
+    TKeyNormalizer normalizer(match, ignoreCase);
+    for (const TKeyColumn& column : keyColumns) {
+      const std::size_t valueStart = key.size();
+      normalizer.Append(table.Get(row, column.ValueIndex), key);
+      if (ignoreEmpty && key.size() == valueStart) {
+        key.clear();
+        break;
+      }
+      key.push_back(u' ');
+    }
+    return;
+  }
   for (const TKeyColumn& column : keyColumns) {
     const std::u16string_view value = table.Get(row, column.ValueIndex);
     if (ignoreEmpty && value.empty()) {
@@ -160,13 +199,14 @@ void BuildRecordKey(const TArrayOfArrayOfString& table, std::size_t row,
   if (ignoreCase) platform::LowerCaseInPlace(key);
 }
 
-void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,
-                    std::vector<TRecordEntry>& records, std::vector<std::uint32_t>* groupOf) {
+TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty) {
   const std::size_t count = keys.Count();
+  TGrouping grouping;
 
   // Distinct key texts: most records of a real list differ, but the duplicates share
   // their text and need no sort key of their own.
-  std::vector<std::uint32_t> textOf(count, kNone);
+  std::vector<std::uint32_t>& textOf = grouping.TextOf;
+  textOf.assign(count, kNone);
   TInterner<std::u16string_view> texts(count);
   {
     std::vector<std::size_t> hashes(count);
@@ -207,35 +247,19 @@ void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,
     }
   }
 
-  std::vector<std::uint32_t> groupSize(groups.Size(), 0);
+  grouping.GroupOf.assign(count, kNoGroup);
   for (std::size_t i = 0; i < count; ++i) {
-    if (textOf[i] != kNone) ++groupSize[groupOfText[textOf[i]]];
+    if (textOf[i] != kNone) grouping.GroupOf[i] = groupOfText[textOf[i]];
   }
-  if (groupOf != nullptr) {
-    groupOf->assign(count, kNoGroup);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (textOf[i] != kNone) (*groupOf)[i] = groupOfText[textOf[i]];
-    }
-  }
-  // Members of a group come in record order, as they do in a stable sort; the previous
-  // member's text decides the check mark.
-  std::vector<std::uint32_t> previousText(groups.Size(), kNone);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t text = textOf[i];
-    if (text == kNone) continue;
-    const std::uint32_t group = groupOfText[text];
-    if (groupSize[group] < 2) continue;
-    TRecordEntry& record = records[i];
-    record.Visible = true;
-    record.Grouped = true;
-    if (previousText[group] == text) record.Checked = true;
-    previousText[group] = text;
-  }
+  return grouping;
 }
 
-void MarkDuplicatesInGroups(const TDuplicateKeys& keys, const std::vector<std::uint32_t>& groupOf,
-                            std::vector<TRecordEntry>& records) {
-  const std::size_t count = keys.Count();
+void MarkGroups(const TGrouping& grouping, TKeep keep,
+                const std::vector<std::uint32_t>& completeness,
+                std::vector<TRecordEntry>& records, bool checksOnly) {
+  const std::vector<std::uint32_t>& groupOf = grouping.GroupOf;
+  const std::vector<std::uint32_t>& textOf = grouping.TextOf;
+  const std::size_t count = groupOf.size();
   std::uint32_t groups = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (groupOf[i] != kNoGroup) groups = std::max(groups, groupOf[i] + 1);
@@ -244,22 +268,54 @@ void MarkDuplicatesInGroups(const TDuplicateKeys& keys, const std::vector<std::u
   for (std::size_t i = 0; i < count; ++i) {
     if (groupOf[i] != kNoGroup) ++groupSize[groupOf[i]];
   }
-  std::vector<std::size_t> previous(groups, count);  // the group's last member so far
+  // Members of a group come in record order, as they do in a stable sort. A member whose
+  // text is the previous member's continues that member's run; the run's kept member so
+  // far is its first, and the keep rule may hand that role on.
+  std::vector<std::uint32_t> runText(groups, kNone);
+  std::vector<std::size_t> kept(groups, 0);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t group = groupOf[i];
     if (group == kNoGroup || groupSize[group] < 2) continue;
     TRecordEntry& record = records[i];
-    record.Visible = true;
-    record.Grouped = true;
-    if (previous[group] != count && keys.Key(previous[group]) == keys.Key(i)) {
+    if (!checksOnly) {
+      record.Visible = true;
+      record.Grouped = true;
+    }
+    if (runText[group] != textOf[i]) {
+      runText[group] = textOf[i];
+      kept[group] = i;
+      continue;
+    }
+    bool handOn = false;
+    switch (keep) {
+      case TKeep::First:
+        break;
+      case TKeep::Last:
+        handOn = true;
+        break;
+      case TKeep::Complete:
+        handOn = completeness[i] > completeness[kept[group]];
+        break;
+    }
+    if (handOn) {
+      records[kept[group]].Checked = true;
+      kept[group] = i;
+    } else {
       record.Checked = true;
     }
-    previous[group] = i;
   }
 }
 
+void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,
+                    std::vector<TRecordEntry>& records, std::vector<std::uint32_t>* groupOf) {
+  TGrouping grouping = GroupRecords(keys, ignoreEmpty);
+  MarkGroups(grouping, TKeep::First, {}, records);
+  if (groupOf != nullptr) *groupOf = std::move(grouping.GroupOf);
+}
+
 void MarkDuplicatesByMergeSort(const TDuplicateKeys& keys, bool ignoreEmpty,
-                               std::vector<TRecordEntry>& records) {
+                               std::vector<TRecordEntry>& records, TKeep keep,
+                               const std::vector<std::uint32_t>& completeness) {
   const std::size_t count = keys.Count();
   std::vector<TSortNode> nodes;
   nodes.reserve(count);
@@ -272,15 +328,32 @@ void MarkDuplicatesByMergeSort(const TDuplicateKeys& keys, bool ignoreEmpty,
   TMergeSorter sorter{ignoreEmpty, std::vector<TSortNode*>(count)};
   sorter.Sort(list.data(), count);
 
+  // Marked entries with identical keys follow one another in the sorted list, in record
+  // order; each such run keeps one record unchecked.
+  std::vector<TSortNode*> run;
+  auto closeRun = [&] {
+    if (run.empty()) return;
+    std::size_t keeper = 0;
+    if (keep == TKeep::Last) keeper = run.size() - 1;
+    if (keep == TKeep::Complete) {
+      for (std::size_t k = 1; k < run.size(); ++k) {
+        const auto index = [&records](TSortNode* n) { return std::size_t(n->Rec - records.data()); };
+        if (completeness[index(run[k])] > completeness[index(run[keeper])]) keeper = k;
+      }
+    }
+    for (std::size_t k = 0; k < run.size(); ++k) run[k]->Rec->Checked = k != keeper;
+    run.clear();
+  };
   std::u16string_view previous;  // starts as the empty text
   for (TSortNode* node : list) {
     if (!node->Dup) continue;
     if (node->Key != previous) {
+      closeRun();
       previous = node->Key;
-    } else {
-      node->Rec->Checked = true;
     }
+    run.push_back(node);
   }
+  closeRun();
 }
 
 }  // namespace zd

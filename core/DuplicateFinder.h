@@ -1,11 +1,13 @@
 #pragma once
 // Duplicate keys and the marking of duplicate groups.
 //
-// A record's key is the values of its key columns, each followed by one space, optionally
-// lower-cased; with ignore-empty, a record with an empty value in any key column has the
-// empty key. Records whose keys compare equal under the user locale's collation form a
-// group. Within a group, in record order, the first member stays unchecked and each later
-// member is checked exactly when its key text is identical to the previous member's.
+// A record's key is the values of its key columns, each optionally lower-cased and
+// normalised by the matching options, and each followed by one space; with ignore-empty,
+// a record with an empty value in any key column has the empty key. The pipeline is
+// value -> normalised value -> key text -> collation sort key. Records whose keys compare
+// equal under the user locale's collation form a group. Within a group, in record order,
+// each run of members with identical key texts keeps one member unchecked (by default
+// the first) and checks the others.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "core/DupDocument.h"
+#include "core/KeyNormalizer.h"
 #include "import/StringTable.h"
 
 namespace zd {
@@ -22,9 +25,12 @@ namespace zd {
 // two allocations.
 class TDuplicateKeys {
  public:
-  // Keys of `records` records whose first row is `firstRow`.
+  // Keys of `records` records whose first row is `firstRow`. With matching options, each
+  // value is normalised before it joins the key, and with ignore-empty a value that
+  // normalises to nothing counts as empty.
   void Build(const TArrayOfArrayOfString& table, std::size_t firstRow, std::size_t records,
-             const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty, bool ignoreCase);
+             const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty, bool ignoreCase,
+             const TMatchOptions& match = {});
   // For tests: keys given as they are.
   void Assign(const std::vector<std::u16string>& keys);
 
@@ -35,6 +41,10 @@ class TDuplicateKeys {
   }
 
  private:
+  void BuildNormalized(const TArrayOfArrayOfString& table, std::size_t firstRow,
+                       std::size_t records, const std::vector<TKeyColumn>& keyColumns,
+                       bool ignoreEmpty, bool ignoreCase, const TMatchOptions& match);
+
   std::u16string text_;
   std::vector<std::size_t> ends_;
 };
@@ -42,7 +52,7 @@ class TDuplicateKeys {
 // One record's key, built into `key` (its old content is dropped, its memory reused).
 void BuildRecordKey(const TArrayOfArrayOfString& table, std::size_t row,
                     const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty, bool ignoreCase,
-                    std::u16string& key);
+                    std::u16string& key, const TMatchOptions& match = {});
 
 // An entry of the sort list of the merge-sort detection.
 struct TSortNode {
@@ -51,23 +61,29 @@ struct TSortNode {
   bool Dup;
 };
 
-// Sets Visible, Grouped and Checked on the members of every group; records outside the
-// groups are not touched (the caller resets every record first). records.size() must be
-// keys.Count().
-//
-// Groups by the collator's sort keys, computed once per distinct key text. With groupOf,
-// also gives each record's group number (kNoGroup for records in no group).
-inline constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
+// Groups by the collator's sort keys, computed once per distinct key text.
+TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty);
+
+// Sets Visible, Grouped and Checked on the members of every group of two or more;
+// records outside them are not touched (the caller resets every record first).
+// records.size() must be the grouping's size. Within a group, in record order, each run
+// of members with identical key texts keeps one member unchecked (which one: `keep`;
+// with TKeep::Complete, the one with the highest `completeness`, per record, the first
+// of them on a tie) and checks the others. With checksOnly, only Checked is set.
+void MarkGroups(const TGrouping& grouping, TKeep keep,
+                const std::vector<std::uint32_t>& completeness,
+                std::vector<TRecordEntry>& records, bool checksOnly = false);
+
+// GroupRecords and MarkGroups keeping the first member of each run. With groupOf, also
+// gives each record's group.
 void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,
                     std::vector<TRecordEntry>& records,
                     std::vector<std::uint32_t>* groupOf = nullptr);
-// The same marking for records whose groups are known already (equal numbers: keys that
-// compare equal).
-void MarkDuplicatesInGroups(const TDuplicateKeys& keys, const std::vector<std::uint32_t>& groupOf,
-                            std::vector<TRecordEntry>& records);
+
 // The same result by a stable top-down merge sort with the locale comparison and a walk
 // over the sorted list: slower, kept as the reference the fast path must match.
 void MarkDuplicatesByMergeSort(const TDuplicateKeys& keys, bool ignoreEmpty,
-                               std::vector<TRecordEntry>& records);
+                               std::vector<TRecordEntry>& records, TKeep keep = TKeep::First,
+                               const std::vector<std::uint32_t>& completeness = {});
 
 }  // namespace zd

@@ -75,10 +75,10 @@ TEST_F(CliTest, JsonHoldsTheWholeDocument) {
                        "[\"Jan \\\"J\\\"\",\"\"]],\n"
                        "\"columns\":[\"#\",\"jméno\",\"obec\"],\n"
                        "\"records\":[\n"
-                       "[true,false,true],\n"
-                       "[false,false,false],\n"
-                       "[true,true,true],\n"
-                       "[false,false,false]],\n"
+                       "[true,false,true,1],\n"
+                       "[false,false,false,null],\n"
+                       "[true,true,true,1],\n"
+                       "[false,false,false,null]],\n"
                        "\"status\":[\"Záznamů: 4\",\"Duplicitních: 2\",\"\"]}\n");
 }
 
@@ -109,6 +109,48 @@ TEST_F(CliTest, DeleteAndOutputWriteTheRemainingTable) {
   Run("--sep , --quote \"'\" --output '" + out + "' '" +
       Write("c.csv", "\xEF\xBB\xBFid,x\r\n1,\xC5\xA1\r\n") + "'");
   EXPECT_EQ(Read(out), "'id','x'\r\n'1','\x9A'\r\n");
+}
+
+// Three ways of writing one person in one town; the record with a note should stay, and
+// the other two go to the file of removed records.
+TEST_F(CliTest, MatchingOptionsKeepTheCompleteRecordAndSaveTheRemovedOnes) {
+  const std::string file = Write("p.csv",
+                                 "\xEF\xBB\xBFjméno;obec;pozn\r\n"
+                                 "Nováková Jana;Praha 1;\r\n"
+                                 "Eva;Brno;\r\n"
+                                 "Jana Novakova;Praha,1;volat\r\n"
+                                 "jana  NOVÁKOVÁ;praha-1;\r\n");
+  const std::string removed = (dir_ / "removed.csv").string();
+  const std::string options = "--key 1 --key 2 --ignore-accents --ignore-spacing --any-word-order ";
+
+  const Result plain = Run("--json --key 1 --key 2 '" + file + "'");
+  EXPECT_NE(plain.out.find("\"Duplicitních: 0\""), std::string::npos) << plain.out;
+
+  const struct {
+    const char* keep;
+    const char* records;
+  } cases[] = {
+      {"first", "[true,false,true,1],\n[false,false,false,null],\n[true,true,true,1],\n"
+                "[true,true,true,1]]"},
+      {"last", "[true,true,true,1],\n[false,false,false,null],\n[true,true,true,1],\n"
+               "[true,false,true,1]]"},
+      {"complete", "[true,true,true,1],\n[false,false,false,null],\n[true,false,true,1],\n"
+                   "[true,true,true,1]]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keep);
+    const Result r = Run("--json " + options + "--keep " + c.keep + " '" + file + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("\"records\":[\n") + c.records), std::string::npos) << r.out;
+  }
+
+  const Result r = Run(options + "--keep complete --delete --utf8 --removed-output '" + removed +
+                       "' '" + file + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(removed),
+            "\xEF\xBB\xBF\"jméno\";\"obec\";\"pozn\"\r\n"
+            "\"Nováková Jana\";\"Praha 1\";\"\"\r\n"
+            "\"jana  NOVÁKOVÁ\";\"praha-1\";\"\"\r\n");
 }
 
 TEST_F(CliTest, OneRecordViewAndNumberedColumns) {
@@ -161,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "zdvojky-cli: --key Nic: no such column"},
         FailureCase{"key_number_out_of_range", "--key 3 DIR/list.csv", 2,
                     "zdvojky-cli: --key 3: no such column"},
+        FailureCase{"unknown_keep", "--keep best DIR/list.csv", 2,
+                    "zdvojky-cli: --keep takes first, last or complete: best"},
         FailureCase{"bad_record_number", "--one x DIR/list.csv", 2, "zdvojky-cli: record number"},
         // A sheet number is 16 bits wide: a larger one must not wrap round to another sheet.
         FailureCase{"sheet_number_too_large", "--sheet 65537 DIR/list.csv", 2,
