@@ -183,10 +183,13 @@ TEST(MarkDuplicates, MatchesMergeSortOnLookAlikeKeys) {
     }
     TDuplicateKeys duplicateKeys;
     duplicateKeys.Assign(keys);
+    const TKeep keep = static_cast<TKeep>(round / 2 % 3);
+    std::vector<std::uint32_t> completeness(count);
+    for (std::uint32_t& filled : completeness) filled = random() % 3;
     std::vector<TRecordEntry> fast(count, TRecordEntry{false, false, false});
     std::vector<TRecordEntry> reference = fast;
-    MarkDuplicates(duplicateKeys, ignoreEmpty, fast);
-    MarkDuplicatesByMergeSort(duplicateKeys, ignoreEmpty, reference);
+    MarkGroups(GroupRecords(duplicateKeys, ignoreEmpty), keep, completeness, fast);
+    MarkDuplicatesByMergeSort(duplicateKeys, ignoreEmpty, reference, keep, completeness);
     for (std::size_t i = 0; i < count; ++i) {
       SCOPED_TRACE("round " + std::to_string(round) + " record " + std::to_string(i));
       EXPECT_EQ(fast[i].Visible, reference[i].Visible);
@@ -292,8 +295,9 @@ namespace {
 // fresh run on the remaining table gives.
 TEST(MarkDuplicates, RerunAfterDeletionMatchesAFreshRun) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
-  const std::vector<std::u16string> pieces = {u"a", u"A", u"\u00E9", u"e\u0301", u"\u00AD",
-                                              u"b", u"",  u"ch",     u"\u0159"};
+  const std::vector<std::u16string> pieces = {u"a",   u"A", u"\u00E9", u"e\u0301", u"\u00AD",
+                                              u"b",   u"",  u"ch",     u"\u0159",  u"a b",
+                                              u"b-a", u"r"};
   std::mt19937 random(99);
   test::TempDir dir;
   for (int round = 0; round < 20; ++round) {
@@ -307,6 +311,10 @@ TEST(MarkDuplicates, RerunAfterDeletionMatchesAFreshRun) {
     TDupDocument document(host);
     document.IgnoreCase = round % 2 == 0;
     document.IgnoreEmpty = round % 3 == 0;
+    document.IgnoreAccents = round % 4 < 2;
+    document.IgnoreSpacing = round % 5 < 2;
+    document.AnyWordOrder = round % 7 < 3;
+    document.Keep = static_cast<TKeep>(round % 3);
     document.OpenFile(test::WriteCsv(dir, "r" + std::to_string(round) + ".csv", rows));
     document.AddKeyColumns({1, 2});
     for (std::size_t i = 0; i < document.Records().size(); ++i) {
@@ -320,6 +328,10 @@ TEST(MarkDuplicates, RerunAfterDeletionMatchesAFreshRun) {
     TDupDocument fresh(host);
     fresh.IgnoreCase = document.IgnoreCase;
     fresh.IgnoreEmpty = document.IgnoreEmpty;
+    fresh.IgnoreAccents = document.IgnoreAccents;
+    fresh.IgnoreSpacing = document.IgnoreSpacing;
+    fresh.AnyWordOrder = document.AnyWordOrder;
+    fresh.Keep = document.Keep;
     fresh.Utf8 = true;
     fresh.OpenFile(saved);
     fresh.AddKeyColumns({1, 2});
