@@ -180,14 +180,24 @@ void TfrmZdvojky::createActions() {
   acDelDups_ = make("acDelDups", QStringLiteral("Odstranit"),
                     QStringLiteral("Odstranit označené záznamy, které jsou zobrazeny v seznamu"),
                     QIcon(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  acSaveRemoved_ = make("acSaveRemoved", QStringLiteral("Uložit odstraněné…"),
+                        QStringLiteral("Uložit záznamy odstraněné od otevření souboru"), QIcon(),
+                        QKeySequence());
+  acGroupOrder_ = make("acGroupOrder", QStringLiteral("Řadit podle skupin"),
+                       QStringLiteral("Zobrazit záznamy skupinu po skupině"), QIcon(),
+                       QKeySequence());
   acDup_->setCheckable(true);
   acDup_->setEnabled(false);
+  acGroupOrder_->setCheckable(true);
+  acSaveRemoved_->setEnabled(false);
 
   connect(acOpen_, &QAction::triggered, this, &TfrmZdvojky::acOpenExecute);
   connect(acSave_, &QAction::triggered, this, &TfrmZdvojky::acSaveExecute);
   connect(acDup_, &QAction::triggered, this, &TfrmZdvojky::acDupExecute);
   connect(acDelDups_, &QAction::triggered, this, &TfrmZdvojky::acDelDupsExecute);
   connect(acExit_, &QAction::triggered, this, &TfrmZdvojky::acExitExecute);
+  connect(acSaveRemoved_, &QAction::triggered, this, &TfrmZdvojky::acSaveRemovedExecute);
+  connect(acGroupOrder_, &QAction::toggled, this, &TfrmZdvojky::acGroupOrderExecute);
 }
 
 void TfrmZdvojky::createMenu() {
@@ -197,8 +207,12 @@ void TfrmZdvojky::createMenu() {
   miFile_->setObjectName(QStringLiteral("miFile"));
   miFile_->addAction(acOpen_);
   miFile_->addAction(acSave_);
+  miFile_->addAction(acSaveRemoved_);
   miFile_->addSeparator();
   miFile_->addAction(acExit_);
+  miView_ = mmMain->addMenu(QStringLiteral("&Zobrazit"));
+  miView_->setObjectName(QStringLiteral("miView"));
+  miView_->addAction(acGroupOrder_);
   miTools_ = mmMain->addMenu(QStringLiteral("&Nástroje"));
   miTools_->setObjectName(QStringLiteral("miTools"));
   miTools_->addAction(acDup_);
@@ -246,7 +260,7 @@ QWidget* TfrmZdvojky::createCommandBar() {
 QWidget* TfrmZdvojky::createOptionsPanel() {
   pOptions_ = new QFrame(this);
   pOptions_->setObjectName(QStringLiteral("pOptions"));
-  pOptions_->setFixedHeight(px(82));
+  pOptions_->setFixedHeight(px(104));
   auto* grid = new QGridLayout(pOptions_);
   grid->setContentsMargins(px(8), px(4), px(8), px(4));
   grid->setHorizontalSpacing(px(8));
@@ -379,6 +393,29 @@ QWidget* TfrmZdvojky::createOptionsPanel() {
   connect(cbUTF8_, &QCheckBox::toggled, this, &TfrmZdvojky::cbSepChange);
   connect(cbIgnoreCase_, &QCheckBox::toggled, this, &TfrmZdvojky::cbIgnoreCaseClick);
   connect(cbIgnoreEmpty_, &QCheckBox::toggled, this, &TfrmZdvojky::cbIgnoreCaseClick);
+  // The matching options, under the two above; like them, a change reruns detection.
+  cbIgnoreAccents_ = check("cbIgnoreAccents", QStringLiteral("Ignorovat diakritiku"), false);
+  cbIgnoreAccents_->setToolTip(QStringLiteral("Porovnávat bez háčků a čárek: Novák = Novak"));
+  cbIgnoreSpacing_ =
+      check("cbIgnoreSpacing", QStringLiteral("Ignorovat mezery a interpunkci"), false);
+  cbIgnoreSpacing_->setToolTip(QStringLiteral("Porovnávat bez mezer a interpunkce: Praha 1 = Praha1"));
+  cbAnyWordOrder_ = check("cbAnyWordOrder", QStringLiteral("Na pořadí slov nezáleží"), false);
+  cbAnyWordOrder_->setToolTip(
+      QStringLiteral("Porovnávat slova v libovolném pořadí: Jana Nováková = Nováková Jana"));
+  for (QCheckBox* box : {cbIgnoreAccents_, cbIgnoreSpacing_, cbAnyWordOrder_})
+    connect(box, &QCheckBox::toggled, this, &TfrmZdvojky::cbIgnoreCaseClick);
+  lbKeep_ = new QLabel(QStringLiteral("Ponechat:"), pOptions_);
+  lbKeep_->setObjectName(QStringLiteral("lbKeep"));
+  cbKeep_ = new QComboBox(pOptions_);
+  cbKeep_->setObjectName(QStringLiteral("cbKeep"));
+  // In the order of TKeep.
+  cbKeep_->addItems({QStringLiteral("první"), QStringLiteral("poslední"),
+                     QStringLiteral("nejúplnější")});
+  cbKeep_->setToolTip(QStringLiteral(
+      "Který ze stejně zapsaných záznamů skupiny zůstane neoznačený (nejúplnější: s nejvíce "
+      "vyplněnými hodnotami)"));
+  lbKeep_->setBuddy(cbKeep_);
+  connect(cbKeep_, &QComboBox::currentIndexChanged, this, &TfrmZdvojky::cbKeepChange);
 
   auto* checks = new QHBoxLayout();
   checks->setSpacing(px(16));
@@ -389,6 +426,19 @@ QWidget* TfrmZdvojky::createOptionsPanel() {
   checks->addStretch(1);
   grid->addLayout(checks, 2, 0, 1, 5);
   grid->setRowMinimumHeight(2, cbHasHeader_->sizeHint().height() + px(4));
+
+  auto* matching = new QHBoxLayout();
+  matching->setSpacing(px(16));
+  matching->addWidget(cbIgnoreAccents_);
+  matching->addWidget(cbIgnoreSpacing_);
+  matching->addWidget(cbAnyWordOrder_);
+  matching->addStretch(1);
+  auto* keep = new QHBoxLayout();
+  keep->setSpacing(px(4));
+  keep->addWidget(lbKeep_);
+  keep->addWidget(cbKeep_);
+  matching->addLayout(keep);
+  grid->addLayout(matching, 3, 0, 1, 5);
   return pOptions_;
 }
 
@@ -409,6 +459,12 @@ QWidget* TfrmZdvojky::createPathBar() {
   bold.setBold(true);
   lbFilePath_->setFont(bold);
   row->addWidget(lbFilePath_, 1);
+  // A view option beside the grid it orders; the menu Zobrazit carries it too.
+  cbGroupOrder_ = new QCheckBox(QStringLiteral("Řadit podle skupin"), pPath_);
+  cbGroupOrder_->setObjectName(QStringLiteral("cbGroupOrder"));
+  cbGroupOrder_->setToolTip(acGroupOrder_->statusTip());
+  connect(cbGroupOrder_, &QCheckBox::toggled, acGroupOrder_, &QAction::setChecked);
+  row->addWidget(cbGroupOrder_);
   return pPath_;
 }
 
@@ -433,7 +489,10 @@ void TfrmZdvojky::setTabOrders() {
   for (QToolButton* b : dupColButtons_) order.push_back(b);
   for (QWidget* w : {static_cast<QWidget*>(cbHasHeader_), static_cast<QWidget*>(cbUTF8_),
                      static_cast<QWidget*>(cbIgnoreCase_), static_cast<QWidget*>(cbIgnoreEmpty_),
-                     static_cast<QWidget*>(vstTable_)})
+                     static_cast<QWidget*>(cbIgnoreAccents_),
+                     static_cast<QWidget*>(cbIgnoreSpacing_),
+                     static_cast<QWidget*>(cbAnyWordOrder_), static_cast<QWidget*>(cbKeep_),
+                     static_cast<QWidget*>(cbGroupOrder_), static_cast<QWidget*>(vstTable_)})
     order.push_back(w);
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
@@ -469,6 +528,10 @@ void TfrmZdvojky::pushOptions() {
   doc_.Sheet = edSheet_->value();
   doc_.IgnoreCase = cbIgnoreCase_->isChecked();
   doc_.IgnoreEmpty = cbIgnoreEmpty_->isChecked();
+  doc_.IgnoreAccents = cbIgnoreAccents_->isChecked();
+  doc_.IgnoreSpacing = cbIgnoreSpacing_->isChecked();
+  doc_.AnyWordOrder = cbAnyWordOrder_->isChecked();
+  doc_.Keep = static_cast<TKeep>(std::max(0, cbKeep_->currentIndex()));
   // The header option is handed over only with its own command, which rebuilds the
   // records: the record-to-row mapping must never change under the records.
 }
@@ -525,6 +588,46 @@ void TfrmZdvojky::acSaveExecute() {
   });
 }
 
+void TfrmZdvojky::acSaveRemovedExecute() {
+  if (busy_ || doc_.Removed().Count() == 0) return;
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("sdRemoved"));
+  dialog.setWindowTitle(QStringLiteral("Uložit odstraněné záznamy"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(saveFilters());
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  const QFileInfo suggested(toQString(doc_.SuggestedSaveName()) +
+                            QStringLiteral(" - odstraněné"));
+  dialog.setDirectory(suggested.absolutePath());
+  dialog.selectFile(suggested.fileName());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString fileName = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+  run([&] {
+    SetWaitCursor(true);
+    const bool saved = doc_.SaveRemovedToFile(toU16(fileName));
+    SetWaitCursor(false);
+    // A file the user asked for that is not there must not go unnoticed.
+    if (!saved) ShowMessage(u"Soubor se nepodařilo uložit!\r\n\r\n" + toU16(fileName));
+  });
+}
+
+void TfrmZdvojky::cbKeepChange() { run([&] { doc_.KeepChanged(); }); }
+
+void TfrmZdvojky::acGroupOrderExecute(bool on) {
+  {
+    const QSignalBlocker blocker(cbGroupOrder_);
+    cbGroupOrder_->setChecked(on);
+  }
+  if (busy_) return;  // the model takes the order at the end of the operation
+  captureColumns();
+  model_->beginDocumentChange();
+  model_->setGroupOrder(on);
+  refreshFromDocument();
+  if (const auto record = doc_.FocusedRecord()) scrollRecordIntoView(*record);
+}
+
 void TfrmZdvojky::acDupExecute() { run([&] { doc_.ToggleDupDisplay(); }); }
 
 void TfrmZdvojky::acDelDupsExecute() { run([&] { doc_.DeleteCheckedRecords(); }); }
@@ -562,10 +665,10 @@ void TfrmZdvojky::vstTableCurrentChanged(const QModelIndex& current, const QMode
     doc_.SetFocus(std::nullopt, doc_.FocusedColumn());
     return;
   }
-  const int columns = model_->columnCount();
-  if (current.column() == 0 && columns > 1) {
-    // The row-number column takes no focus: the record is focused in the column that
-    // was focused before.
+  const int columns = model_->documentColumnCount();
+  if ((current.column() == 0 || current.column() >= columns) && columns > 1) {
+    // The row-number and group columns take no focus: the record is focused in the
+    // column that was focused before.
     const int column = std::clamp(int(doc_.FocusedColumn()), 1, columns - 1);
     vstTable_->selectionModel()->setCurrentIndex(model_->index(current.row(), column),
                                                  QItemSelectionModel::NoUpdate);
@@ -577,6 +680,7 @@ void TfrmZdvojky::vstTableCurrentChanged(const QModelIndex& current, const QMode
 // ---- Showing the document ----
 
 void TfrmZdvojky::refreshFromDocument() {
+  model_->setGroupOrder(acGroupOrder_->isChecked());
   model_->endDocumentChange();
   const auto& columns = doc_.Columns();
   bool sameColumns = columns.size() == columnTexts_.size();
@@ -584,6 +688,7 @@ void TfrmZdvojky::refreshFromDocument() {
     sameColumns = columns[i].Text == columnTexts_[i];
   for (std::size_t i = 0; i < columns.size(); ++i)
     vstTable_->setColumnWidth(int(i), sameColumns ? columnWidths_[i] : px(columns[i].Width));
+  placeGroupColumn();
   syncWidgets();
   if (pendingScroll_) scrollRecordIntoView(*std::exchange(pendingScroll_, std::nullopt));
 }
@@ -594,7 +699,7 @@ void TfrmZdvojky::syncWidgets() {
     return;
   }
   // The document changed its records without announcing a bulk change: show it anew.
-  if (std::size_t(model_->columnCount()) != doc_.Columns().size() ||
+  if (std::size_t(model_->documentColumnCount()) != doc_.Columns().size() ||
       model_->recordCount() != doc_.Records().size()) {
     captureColumns();
     refreshFromDocument();
@@ -607,6 +712,7 @@ void TfrmZdvojky::syncWidgets() {
   acDup_->setEnabled(doc_.DupEnabled());
   acDup_->setChecked(doc_.DupDisplay());
   acSave_->setEnabled(doc_.SaveEnabled());
+  acSaveRemoved_->setEnabled(doc_.Removed().Count() > 0);
   {
     const QSignalBlocker blocker(cbOneDup_);
     cbOneDup_->setChecked(doc_.OneDup());
@@ -669,7 +775,7 @@ void TfrmZdvojky::syncCurrent() {
   QItemSelectionModel* selection = vstTable_->selectionModel();
   std::optional<int> row;
   if (const auto record = doc_.FocusedRecord()) row = model_->rowOfRecord(*record);
-  const int columns = model_->columnCount();
+  const int columns = model_->documentColumnCount();
 
   syncing_ = true;
   // Showing the document's cursor is not a reason to scroll; the document asks for
@@ -702,10 +808,21 @@ void TfrmZdvojky::scrollRecordIntoView(std::size_t record) {
   sideways->setValue(keep);
 }
 
+void TfrmZdvojky::placeGroupColumn() {
+  const int column = model_->groupColumn();
+  if (column < 0) return;
+  QHeaderView* header = vstTable_->horizontalHeader();
+  // A reset puts every column back in its own place.
+  if (header->visualIndex(column) != 1) header->moveSection(header->visualIndex(column), 1);
+  vstTable_->setColumnWidth(column, std::max(px(56), vstTable_->fontMetrics().horizontalAdvance(
+                                                         QStringLiteral("Skupina")) +
+                                                         px(12)));
+}
+
 void TfrmZdvojky::captureColumns() {
   columnTexts_.clear();
   columnWidths_.clear();
-  for (int i = 0; i < model_->columnCount(); ++i) {
+  for (int i = 0; i < model_->documentColumnCount(); ++i) {
     columnTexts_.push_back(toU16(model_->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString()));
     columnWidths_.push_back(vstTable_->columnWidth(i));
   }

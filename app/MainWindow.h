@@ -48,6 +48,7 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
  public slots:
   void acOpenExecute();
   void acSaveExecute();
+  void acSaveRemovedExecute();
   void acDupExecute();
   void acDelDupsExecute();
   void acExitExecute();
@@ -55,6 +56,8 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void cbHasHeaderClick();
   void cbIgnoreCaseClick();
   void cbOneDupClick();
+  void cbKeepChange();
+  void acGroupOrderExecute(bool on);
   void sbAddColClick();
   void btnDupColsButtonClicked(int index);
 
@@ -100,6 +103,8 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void syncCurrent();
   void scrollRecordIntoView(std::size_t record);
   void captureColumns();
+  // The "Skupina" column next to the row numbers, narrow, whenever the model shows it.
+  void placeGroupColumn();
   // A size of the design, grown with the desktop's font.
   int px(int designPixels) const;
 
@@ -124,7 +129,10 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   QAction* acDup_ = nullptr;
   QAction* acDelDups_ = nullptr;
   QAction* acExit_ = nullptr;
+  QAction* acSaveRemoved_ = nullptr;
+  QAction* acGroupOrder_ = nullptr;
   QMenu* miFile_ = nullptr;
+  QMenu* miView_ = nullptr;
   QMenu* miTools_ = nullptr;
 
   QFrame* pTop_ = nullptr;
@@ -151,6 +159,12 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   QCheckBox* cbUTF8_ = nullptr;
   QCheckBox* cbIgnoreCase_ = nullptr;
   QCheckBox* cbIgnoreEmpty_ = nullptr;
+  QCheckBox* cbIgnoreAccents_ = nullptr;
+  QCheckBox* cbIgnoreSpacing_ = nullptr;
+  QCheckBox* cbAnyWordOrder_ = nullptr;
+  QLabel* lbKeep_ = nullptr;
+  QComboBox* cbKeep_ = nullptr;
+  QCheckBox* cbGroupOrder_ = nullptr;
 
   QFrame* pPath_ = nullptr;
   QLabel* lbFilePath_ = nullptr;

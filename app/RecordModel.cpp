@@ -21,7 +21,9 @@ void RecordModel::beginDocumentChange() {
   beginResetModel();
   changing_ = true;
   rows_.clear();
+  rowOf_.clear();
   columns_ = 0;
+  groupColumn_ = false;
 }
 
 void RecordModel::endDocumentChange() {
@@ -31,19 +33,55 @@ void RecordModel::endDocumentChange() {
   endResetModel();
 }
 
+void RecordModel::setGroupOrder(bool on) {
+  if (on == groupOrder_) return;
+  const bool wasChanging = changing_;
+  if (!wasChanging) beginResetModel();
+  groupOrder_ = on;
+  if (!wasChanging) {
+    rebuildRows();
+    endResetModel();
+  }
+}
+
 void RecordModel::rebuildRows() {
   const auto& records = doc_.Records();
   rows_.clear();
+  rowOf_.clear();
   rows_.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i)
     if (records[i].Visible) rows_.push_back(std::uint32_t(i));
+  records_ = records.size();
+  documentColumns_ = int(doc_.Columns().size());
+  const std::vector<std::uint32_t>& groups = doc_.GroupNumbers();
+  groupColumn_ = groupOrder_ && groups.size() == records.size() && !groups.empty();
+  columns_ = documentColumns_ + (groupColumn_ ? 1 : 0);
+  if (groupColumn_) {
+    // A counting sort by group number keeps record order within each group; number 0
+    // (no group) goes last.
+    const std::size_t groupCount = doc_.GroupSizes().size();
+    std::vector<std::uint32_t> start(groupCount + 2, 0);
+    auto slot = [&](std::uint32_t record) {
+      const std::uint32_t n = groups[record];
+      return n == 0 ? groupCount : std::size_t(n) - 1;
+    };
+    for (std::uint32_t record : rows_) ++start[slot(record) + 1];
+    for (std::size_t g = 1; g < start.size(); ++g) start[g] += start[g - 1];
+    std::vector<std::uint32_t> ordered(rows_.size());
+    for (std::uint32_t record : rows_) ordered[start[slot(record)]++] = record;
+    rows_ = std::move(ordered);
+    rowOf_.assign(records.size(), -1);
+    for (std::size_t row = 0; row < rows_.size(); ++row) rowOf_[rows_[row]] = std::int32_t(row);
+  }
   // Keep the allocation proportionate after a large table was replaced by a small one.
   if (rows_.capacity() > 2 * rows_.size() + 1024) rows_.shrink_to_fit();
-  records_ = records.size();
-  columns_ = int(doc_.Columns().size());
 }
 
 std::optional<int> RecordModel::rowOfRecord(std::size_t record) const {
+  if (groupColumn_) {
+    if (record >= rowOf_.size() || rowOf_[record] < 0) return std::nullopt;
+    return rowOf_[record];
+  }
   const auto it = std::lower_bound(rows_.begin(), rows_.end(), record);
   if (it == rows_.end() || *it != record) return std::nullopt;
   return int(it - rows_.begin());
@@ -64,6 +102,15 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const {
   // A record removed behind the model's back (outside a bulk change) shows nothing rather
   // than reading past the end.
   if (record >= doc_.Records().size()) return {};
+  if (index.column() == groupColumn()) {
+    const std::uint32_t number =
+        record < doc_.GroupNumbers().size() ? doc_.GroupNumbers()[record] : 0;
+    if (number == 0 || number > doc_.GroupSizes().size()) return {};
+    if (role == Qt::DisplayRole)
+      return QStringLiteral("%1 / %2").arg(number).arg(doc_.GroupSizes()[number - 1]);
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignCenter);
+    return {};
+  }
   const bool fixed = index.column() == 0;
   switch (role) {
     case Qt::DisplayRole:
@@ -84,6 +131,11 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const {
 
 QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= columns_) return {};
+  if (section == groupColumn()) {
+    if (role == Qt::DisplayRole) return QStringLiteral("Skupina");
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignCenter);
+    return {};
+  }
   if (role == Qt::DisplayRole) return toQString(doc_.Columns()[std::size_t(section)].Text);
   if (role == Qt::TextAlignmentRole && section == 0)
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

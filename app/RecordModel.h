@@ -1,7 +1,7 @@
 #pragma once
 // The table view's model: an adapter that shows the document's visible records, one row
-// each, in record order. It owns nothing: the window owns the document and tells the
-// model when the document changed in bulk.
+// each, in record order or group by group. It owns nothing: the window owns the document
+// and tells the model when the document changed in bulk.
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -27,6 +27,18 @@ class RecordModel : public QAbstractTableModel {
   void endDocumentChange();
   bool changing() const { return changing_; }
 
+  // Group order: the rows go group by group (groups in the order of their first members,
+  // members in record order; records in no group last), with a "Skupina" column of each
+  // record's group number and size, as long as the document has groups. Off: record
+  // order, no such column. One reset.
+  void setGroupOrder(bool on);
+  bool groupOrder() const { return groupOrder_; }
+  // The "Skupina" column comes after the document's columns (the view moves it next to
+  // the row numbers), so that every other column has the document's number; -1 when it
+  // is not shown.
+  int groupColumn() const { return groupColumn_ ? documentColumns_ : -1; }
+  int documentColumnCount() const { return documentColumns_; }
+
   // Row of a record, or nothing when the record is hidden (or out of range).
   std::optional<int> rowOfRecord(std::size_t record) const;
   std::size_t recordOfRow(int row) const { return rows_[std::size_t(row)]; }
@@ -44,10 +56,15 @@ class RecordModel : public QAbstractTableModel {
   void rebuildRows();
 
   TDupDocument& doc_;
-  // Visible row -> record index, ascending, so the reverse look-up is a binary search.
+  // Visible row -> record index: ascending in record order, so the reverse look-up is a
+  // binary search; in group order the reverse look-up has a table of its own.
   std::vector<std::uint32_t> rows_;
+  std::vector<std::int32_t> rowOf_;  // record -> row, -1 when hidden; group order only
   std::size_t records_ = 0;
   int columns_ = 0;
+  int documentColumns_ = 0;
+  bool groupOrder_ = false;
+  bool groupColumn_ = false;
   bool changing_ = false;
   QColor fixedBackground_;
 };

@@ -83,6 +83,35 @@ void BM_FindDuplicates(benchmark::State& state) {
 }
 BENCHMARK(BM_FindDuplicates)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
+// The same with the three matching options off (0) and on (1), side by side: with them on,
+// every key value is normalised before its key is built.
+void BM_FindDuplicatesMatching(benchmark::State& state) {
+  if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");
+  zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
+  Opened opened;
+  if (!opened.Open()) return state.SkipWithError("open failed");
+  const bool on = state.range(0) != 0;
+  opened.document.IgnoreAccents = on;
+  opened.document.IgnoreSpacing = on;
+  opened.document.AnyWordOrder = on;
+  for (auto _ : state) {
+    state.PauseTiming();
+    opened.document.HeaderChanged();
+    state.ResumeTiming();
+    opened.document.AddKeyColumns(kKeyColumns);
+  }
+  state.counters["duplicates"] = static_cast<double>(
+      std::count_if(opened.document.Records().begin(), opened.document.Records().end(),
+                    [](const zd::TRecordEntry& r) { return r.Grouped; }));
+}
+BENCHMARK(BM_FindDuplicatesMatching)
+    ->ArgName("options")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7);
+
 // The rerun on unchanged keys, as after a deletion: the groups of the first run are reused.
 void BM_FindDuplicatesAgain(benchmark::State& state) {
   if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");

@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <optional>
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
@@ -76,6 +77,8 @@ class TestFrmZdvojky : public QObject {
   void ctrlDelDeletesCheckedRecordsAndStripRemovesKeyColumn();
   void manyKeyColumnsStayReachableInStrip();
   void optionChangesReopenOrRebuild();
+  void groupOrderListsGroupsSideBySide();
+  void matchingOptionsAndKeepRerunFromTheWindow();
 
  private:
   void openWindow(const QString& path);
@@ -184,6 +187,20 @@ void TestFrmZdvojky::controlsStartAsDesigned_data() {
   row("cbIgnoreCase", "checked", true);
   row("cbIgnoreEmpty", "text", QStringLiteral("Ignorovat záznamy s prázdnými sloupci"));
   row("cbIgnoreEmpty", "checked", false);
+  row("cbIgnoreAccents", "text", QStringLiteral("Ignorovat diakritiku"));
+  row("cbIgnoreAccents", "checked", false);
+  row("cbIgnoreSpacing", "text", QStringLiteral("Ignorovat mezery a interpunkci"));
+  row("cbIgnoreSpacing", "checked", false);
+  row("cbAnyWordOrder", "text", QStringLiteral("Na pořadí slov nezáleží"));
+  row("cbAnyWordOrder", "checked", false);
+  row("lbKeep", "text", QStringLiteral("Ponechat:"));
+  row("cbKeep", "currentText", QStringLiteral("první"));
+  row("cbGroupOrder", "text", QStringLiteral("Řadit podle skupin"));
+  row("cbGroupOrder", "checked", false);
+  row("acGroupOrder", "text", QStringLiteral("Řadit podle skupin"));
+  row("acGroupOrder", "checked", false);
+  row("acSaveRemoved", "text", QStringLiteral("Uložit odstraněné…"));
+  row("acSaveRemoved", "enabled", false);
   row("lbFilePath", "text", QStringLiteral("Soubor ..."));
   row("frmZdvojky", "windowTitle", QStringLiteral("Zdvojky"));
 }
@@ -206,7 +223,9 @@ void TestFrmZdvojky::keyboardOrderAndMenus() {
       QStringLiteral("agbExit"),     QStringLiteral("cbOneDup"),     QStringLiteral("cbQuote"),
       QStringLiteral("cbSep"),       QStringLiteral("edSheet"),      QStringLiteral("sbAddCol"),
       QStringLiteral("cbHasHeader"), QStringLiteral("cbUTF8"),       QStringLiteral("cbIgnoreCase"),
-      QStringLiteral("cbIgnoreEmpty"), QStringLiteral("vstTable")};
+      QStringLiteral("cbIgnoreEmpty"), QStringLiteral("cbIgnoreAccents"),
+      QStringLiteral("cbIgnoreSpacing"), QStringLiteral("cbAnyWordOrder"),
+      QStringLiteral("cbKeep"), QStringLiteral("cbGroupOrder"), QStringLiteral("vstTable")};
   QStringList order;
   QWidget* w = child<QWidget>("agbOpen");
   for (int guard = 0; guard < 200 && order.size() < expected.size(); ++guard) {
@@ -227,9 +246,12 @@ void TestFrmZdvojky::keyboardOrderAndMenus() {
   };
   const auto* file = child<QMenu>("miFile");
   const auto* tools = child<QMenu>("miTools");
+  const auto* view = child<QMenu>("miView");
   QCOMPARE(file->title().remove(QLatin1Char('&')), QStringLiteral("Soubor"));
   QCOMPARE(tools->title().remove(QLatin1Char('&')), QStringLiteral("Nástroje"));
-  QCOMPARE(names(file), QStringList({"acOpen", "acSave", "-", "acExit"}));
+  QCOMPARE(view->title().remove(QLatin1Char('&')), QStringLiteral("Zobrazit"));
+  QCOMPARE(names(file), QStringList({"acOpen", "acSave", "acSaveRemoved", "-", "acExit"}));
+  QCOMPARE(names(view), QStringList({"acGroupOrder"}));
   QCOMPARE(names(tools), QStringList({"acDup", "acDelDups"}));
 }
 
@@ -555,6 +577,73 @@ void TestFrmZdvojky::optionChangesReopenOrRebuild() {
            QStringLiteral("2."));
   QCOMPARE(window_->model()->data(index(0, kSurname), Qt::DisplayRole).toString(),
            QStringLiteral("Příjmení"));
+}
+
+void TestFrmZdvojky::groupOrderListsGroupsSideBySide() {
+  doubleClick(0, kFirstName);  // Jan at 0, 2 and 4; Petr at 1 and 5
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 1, 2, 4, 5}));
+  const zd::RecordModel* model = window_->model();
+  QCOMPARE(model->columnCount(), 4);
+
+  QTest::mouseClick(child<QCheckBox>("cbGroupOrder"), Qt::LeftButton);
+  QVERIFY(child<QAction>("acGroupOrder")->isChecked());
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 2, 4, 1, 5}));
+  const int group = model->groupColumn();
+  QCOMPARE(group, 4);
+  QCOMPARE(window_->table()->horizontalHeader()->visualIndex(group), 1);
+  QCOMPARE(model->headerData(group, Qt::Horizontal, Qt::DisplayRole).toString(),
+           QStringLiteral("Skupina"));
+  QCOMPARE(model->data(index(2, group), Qt::DisplayRole).toString(), QStringLiteral("1 / 3"));
+  QCOMPARE(model->data(index(3, group), Qt::DisplayRole).toString(), QStringLiteral("2 / 2"));
+  QCOMPARE(model->data(index(2, kFirstName), Qt::DisplayRole).toString(), QStringLiteral("jan"));
+
+  // Marks, the one-record view and the focus follow the records, not the rows.
+  child<QComboBox>("cbKeep")->setCurrentIndex(1);  // poslední
+  QCOMPARE(model->data(index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+  QCOMPARE(model->data(index(2, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+  QCOMPARE(model->data(index(4, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+  window_->table()->setCurrentIndex(index(3, kFirstName));
+  QCOMPARE(window_->document().FocusedRecord(), std::optional<std::size_t>(1));
+  child<QCheckBox>("cbOneDup")->setChecked(true);
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({1, 5}));
+  child<QCheckBox>("cbOneDup")->setChecked(false);
+
+  // Off from the menu: record order, no group column, the focus on the same record.
+  child<QAction>("acGroupOrder")->trigger();
+  QVERIFY(!child<QCheckBox>("cbGroupOrder")->isChecked());
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 1, 2, 4, 5}));
+  QCOMPARE(model->groupColumn(), -1);
+  QCOMPARE(model->columnCount(), 4);
+  QCOMPARE(window_->table()->currentIndex().row(), 1);
+}
+
+void TestFrmZdvojky::matchingOptionsAndKeepRerunFromTheWindow() {
+  const QString path = dir_.filePath(QStringLiteral("přízvuky.csv"));
+  {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBFP\xC5\x99\xC3\xADjmen\xC3\xAD;Pozn\r\nNov\xC3\xA1k;\r\nNovak;x\r\n"
+               "Praha 1;\r\nPraha1;\r\nEva;\r\nNov\xC3\xA1k Jan;\r\n");
+  }
+  openWindow(path);
+  doubleClick(0, 1);
+  QCOMPARE(shownRecords(), std::vector<std::size_t>());
+  QTest::mouseClick(child<QCheckBox>("cbIgnoreAccents"), Qt::LeftButton);
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 1}));
+  QTest::mouseClick(child<QCheckBox>("cbIgnoreSpacing"), Qt::LeftButton);
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 1, 2, 3}));
+  QCOMPARE(status(1), QStringLiteral("Duplicitních: 4"));
+
+  child<QComboBox>("cbKeep")->setCurrentIndex(2);  // nejúplnější: Novak has a note
+  QCOMPARE(window_->model()->data(index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+  QCOMPARE(window_->model()->data(index(1, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
+  QVERIFY(!child<QAction>("acSaveRemoved")->isEnabled());
+  window_->acDelDupsExecute();
+  QVERIFY(child<QAction>("acSaveRemoved")->isEnabled());
+  QCOMPARE(window_->document().RemovedSaveText(),
+           QStringLiteral("\"Příjmení\";\"Pozn\"\r\n\"Novák\";\"\"\r\n\"Praha1\";\"\"\r\n")
+               .toStdU16String());
 }
 
 QTEST_MAIN(TestFrmZdvojky)
