@@ -47,6 +47,18 @@ void AppendAscii(std::u16string& out, std::string_view text) {
 
 void AppendFloat(std::u16string& out, double value) { out += platform::FloatToText(value); }
 
+// Two upper-case hexadecimal digits per byte, nothing between them.
+void AppendHex(std::u16string& out, std::string_view bytes) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  const std::size_t at = out.size();
+  out.resize(at + 2 * bytes.size());
+  char16_t* dst = out.data() + at;
+  for (unsigned char b : bytes) {
+    *dst++ = kDigits[b >> 4];
+    *dst++ = kDigits[b & 0x0F];
+  }
+}
+
 // A date part of a D field: an integer, or 1 when it is none.
 std::int64_t DatePart(std::string_view text, std::size_t from, std::size_t length) {
   std::string_view part = from < text.size() ? text.substr(from, length) : std::string_view();
@@ -121,6 +133,13 @@ void TDbf::Open() {
     ansiDecoder_.Reset(platform::AnsiCodePage());
     tableDecoderReady_ = false;
     dateTexts_.clear();
+    memoBytesOut_ = 0;
+    memoStarts_.clear();
+    memoStartsRead_ = false;
+    TMemoFile* memo = dbfFile_->MemoFile();
+    const std::int64_t files = dbfFile_->CurrentFileSize() + (memo ? memo->CurrentFileSize() : 0);
+    memoBudget_ = kMemoBudgetFactor * files + kMemoBudgetAllowance;
+    if (memo) memo->SetNextMemoStart([this](std::int64_t block) { return NextMemoStart(block); });
   } catch (...) {
     cursor_.reset();
     dbfFile_.reset();
@@ -132,6 +151,8 @@ void TDbf::Open() {
 
 void TDbf::Close() {
   memoSlots_.clear();
+  memoStarts_.clear();
+  memoStartsRead_ = false;
   cursor_.reset();
   current_.clear();
   scratch_.clear();
@@ -331,6 +352,17 @@ void TDbf::AppendFieldText(int j, std::u16string& out) {
         ansiDecoder_.AppendTo(contents, out);
       return;
     }
+    // Binary values become hexadecimal digits: every byte survives the way through the
+    // grid and a saved text file, whatever the code pages.
+    case 'W':
+      AppendHex(out, MemoContents(j, bytes));
+      return;
+    case 'Q':
+      AppendHex(out, VariableValue(def, bytes));
+      return;
+    case 'V':
+      TableDecoder().AppendTo(VariableValue(def, bytes), out);
+      return;
     default:
       AppendTextRule(def, bytes, out);
       return;
@@ -466,24 +498,89 @@ void TDbf::AppendDateTime(std::int64_t day, std::int64_t milliseconds, std::u16s
   }
 }
 
+std::int64_t TDbf::MemoBlockNumber(int j, std::string_view bytes) const {
+  if (bytes.size() == 4 && dbfFile_->FieldDefs().Items(j).Size() == 4)
+    return static_cast<std::int32_t>(le::Load32(reinterpret_cast<const std::uint8_t*>(bytes.data())));
+  return TextBlockNumber(bytes);
+}
+
 const std::string& TDbf::MemoContents(int j, std::string_view bytes) {
   TMemoSlot& slot = memoSlots_[static_cast<std::size_t>(j)];
-  std::int64_t block;
-  if (bytes.size() == 4 && dbfFile_->FieldDefs().Items(j).Size() == 4) {
-    block = static_cast<std::int32_t>(le::Load32(reinterpret_cast<const std::uint8_t*>(bytes.data())));
-  } else {
-    block = TextBlockNumber(bytes);
-  }
+  const std::int64_t block = MemoBlockNumber(j, bytes);
   if (block <= 0) {
     static const std::string kEmpty;
     return kEmpty;
   }
+  TMemoFile* memo = dbfFile_->MemoFile();
   if (block != slot.block) {
-    TMemoFile* memo = dbfFile_->MemoFile();
     slot.contents = memo ? memo->ReadMemoText(block) : std::string();
     slot.block = block;
   }
+  memoBytesOut_ += static_cast<std::int64_t>(slot.contents.size());
+  if (memoBytesOut_ > memoBudget_) {
+    ThrowMemoDamaged(memo ? memo->DisplayPath() : std::u16string(), memoBudget_, j,
+                     dbfFile_->FieldDefs().Items(j).FieldName());
+  }
   return slot.contents;
+}
+
+std::int64_t TDbf::NextMemoStart(std::int64_t block) {
+  if (!memoStartsRead_) {
+    memoStartsRead_ = true;
+    // Every record counts, deleted ones too: their memos still take their blocks. The
+    // records are read in large pieces straight from the file, so that the walk in
+    // progress keeps its place.
+    const TDbfFieldDefs& defs = dbfFile_->FieldDefs();
+    std::vector<int> fields;
+    for (int j = 0; j < defs.Count(); ++j)
+      if (defs.Items(j).HasMemoContents()) fields.push_back(j);
+    const std::int64_t length = dbfFile_->RecordLength();
+    const std::int64_t count = dbfFile_->FileRecordCount();
+    if (!fields.empty() && length > 0) {
+      const std::int64_t perRead = std::max<std::int64_t>(1, kReadAheadBytes / length);
+      std::vector<std::uint8_t> chunk(static_cast<std::size_t>(perRead * length));
+      for (std::int64_t first = 1; first <= count; first += perRead) {
+        const std::int64_t n = std::min(perRead, count - first + 1);
+        const std::int64_t got = dbfFile_->ReadRange(chunk.data(), n * length, dbfFile_->PageAddress(first));
+        for (std::int64_t r = 0; (r + 1) * length <= got; ++r) {
+          const std::string_view record(reinterpret_cast<const char*>(chunk.data() + r * length),
+                                        static_cast<std::size_t>(length));
+          for (int j : fields) {
+            const TDbfFieldDef& def = defs.Items(j);
+            const std::size_t at = std::min<std::size_t>(std::max(def.ByteOffset(), 0), record.size());
+            const std::string_view bytes =
+                record.substr(at, static_cast<std::size_t>(std::max(def.Size(), 0)));
+            const std::int64_t start = MemoBlockNumber(j, bytes);
+            if (start > 0) memoStarts_.push_back(start);
+          }
+        }
+        if (got < n * length) break;
+      }
+    }
+    std::sort(memoStarts_.begin(), memoStarts_.end());
+    memoStarts_.erase(std::unique(memoStarts_.begin(), memoStarts_.end()), memoStarts_.end());
+  }
+  const auto next = std::upper_bound(memoStarts_.begin(), memoStarts_.end(), block);
+  return next == memoStarts_.end() ? std::numeric_limits<std::int64_t>::max() : *next;
+}
+
+// A varchar or varbinary value: when the field's bit in _NULLFLAGS is set, the value is
+// shorter than the field and its length stands in the field's last byte; otherwise the
+// value fills the field (a varchar without its trailing blanks).
+std::string_view TDbf::VariableValue(const TDbfFieldDef& def, std::string_view bytes) const {
+  const int bit = def.VarLengthPosition();
+  const int flagsField = dbfFile_->NullFlagsField();
+  bool shorter = false;
+  if (bit >= 0 && flagsField >= 0) {
+    const TDbfFieldDef& flags = dbfFile_->FieldDefs().Items(flagsField);
+    const std::size_t at = static_cast<std::size_t>(std::max(flags.ByteOffset(), 0)) + std::size_t(bit / 8);
+    if (bit / 8 < flags.Size() && at < current_.size()) shorter = (current_[at] >> (bit % 8)) & 1;
+  }
+  if (shorter && !bytes.empty()) {
+    const std::size_t length = static_cast<unsigned char>(bytes.back());
+    return bytes.substr(0, std::min(length, bytes.size() - 1));
+  }
+  return def.NativeFieldType() == 'V' ? TrimRight(bytes) : bytes;
 }
 
 }  // namespace zd::dbf

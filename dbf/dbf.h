@@ -68,6 +68,13 @@ class TDbf {
   // The same text appended to out: lets a caller reuse one buffer for every value.
   void AppendFieldText(int j, std::u16string& out);
 
+  // How many bytes of memo contents the table may hand out in all: a few times what its
+  // files hold, and a fixed allowance. Past it a field's text fails: the memo file is
+  // damaged.
+  static constexpr std::int64_t kMemoBudgetFactor = 4;
+  static constexpr std::int64_t kMemoBudgetAllowance = 16 << 20;
+  std::int64_t MemoBudget() const noexcept { return memoBudget_; }
+
  private:
   enum class TFetch { kFound, kEnd, kError };
   struct TMemoSlot {
@@ -79,6 +86,9 @@ class TDbf {
   void RenameDuplicates();
   const TTextDecoder& TableDecoder();
   const std::string& MemoContents(int j, std::string_view bytes);
+  std::int64_t MemoBlockNumber(int j, std::string_view bytes) const;
+  std::int64_t NextMemoStart(std::int64_t block);
+  std::string_view VariableValue(const TDbfFieldDef& def, std::string_view bytes) const;
   void AppendDate(std::int64_t year, int month, int day, std::u16string& out);
   void AppendDateTime(std::int64_t day, std::int64_t milliseconds, std::u16string& out);
   void AppendTextRule(const TDbfFieldDef& def, std::string_view bytes, std::u16string& out);
@@ -95,6 +105,14 @@ class TDbf {
   std::vector<std::uint8_t> scratch_;
   std::int32_t currentNumber_ = -1;
   std::vector<TMemoSlot> memoSlots_;
+  // Memo bytes handed out since opening, and how many the table's files can account
+  // for: records of a damaged table that all point at one large memo would otherwise
+  // make a text many times the size of the files.
+  std::int64_t memoBytesOut_ = 0;
+  std::int64_t memoBudget_ = 0;
+  // Block numbers where the table's memos start, sorted; read when first needed.
+  std::vector<std::int64_t> memoStarts_;
+  bool memoStartsRead_ = false;
   TTextDecoder tableDecoder_;
   TTextDecoder ansiDecoder_;
   bool tableDecoderReady_ = false;

@@ -1,6 +1,8 @@
 #include "dbf/dbf_dbffile.h"
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
 
 namespace zd::dbf {
 
@@ -15,6 +17,18 @@ char16_t UpperLatin(char16_t c) noexcept {
   if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c & 1 ? c - 1 : c;
   if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c & 1 ? c : c - 1;
   return c;
+}
+
+// The code page that a .cpg file beside the table names, 0 when there is none.
+CodePage CompanionCodePage(const std::filesystem::path& tablePath) {
+  const std::optional<std::filesystem::path> cpg = FindCompanionFile(tablePath, ".cpg");
+  if (!cpg) return 0;
+  // A code page name is a short line; a large file is something else.
+  constexpr std::streamsize kMaxCpgBytes = 256;
+  std::ifstream in(*cpg, std::ios::binary);
+  char buffer[kMaxCpgBytes];
+  in.read(buffer, kMaxCpgBytes);
+  return CodePageFromCpgText(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
 }
 
 }  // namespace
@@ -63,7 +77,11 @@ void TDbfFile::OpenTable() {
   try {
     SetHeaderLength(header::kFixedSize);
     version_ = VersionFromHeader(HeaderByte(header::kVersion), HeaderByte(header::kLangId));
-    if (version_ == TXBaseVersion::xUnknown) ThrowInvalidDbfFile();
+    if (version_ == TXBaseVersion::xUnknown) {
+      TDbfFaultInfo info(CurrentFileSize() == 0 ? TDbfFault::kEmptyFile : TDbfFault::kUnknownVersion);
+      info.byte = HeaderByte(header::kVersion);
+      ThrowInvalidDbfFile(std::move(info));
+    }
     SetRecordLength(le::Load16(Header() + header::kRecordLength));
     SetHeaderLength(le::Load16(Header() + header::kHeaderLength));
     if (HeaderLength() == 0 || RecordLength() == 0) {
@@ -89,6 +107,9 @@ void TDbfFile::OpenTable() {
       headerCodePage_ = LangIdToCodePage(HeaderByte(header::kLangId));
     }
     if (useCodePage_ == 0) useCodePage_ = headerCodePage_;
+    // Shapefile tools leave the language driver empty and name the code page in a .cpg
+    // file beside the table instead.
+    if (useCodePage_ == 0) useCodePage_ = CompanionCodePage(path_);
     if (useCodePage_ == 0) useCodePage_ = TDbfGlobals::Instance().DefaultOpenCodePage();
 
     LoadFieldList();
@@ -130,6 +151,10 @@ void TDbfFile::LoadFieldList() {
     // Every byte goes through HeaderByte: a header too short for its descriptors reads
     // as zeros (an empty name, refused) instead of reading past the buffer.
     const std::int64_t at = h + (i - 1) * s;
+    // The terminator, or the end of the header, where the first descriptor should be: a
+    // table without fields (shapefile tools write such tables).
+    if (i == 1 && (slots < 1 || HeaderByte(at) == kDescriptorEnd))
+      ThrowInvalidDbfFile(TDbfFaultInfo(TDbfFault::kNoFields));
     nameBytes.clear();
     // The name stops at the end of its area even without a zero byte.
     for (std::size_t k = 0; k < nameSize; ++k) {
@@ -153,6 +178,9 @@ void TDbfFile::LoadFieldList() {
     def.SetFieldName(name);
     def.SetByteOffset(position);
     const TFieldType type = def.SetNativeFieldType(letter, width, decimals, version_);
+    // A varchar or varbinary field takes a bit of _NULLFLAGS for its length; when it can
+    // hold null, its null bit comes next.
+    if (foxPro && def.IsVariableLength()) def.SetVarLengthPosition(nullBit++);
     if (foxPro && (HeaderByte(at + descriptor::kFlags) & descriptor::kFlagNullable) &&
         name != u"_NULLFLAGS")
       def.SetNullPosition(nullBit++);
@@ -161,7 +189,16 @@ void TDbfFile::LoadFieldList() {
       for (int k = 0; k < 4; ++k) raw[k] = HeaderByte(at + descriptor7::kNextAutoInc + k);
       def.SetNextAutoIncValue(static_cast<std::int32_t>(le::Load32(raw)));
     }
-    if (name.empty() || type == TFieldType::ftUnknown) ThrowInvalidDbfFile();
+    if (name.empty() || type == TFieldType::ftUnknown) {
+      TDbfFaultInfo info(name.empty() ? TDbfFault::kFieldWithoutName : TDbfFault::kUnknownFieldType);
+      // dBase II shares the version byte 2 with early FoxBASE but lays its header out
+      // differently, so its descriptors read as nonsense.
+      if (HeaderByte(header::kVersion) == 0x02) info.fault = TDbfFault::kDbaseII;
+      info.field = static_cast<int>(i - 1);
+      info.fieldName = name;
+      if (!name.empty()) info.byte = static_cast<std::uint8_t>(letter);
+      ThrowInvalidDbfFile(std::move(info));
+    }
     if (name == u"_DBASELOCK") lockField_ = fieldDefs_.Count() - 1;
     if (name == u"_NULLFLAGS") nullFlagsField_ = fieldDefs_.Count() - 1;
     position += width;

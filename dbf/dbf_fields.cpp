@@ -90,6 +90,17 @@ TFieldType TDbfFieldDef::SetNativeFieldType(char letter, int storedWidth, int st
     case '0':
       fix(TFieldType::ftBytes, storedWidth, storedDecimals);
       break;
+    // Visual FoxPro's varchar, varbinary and blob.
+    case 'V':
+      fix(foxPro ? TFieldType::ftString : TFieldType::ftUnknown, storedWidth, 0);
+      break;
+    case 'Q':
+      fix(foxPro ? TFieldType::ftVarBytes : TFieldType::ftUnknown, storedWidth, 0);
+      break;
+    case 'W':
+      fix(foxPro ? TFieldType::ftBlob : TFieldType::ftUnknown,
+          storedWidth == 4 || storedWidth == 10 ? storedWidth : 4, 0);
+      break;
     case 0x91:
       fix(TFieldType::ftString, storedWidth, storedDecimals);
       break;

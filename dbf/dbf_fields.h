@@ -26,6 +26,7 @@ enum class TFieldType {
   ftDBaseOle,
   ftBytes,
   ftAutoInc,
+  ftVarBytes,
 };
 
 enum class TXBaseVersion { xUnknown, xBaseIII, xBaseIV, xBaseVII, xFoxPro };
@@ -45,6 +46,12 @@ class TDbfFieldDef {
   // Bit of the field in _NULLFLAGS, or -1.
   int NullPosition() const noexcept { return nullPosition_; }
   void SetNullPosition(int position) noexcept { nullPosition_ = position; }
+  // Bit in _NULLFLAGS that says a varchar or varbinary value is shorter than its field
+  // (its length then stands in the field's last byte), or -1.
+  int VarLengthPosition() const noexcept { return varLengthPosition_; }
+  void SetVarLengthPosition(int position) noexcept { varLengthPosition_ = position; }
+  // Varchar and varbinary: values of any length up to the field's width.
+  bool IsVariableLength() const noexcept { return nativeFieldType_ == 'V' || nativeFieldType_ == 'Q'; }
   std::int32_t NextAutoIncValue() const noexcept { return nextAutoIncValue_; }
   void SetNextAutoIncValue(std::int32_t value) noexcept { nextAutoIncValue_ = value; }
 
@@ -65,11 +72,12 @@ class TDbfFieldDef {
   TFieldType SetNativeFieldType(char letter, int storedWidth, int storedDecimals,
                                 TXBaseVersion version);
 
-  // M, G and B (a FoxPro B too) make the table need its memo file.
+  // M, G, B (a FoxPro B too) and W make the table need its memo file.
   bool IsMemoLetter() const noexcept {
-    return nativeFieldType_ == 'M' || nativeFieldType_ == 'G' || nativeFieldType_ == 'B';
+    return nativeFieldType_ == 'M' || nativeFieldType_ == 'G' || nativeFieldType_ == 'B' ||
+           nativeFieldType_ == 'W';
   }
-  // Contents kept in the memo file: M, G, and B outside FoxPro.
+  // Contents kept in the memo file: M, G, W, and B outside FoxPro.
   bool HasMemoContents() const noexcept {
     return fieldType_ == TFieldType::ftMemo || fieldType_ == TFieldType::ftBlob ||
            fieldType_ == TFieldType::ftDBaseOle;
@@ -87,6 +95,7 @@ class TDbfFieldDef {
   int precision_ = 0;
   int byteOffset_ = 0;
   int nullPosition_ = -1;
+  int varLengthPosition_ = -1;
   std::int32_t nextAutoIncValue_ = 0;
   bool required_ = false;
   std::string defaultValue_;

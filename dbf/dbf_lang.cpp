@@ -79,6 +79,39 @@ CodePage CodePageFromDriverName(std::string_view name) noexcept {
   return 0;
 }
 
+CodePage CodePageFromCpgText(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  text = text.substr(0, text.find_first_of("\r\n"));
+  // Upper case, without the blanks, hyphens, underscores and dots that the spellings
+  // differ by: "iso-8859-2", "ISO 8859-2" and "ISO88592" all become ISO88592.
+  std::string key;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '-' || c == '_' || c == '.' || c == '\0') continue;
+    key.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  if (key == "UTF8") return platform::kCpUtf8;
+  if (key == "OEM") return platform::OemCodePage();
+  if (key == "LATIN1") return 28591;
+  if (key == "LATIN2") return 28592;
+  if (key == "KOI8R") return 20866;
+  if (key == "KOI8U") return 21866;
+  std::string_view rest = key;
+  bool iso = false;
+  for (std::string_view prefix : {"WINDOWS", "ANSI", "OEM", "IBM", "CP", "MS", "ISO8859", "8859"}) {
+    if (rest.starts_with(prefix)) {
+      rest.remove_prefix(prefix.size());
+      iso = prefix == "ISO8859" || prefix == "8859";
+      break;
+    }
+  }
+  const int number = DigitsValue(rest.substr(0, 6));
+  if (number <= 0 || rest.size() > 5) return 0;
+  // ISO 8859 parts have the Windows numbers 28591 (part 1) and on.
+  const int codePage = iso ? (number <= 16 ? 28590 + number : 0) : number;
+  if (codePage <= platform::kCpMac || codePage > 0xFFFF) return 0;
+  return platform::CanConvert(static_cast<CodePage>(codePage)) ? static_cast<CodePage>(codePage) : 0;
+}
+
 bool IsMultiByteCodePage(CodePage codePage) noexcept {
   switch (codePage) {
     case 932: case 936: case 949: case 950: case 1361: case 20932: case 51932: case 51936:

@@ -20,6 +20,11 @@ CodePage LangIdToCodePage(std::uint8_t langId) noexcept;
 // for none. Matching is exact and case-sensitive.
 CodePage CodePageFromDriverName(std::string_view name) noexcept;
 
+// The code page named by the text of a .cpg file ("UTF-8", "1250", "CP1250",
+// "ANSI 1251", "ISO-8859-2", "8859-2", ... in any letter case), 0 when the text names
+// none that can be converted.
+CodePage CodePageFromCpgText(std::string_view text);
+
 // Converts bytes in place from one code page to another. Only the bytes before the
 // first zero byte take part; an unconvertible code page changes nothing.
 void ConvertText(CodePage source, CodePage target, std::string& bytes);

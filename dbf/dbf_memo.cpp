@@ -27,6 +27,7 @@ bool SameAsciiIgnoreCase(std::string_view a, std::string_view b) noexcept {
 
 void TMemoFile::OpenMemo(const std::filesystem::path& path, std::u16string_view displayPath) {
   OpenFile(path, displayPath);
+  displayPath_ = displayPath;
   SetPagesAfterHeader(false);
   SetHeaderLength(kHeaderSize);
   // Kept in memory only: a FoxPro header giving 0 is not written back.
@@ -68,6 +69,11 @@ std::string TMemoFile::ReadTerminated(std::int64_t block) {
     return ReadRange(buffer_.data(), std::int64_t(size), b * std::int64_t(size));
   };
   if (readBlock(block) <= 0) return text;
+  // A damaged file without end bytes would let every memo run to the end of the file,
+  // and a table whose records point at each of its blocks would read the file once per
+  // record. Such a memo ends where the table's next memo starts.
+  const std::int64_t first = block;
+  std::int64_t limit = -1;
   for (;;) {
     const auto* end = buffer_.data() + size;
     const std::uint8_t* mark = std::find(static_cast<const std::uint8_t*>(buffer_.data()), end, kEndByte);
@@ -78,6 +84,10 @@ std::string TMemoFile::ReadTerminated(std::int64_t block) {
     text.append(reinterpret_cast<const char*>(buffer_.data()), size);
     const std::uint8_t last = buffer_[size - 1];
     ++block;
+    if (nextStart_) {
+      if (limit < 0) limit = nextStart_(first);
+      if (block >= limit) return text;
+    }
     if (readBlock(block) <= 0) return text;
     // The end pair split across two blocks.
     if (last == kEndByte && (buffer_[0] == kEndByte || buffer_[0] == 0)) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,15 @@ class TMemoFile : public TPagedFile {
   // than the file holds from the start of the memo to its end.
   virtual std::string ReadMemoText(std::int64_t block);
 
+  // Tells where the next memo after a block starts, as the table's records say; a memo
+  // that has no end bytes ends there. Asked only when a memo without a stated length
+  // runs on past its first block. Without it such a memo runs to the end of the file.
+  void SetNextMemoStart(std::function<std::int64_t(std::int64_t)> nextStart) {
+    nextStart_ = std::move(nextStart);
+  }
+  // How failures name the file.
+  const std::u16string& DisplayPath() const noexcept { return displayPath_; }
+
  protected:
   // The block size that the header gives, after the version's rules.
   virtual std::int32_t HeaderBlockSize() = 0;
@@ -45,6 +55,8 @@ class TMemoFile : public TPagedFile {
 
   std::int32_t blockSize_ = 0;
   std::vector<std::uint8_t> buffer_;
+  std::function<std::int64_t(std::int64_t)> nextStart_;
+  std::u16string displayPath_;
 };
 
 class TDbaseMemoFile : public TMemoFile {

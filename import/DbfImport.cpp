@@ -1,5 +1,9 @@
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
+#include <new>
+#include <vector>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -43,6 +47,97 @@ void SplitTablePath(const std::u16string& fileName, std::u16string& folder,
   name = slash == std::u16string::npos ? full : full.substr(slash + 1);
 }
 
+std::u16string Quoted(std::u16string_view text) { return u"„" + std::u16string(text) + u"“"; }
+
+std::u16string Number(std::int64_t n) { return platform::FromUtf8(std::to_string(n)); }
+
+std::u16string FileNamePart(std::u16string_view path) {
+  const auto slash = path.rfind(u'/');
+  return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::u16string HexByte(std::uint8_t byte) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", byte);
+  return platform::FromUtf8(hex);
+}
+
+// A type letter as the user can read it: the letter itself, or its byte value.
+std::u16string LetterText(std::uint8_t letter) {
+  if (letter > 0x20 && letter < 0x7F) return Quoted(std::u16string(1, char16_t(letter)));
+  return HexByte(letter);
+}
+
+std::u16string CannotOpenReason(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return u": chybí oprávnění ke čtení.";
+    case EMFILE:
+    case ENFILE:
+      return u": je otevřeno příliš mnoho souborů.";
+    case EIO:
+      return u": chyba při čtení z disku.";
+    default:
+      return u".";
+  }
+}
+
+// The sentence the user reads about a failure of the reader; what went wrong and where,
+// as far as it is known. record is the record being read (numbered from 1 as the grid
+// shows it), 0 while the table opens.
+std::u16string FailureSentence(const dbf::TDbfFaultInfo& info, const std::u16string& tablePath,
+                               std::size_t record, std::u16string_view fieldName) {
+  using dbf::TDbfFault;
+  const std::u16string field =
+      info.fieldName.empty() ? std::u16string(fieldName) : info.fieldName;
+  std::u16string where;
+  if (record > 0) {
+    where = field.empty() ? u" (záznam " : u" (pole " + Quoted(field) + u", záznam ";
+    where += Number(std::int64_t(record)) + u")";
+  }
+  switch (info.fault) {
+    case TDbfFault::kFileNotFound:
+      return info.file == tablePath || info.file.empty()
+                 ? u"Soubor nebyl nalezen."
+                 : u"Soubor " + Quoted(FileNamePart(info.file)) + u" nebyl nalezen.";
+    case TDbfFault::kCannotOpen:
+      return (info.file == tablePath || info.file.empty()
+                  ? std::u16string(u"Soubor nelze otevřít")
+                  : u"Soubor poznámek " + Quoted(FileNamePart(info.file)) + u" nelze otevřít") +
+             CannotOpenReason(info.osError);
+    case TDbfFault::kEmptyFile:
+      return u"Soubor je prázdný, není to tabulka DBF.";
+    case TDbfFault::kUnknownVersion:
+      return u"Soubor není tabulka DBF: jeho první bajt (" + HexByte(info.byte) +
+             u") neoznačuje žádnou známou verzi formátu.";
+    case TDbfFault::kDbaseII:
+      return u"Soubor je nejspíš tabulka dBase II, kterou program neumí číst.";
+    case TDbfFault::kZeroLength:
+      return u"Tabulka DBF je poškozená: hlavička udává nulovou délku hlavičky nebo záznamu.";
+    case TDbfFault::kNoFields:
+      return u"Tabulka DBF nemá žádná pole.";
+    case TDbfFault::kFieldWithoutName:
+      return u"Tabulka DBF je poškozená: pole č. " + Number(info.field + 1) + u" nemá jméno.";
+    case TDbfFault::kUnknownFieldType:
+      return u"Pole " + Quoted(info.fieldName) + u" (č. " + Number(info.field + 1) +
+             u") má neznámý typ " + LetterText(info.byte) +
+             u": tabulka je poškozená, nebo používá typ pole, který program neumí číst.";
+    case TDbfFault::kTooManyValues:
+      return u"Tabulka DBF je poškozená: hlavička popisuje víc polí, než soubor může obsahovat.";
+    case TDbfFault::kInvalidTimestamp:
+      return u"Pole " + Quoted(field) + u" záznamu " + Number(std::int64_t(record)) +
+             u" neobsahuje platné datum a čas.";
+    case TDbfFault::kMemoDamaged:
+      return u"Soubor poznámek " + Quoted(FileNamePart(info.file)) +
+             u" je poškozený: záznamy odkazují na poznámky, které by daly mnohem víc textu, než "
+             u"soubory tabulky obsahují" + where + u".";
+    case TDbfFault::kOther:
+      break;
+  }
+  return u"Tabulku DBF se nepodařilo přečíst" + where + u".";
+}
+
 }  // namespace
 
 bool ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
@@ -52,11 +147,26 @@ bool ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table
   bool result = false;
   std::size_t row = 0;
   int fields = 0;
+  int field = -1;
+  std::u16string tablePath;
+  std::vector<std::u16string> names;
+  // The sentence first, then the reader's own text as the detail.
+  auto fail = [&](std::u16string sentence, std::u16string_view detail) {
+    errorText = std::move(sentence);
+    if (!detail.empty()) errorText += u"\r\n" + std::u16string(detail);
+    // The row being read holds all its values, those not read yet empty.
+    if (row >= 1 && row < table.RowCount()) table.SetRowLength(row, static_cast<std::size_t>(fields));
+    result = false;
+  };
+  auto fieldName = [&]() {
+    return field >= 0 && field < int(names.size()) ? names[std::size_t(field)] : std::u16string();
+  };
   try {
     dbf::TDbf dataset;
     dataset.Close();
     std::u16string folder, name;
     SplitTablePath(fileName, folder, name);
+    tablePath = folder + name;
     dataset.SetFilePath(folder);
     dataset.SetTableName(name);
     const platform::CodePage codePage = CodePageOfName(codePageName);
@@ -75,7 +185,7 @@ bool ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table
     const std::uintmax_t fileBytes =
         std::filesystem::file_size(platform::ToPath(folder + name), sizeError);
     if (!sizeError && std::uintmax_t(count) * std::uintmax_t(fields) > 4 * fileBytes + 65536) {
-      throw dbf::EDbfError("Invalid DBF file.");
+      throw dbf::EDbfError("Invalid DBF file.", dbf::TDbfFaultInfo(dbf::TDbfFault::kTooManyValues));
     }
     // Room for every value up front: growing the value list step by step would copy it
     // again and again and hold two copies at once at each step.
@@ -83,26 +193,32 @@ bool ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table
     table.Reserve(rows, rows * static_cast<std::size_t>(fields));
     table.SetRowCount(rows);
     const dbf::TDbfFieldDefs& defs = *dataset.FieldDefs();
-    for (int j = 0; j < fields; ++j) table.Append(0, defs.Items(j).FieldName());
+    for (int j = 0; j < fields; ++j) {
+      names.push_back(defs.Items(j).FieldName());
+      table.Append(0, names.back());
+    }
     dataset.First();
     // One buffer for every value: the table copies each into its own store.
     std::u16string value;
     for (row = 1; row <= static_cast<std::size_t>(count); ++row) {
       if (dataset.Eof()) break;
-      for (int j = 0; j < fields; ++j) {
+      for (field = 0; field < fields; ++field) {
         value.clear();
-        dataset.AppendFieldText(j, value);
+        dataset.AppendFieldText(field, value);
         table.Append(row, value);
       }
+      field = -1;
       dataset.Next();
       if (dataset.Eof()) break;
     }
     result = true;
+  } catch (const dbf::EDbfFailure& e) {
+    fail(FailureSentence(e.Info(), tablePath, row, fieldName()), platform::FromUtf8(e.what()));
+  } catch (const std::bad_alloc&) {
+    fail(u"Nedostatek paměti.", {});
   } catch (const std::exception& e) {
-    errorText = platform::FromUtf8(e.what());
-    // The row being read holds all its values, those not read yet empty.
-    if (row >= 1 && row < table.RowCount()) table.SetRowLength(row, static_cast<std::size_t>(fields));
-    result = false;
+    fail(FailureSentence(dbf::TDbfFaultInfo(), tablePath, row, fieldName()),
+         platform::FromUtf8(e.what()));
   } catch (...) {
     result = false;
   }

@@ -60,7 +60,9 @@ TEST(DbfHeaderTest, TypeLetterFixesTypeAndBoundsSize) {
       {'@', 8, 0, vii, T::ftDateTime, 8, 0},      {'T', 8, 0, fox, T::ftDateTime, 8, 0},
       {'T', 14, 0, iv, T::ftDateTime, 14, 0},     {'Y', 8, 0, fox, T::ftBCD, 8, 4},
       {'0', 2, 0, fox, T::ftBytes, 2, 0},         {'\x91', 7, 1, iv, T::ftString, 7, 1},
-      {'V', 10, 0, fox, T::ftUnknown, 10, 0},     {'X', 10, 0, iv, T::ftUnknown, 10, 0},
+      {'V', 10, 0, fox, T::ftString, 10, 0},      {'X', 10, 0, iv, T::ftUnknown, 10, 0},
+      {'Q', 12, 0, fox, T::ftVarBytes, 12, 0},    {'W', 4, 0, fox, T::ftBlob, 4, 0},
+      {'V', 10, 0, iv, T::ftUnknown, 10, 0},      {'W', 4, 0, vii, T::ftUnknown, 4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.letter << c.width);
@@ -114,6 +116,26 @@ TEST_F(DbfFileTest, NullBitsAreNumberedInDescriptorOrder) {
   EXPECT_EQ(table.DbfFile()->NullFlagsField(), 3);
 }
 
+TEST_F(DbfFileTest, VarcharFieldsTakeALengthBitBeforeTheirNullBit) {
+  const auto p = dir_.Write("var.dbf", TableBuilder({{"A", 'C', 2, 0, 0x02},
+                                                     {"V", 'V', 10, 0, 0x02},
+                                                     {"Q", 'Q', 4},
+                                                     {"N", 'N', 3, 0, 0x02},
+                                                     {"_NullFlags", '0', 1, 0, 0x05}})
+                                           .Version(0x32)
+                                           .Trailer(263)
+                                           .Bytes());
+  TDbf table;
+  testing::OpenPath(table, p);
+  const TDbfFieldDefs& defs = *table.FieldDefs();
+  const std::pair<int, int> expected[] = {{-1, 0}, {1, 2}, {3, -1}, {-1, 4}, {-1, -1}};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(defs.Items(i).VarLengthPosition(), expected[i].first);
+    EXPECT_EQ(defs.Items(i).NullPosition(), expected[i].second);
+  }
+}
+
 TEST_F(DbfFileTest, RefusalsCarryTheirMessages) {
   const std::string good = TableBuilder({{"A", 'C', 2}}).Record({"x"}).Bytes();
   auto with = [&](std::size_t at, std::string bytes) {
@@ -121,24 +143,46 @@ TEST_F(DbfFileTest, RefusalsCarryTheirMessages) {
     b.replace(at, bytes.size(), bytes);
     return b;
   };
+  const std::string twoFields = TableBuilder({{"A", 'C', 2}, {"B", 'N', 3}}).Record({"x"}).Bytes();
+  auto second = [&](std::size_t at, std::string bytes) {
+    std::string b = twoFields;
+    b.replace(32 + 32 + at, bytes.size(), bytes);
+    return b;
+  };
+  using F = TDbfFault;
   const struct {
     const char* what;
     std::string bytes;
     const char* message;
+    TDbfFault fault;
+    int field = -1;
+    std::uint8_t byte = 0;
   } cases[] = {
-      {"version 0", with(0, std::string(1, '\0')), "Invalid DBF file."},
-      {"version 7", with(0, "\x07"), "Invalid DBF file."},
-      {"empty file", "", "Invalid DBF file."},
-      {"header length 0", with(8, std::string(2, '\0')), "Operation aborted"},
-      {"record length 0", with(10, std::string(2, '\0')), "Operation aborted"},
-      {"empty name", with(32, std::string(1, '\0')), "Invalid DBF file."},
-      {"unknown letter", with(43, "X"), "Invalid DBF file."},
-      {"autoinc outside dBase VII", with(43, "+"), "Invalid DBF file."},
-      {"header shorter than a descriptor", with(8, "\x21\x00"), "Invalid DBF file."},
+      {"version 0", with(0, std::string(1, '\0')), "Invalid DBF file.", F::kUnknownVersion},
+      {"version 7", with(0, "\x07"), "Invalid DBF file.", F::kUnknownVersion, -1, 7},
+      {"empty file", "", "Invalid DBF file.", F::kEmptyFile},
+      {"header length 0", with(8, std::string(2, '\0')), "Operation aborted", F::kZeroLength},
+      {"record length 0", with(10, std::string(2, '\0')), "Operation aborted", F::kZeroLength},
+      {"empty name", with(32, std::string(1, '\0')), "Invalid DBF file.", F::kFieldWithoutName, 0},
+      {"second name empty", second(0, std::string(1, '\0')), "Invalid DBF file.", F::kFieldWithoutName, 1},
+      {"unknown letter", with(43, "X"), "Invalid DBF file.", F::kUnknownFieldType, 0, 'X'},
+      {"unknown second letter", second(11, "\xC4"), "Invalid DBF file.", F::kUnknownFieldType, 1, 0xC4},
+      {"autoinc outside dBase VII", with(43, "+"), "Invalid DBF file.", F::kUnknownFieldType, 0, '+'},
+      {"header shorter than a descriptor", with(8, "\x21\x00"), "Invalid DBF file.", F::kNoFields},
+      {"no fields", TableBuilder({}).Record({}).Bytes(), "Invalid DBF file.", F::kNoFields},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(testing::OpenFailure(dir_.Write("bad.dbf", c.bytes)), c.message);
+    TDbf table;
+    try {
+      testing::OpenPath(table, dir_.Write("bad.dbf", c.bytes));
+      ADD_FAILURE() << "opened";
+    } catch (const EDbfFailure& e) {
+      EXPECT_STREQ(e.what(), c.message);
+      EXPECT_EQ(e.Info().fault, c.fault);
+      EXPECT_EQ(e.Info().field, c.field);
+      EXPECT_EQ(e.Info().byte, c.byte);
+    }
   }
   EXPECT_EQ(testing::OpenFailure(dir_.Write("good.dbf", good)), "");
 }

@@ -36,6 +36,31 @@ TEST(DbfLangTest, DriverNamesGiveCodePages) {
   EXPECT_EQ(LangIdToCodePage(0xFF), 0);
 }
 
+TEST(DbfLangTest, CpgTextsGiveCodePages) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const struct {
+    const char* text;
+    CodePage expected;
+  } cases[] = {
+      {"UTF-8", 65001},       {"utf8", 65001},         {"UTF-8\r\n", 65001},
+      {"\xEF\xBB\xBFUTF-8", 65001}, {" utf-8 \n", 65001},
+      {"1250", 1250},         {"CP1250", 1250},        {"cp1250", 1250},
+      {"ANSI 1251", 1251},    {"ansi 1251", 1251},     {"windows-1250", 1250},
+      {"ISO-8859-2", 28592},  {"ISO88592", 28592},     {"8859-2", 28592},
+      {"iso 8859-1", 28591},  {"88591", 28591},        {"852", 852},
+      {"OEM", 852},           {"IBM852", 852},         {"KOI8-R", 20866},
+      // Nothing to go by: the caller's default applies.
+      {"", 0},                {"System", 0},           {"UTF-16", 0},
+      {"12345", 0},           {"CP", 0},               {"0", 0},
+      {"1", 0},               {"ISO-8859-99", 0},      {"1250 Central Europe", 0},
+      {"99999999999", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CodePageFromCpgText(c.text), c.expected);
+  }
+}
+
 class DbfCodePageTest : public ::testing::Test {
  protected:
   void SetUp() override { TDbfGlobals::Instance().SetDefaultOpenCodePage(1250); }
@@ -86,6 +111,26 @@ TEST_F(DbfCodePageTest, Utf8ByDefaultOrSetAfterOpening) {
   TDbfGlobals::Instance().SetDefaultOpenCodePage(1250);
   EXPECT_EQ(TextOf(utf8, 0xC8, 0x03, 65001), u"ř š α");
   EXPECT_EQ(TextOf(utf8, 0x64, 0x03, 65001), u"ř š α");
+}
+
+// Shapefile tools leave the language driver empty and write the code page into a .cpg
+// file beside the table.
+TEST_F(DbfCodePageTest, CpgFileNamesTheCodePageWhenTheHeaderDoesNot) {
+  const std::u16string text = u"Řeřicha α";
+  dir_.Write("t.cpg", "UTF-8\r\n");
+  EXPECT_EQ(TextOf(In(65001, text), 0x00), text);
+  EXPECT_EQ(TextOf(In(65001, text), 0x00, 0x04), text);  // dBase VII without a driver name
+  // A language driver in the header wins over the .cpg.
+  EXPECT_EQ(TextOf(In(852, u"řš"), 0x64), u"řš");
+  // Whatever the case of its extension.
+  std::filesystem::remove(dir_.Path() / "t.cpg");
+  dir_.Write("t.CPG", "cp852");
+  EXPECT_EQ(TextOf(In(852, u"řš"), 0x00), u"řš");
+  // Text that names no code page leaves the default.
+  dir_.Write("t.CPG", "nonsense");
+  EXPECT_EQ(TextOf(In(1250, u"řš"), 0x00), u"řš");
+  std::filesystem::remove(dir_.Path() / "t.CPG");
+  EXPECT_EQ(TextOf(In(1250, u"řš"), 0x00), u"řš");
 }
 
 TEST_F(DbfCodePageTest, StringsKeepLeadingBlanksAndStopAtZero) {

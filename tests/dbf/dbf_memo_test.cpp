@@ -1,5 +1,6 @@
 #include "dbf/dbf_memo.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "dbf/dbf_builder.h"
@@ -95,6 +96,74 @@ TEST_F(DbfMemoTest, DbaseTerminatedMemos) {
   EXPECT_EQ(texts[3], u"");
   EXPECT_EQ(texts[4], u"");
   EXPECT_EQ(texts[5], u"");  // beyond the end of the file
+}
+
+// A .dbt whose memos have no end bytes (a damaged file, or a careless writer): each memo
+// ends where the table's next memo starts, deleted records' memos included, instead of
+// running on to the end of the file.
+TEST_F(DbfMemoTest, MemosWithoutEndBytesEndWhereTheNextMemoStarts) {
+  const std::string memo = MemoBuilder(512, DbtHeader(0))
+                               .At(1, std::string(512, 'a'))
+                               .At(2, std::string(300, 'b'))
+                               .At(3, std::string(512, 'c'))
+                               .At(4, std::string(512, 'd'))
+                               .At(5, std::string(700, 'e') + "\x1A\x1A")  // blocks 5 and 6
+                               .At(7, std::string(10, 'f'))
+                               .Bytes();
+  TableBuilder builder({{"POZN", 'M', 10}});
+  builder.Version(0x83);
+  for (int block : {1, 2, 3, 4, 5, 7, 1}) builder.Record({Block(block)}, block == 3 ? '*' : ' ');
+  const auto p = dir_.Write("m.dbf", builder.Bytes());
+  dir_.Write("m.dbt", memo);
+  TDbf table;
+  testing::OpenPath(table, p);
+  const std::u16string a(512, u'a');
+  EXPECT_EQ(testing::ReadRows(table),
+            (testing::Rows{{a},
+                           {std::u16string(300, u'b') + std::u16string(212, u'\0')},
+                           {std::u16string(512, u'd')},
+                           {std::u16string(700, u'e')},
+                           // The last memo runs to the end of its last block.
+                           {std::u16string(10, u'f') + std::u16string(502, u'\0')},
+                           {a}}));
+}
+
+// Records of a damaged table that all point at one large memo would make a text many
+// times the size of the files; past a bound the memo file is reported as damaged.
+TEST_F(DbfMemoTest, SharedMemoBlocksAreBoundedByWhatTheFilesHold) {
+  auto table = [&](int records, std::size_t memoLength) {
+    TableBuilder builder({{"POZN", 'M', 4}});
+    builder.Version(0x30);
+    for (int r = 0; r < records; ++r) builder.Record({Le32(1)});
+    const auto p = dir_.Write("s.dbf", builder.Bytes());
+    dir_.Write("s.fpt", MemoBuilder(64, FptHeader(64)).At(1, FoxMemo(std::string(memoLength, 'x'))).Bytes());
+    return p;
+  };
+  {
+    // A thousand records sharing a short memo is fine.
+    TDbf small;
+    testing::OpenPath(small, table(1000, 100));
+    const testing::Rows rows = testing::ReadRows(small);
+    ASSERT_EQ(rows.size(), 1000u);
+    EXPECT_EQ(rows.back(), std::vector<std::u16string>{std::u16string(100, u'x')});
+  }
+  // 200 records sharing 200,000 bytes would be 40 MB of text from 200 KB of files.
+  TDbf large;
+  testing::OpenPath(large, table(200, 200000));
+  const std::int64_t files = std::int64_t(std::filesystem::file_size(dir_.Path() / "s.dbf") +
+                                          std::filesystem::file_size(dir_.Path() / "s.fpt"));
+  EXPECT_EQ(large.MemoBudget(), TDbf::kMemoBudgetFactor * files + TDbf::kMemoBudgetAllowance);
+  int read = 0;
+  try {
+    for (large.First(); !large.Eof(); large.Next(), ++read) (void)large.FieldText(0);
+    ADD_FAILURE() << "no failure";
+  } catch (const EDbfError& e) {
+    EXPECT_EQ(e.Info().fault, TDbfFault::kMemoDamaged);
+    EXPECT_EQ(e.Info().fieldName, u"POZN");
+    EXPECT_EQ(e.Info().file, platform::FromPath(dir_.Path() / "s.fpt"));
+    EXPECT_THAT(e.what(), ::testing::StartsWith("Memo file \""));
+  }
+  EXPECT_EQ(read, large.MemoBudget() / 200000);
 }
 
 TEST_F(DbfMemoTest, DbaseSizedMemosAndBlockSizes) {

@@ -139,6 +139,44 @@ TEST_F(DbfValuesTest, ByteCodedValues) {
   }
 }
 
+// A Visual FoxPro table as Visual FoxPro writes one with varchar, varbinary and blob
+// fields: version 0x32, the 263-byte backlink after the descriptors, and the hidden
+// _NullFlags field whose bits say which variable-length values are shorter than their
+// field (their length is then in the field's last byte).
+TEST_F(DbfValuesTest, VisualFoxProVarcharVarbinaryAndBlob) {
+  TableBuilder builder({{"JMENO", 'V', 10, 0, 0x02},  // length bit 0, null bit 1
+                        {"DATA", 'Q', 6},             // length bit 2
+                        {"BLOB", 'W', 4},
+                        {"_NullFlags", '0', 1, 0, 0x05}});
+  builder.Version(0x32).LangId(0xC8).Trailer(263);
+  auto value = [](std::string bytes, std::size_t width, int length = -1) {
+    bytes.resize(width, '\0');
+    if (length >= 0) bytes.back() = static_cast<char>(length);
+    return bytes;
+  };
+  builder.Record({value("\xD8" "eho\xF8", 10, 5), value(std::string("\x00\x01\xFF", 3), 6, 3), testing::Le32(8), "\x05"})
+      .Record({"0123456789", "ABCDEF", testing::Le32(0), std::string(1, '\0')})
+      .Record({"  abc", value("", 6, 0), testing::Le32(0), "\x04"})
+      .Record({value("kl\xED\xE8", 10, 200), value("xyz", 6, 6), testing::Le32(9), "\x05"})
+      .Record({"", "", "", "\x02"});  // null: its bytes give the value, as everywhere
+  const auto p = dir_.Write("vfp.dbf", builder.Bytes());
+  std::string fpt(512, '\0');  // block size 64: block 8 starts right after the header
+  fpt[7] = 64;
+  fpt += testing::Be32(0) + testing::Be32(4) + "\xDE\xAD\xBE\xEF";
+  fpt.resize(9 * 64, '\0');
+  fpt += testing::Be32(0) + testing::Be32(0);
+  dir_.Write("vfp.fpt", fpt);
+  TDbf table;
+  testing::OpenPath(table, p);
+  EXPECT_EQ(testing::ReadRows(table),
+            (testing::Rows{{u"Řehoř", u"0001FF", u"DEADBEEF", u""},
+                           {u"0123456789", u"414243444546", u"", u""},
+                           {u"  abc", u"", u"", u""},
+                           // A length past the field: all but the length byte.
+                           {u"klíč" + std::u16string(5, u'\0'), u"78797A0000", u"", u""},
+                           {u"", u"202020202020", u"", u""}}));
+}
+
 TEST(DbfNumberTextTest, IntegersAndCurrency) {
   EXPECT_EQ(ParseIntegerText("-9223372036854775808", INT64_MIN, INT64_MAX), INT64_MIN);
   EXPECT_EQ(ParseIntegerText("9223372036854775808", INT64_MIN, INT64_MAX), std::nullopt);

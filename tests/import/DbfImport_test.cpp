@@ -69,14 +69,51 @@ TEST_F(DbfImportTest, CodePageNameChoosesTheDecoding) {
   EXPECT_EQ(table_.Get(1, 0), u"ř");
 }
 
+// The error text: a sentence for the user that says what went wrong and where, then on
+// the next line the reader's own text.
 TEST_F(DbfImportTest, FailuresBecomeTheErrorText) {
-  EXPECT_FALSE(Import(dir_.Path() / "chybí.dbf"));
-  EXPECT_EQ(platform::ToUtf8(error_),
-            "Open: file not found: \"" + (dir_.Path() / "chybí.dbf").string() + "\".");
-  EXPECT_EQ(table_.RowCount(), 0u);
-  EXPECT_FALSE(Import(dir_.Write("x.dbf", "not a table at all")));
-  EXPECT_EQ(error_, u"Invalid DBF file.");
-  EXPECT_EQ(table_.RowCount(), 0u);
+  const std::string good = TableBuilder({{"JMENO", 'C', 2}, {"KDY", 'D', 8}}).Record({"x"}).Bytes();
+  auto with = [&](std::size_t at, std::string bytes) {
+    std::string b = good;
+    b.replace(at, bytes.size(), bytes);
+    return b;
+  };
+  const auto missing = dir_.Path() / "chybí.dbf";
+  const struct {
+    const char* what;
+    std::string bytes;  // nothing written when empty and write is off
+    bool write;
+    std::u16string text;
+  } cases[] = {
+      {"missing", "", false,
+       u"Soubor nebyl nalezen.\r\nOpen: file not found: \"" + platform::FromPath(missing) + u"\"."},
+      {"empty", "", true, u"Soubor je prázdný, není to tabulka DBF.\r\nInvalid DBF file."},
+      {"text", "not a table at all", true,
+       u"Soubor není tabulka DBF: jeho první bajt (0x6E) neoznačuje žádnou známou verzi formátu.\r\n"
+       u"Invalid DBF file."},
+      {"zero record length", with(10, std::string(2, '\0')), true,
+       u"Tabulka DBF je poškozená: hlavička udává nulovou délku hlavičky nebo záznamu.\r\n"
+       u"Operation aborted"},
+      {"no fields", TableBuilder({}).Record({}).Bytes(), true,
+       u"Tabulka DBF nemá žádná pole.\r\nInvalid DBF file."},
+      {"second name empty", with(64, std::string(1, '\0')), true,
+       u"Tabulka DBF je poškozená: pole č. 2 nemá jméno.\r\nInvalid DBF file."},
+      {"unknown type", with(75, "P"), true,
+       u"Pole „KDY“ (č. 2) má neznámý typ „P“: tabulka je poškozená, nebo používá typ pole, "
+       u"který program neumí číst.\r\nInvalid DBF file."},
+      {"dBase II", [&] { auto b = with(0, "\x02"); b[32] = '\0'; return b; }(), true,
+       u"Soubor je nejspíš tabulka dBase II, kterou program neumí číst.\r\nInvalid DBF file."},
+      {"unprintable type", with(75, "\x01"), true,
+       u"Pole „KDY“ (č. 2) má neznámý typ 0x01: tabulka je poškozená, nebo používá typ pole, "
+       u"který program neumí číst.\r\nInvalid DBF file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto p = c.write ? dir_.Write("x.dbf", c.bytes) : missing;
+    EXPECT_FALSE(Import(p));
+    EXPECT_EQ(error_, c.text);
+    EXPECT_EQ(table_.RowCount(), 0u);
+  }
 }
 
 TEST_F(DbfImportTest, HeaderOfEmptyFieldsIsRefusedNotAllocated) {
@@ -88,7 +125,9 @@ TEST_F(DbfImportTest, HeaderOfEmptyFieldsIsRefusedNotAllocated) {
   bytes.append(200000, ' ');
   const auto p = dir_.Write("prazdna.dbf", bytes);
   EXPECT_FALSE(Import(p));
-  EXPECT_EQ(error_, u"Invalid DBF file.");
+  EXPECT_EQ(error_,
+            u"Tabulka DBF je poškozená: hlavička popisuje víc polí, než soubor může obsahovat.\r\n"
+            u"Invalid DBF file.");
 }
 
 TEST_F(DbfImportTest, ValueFailureKeepsTheRowsRead) {
@@ -99,8 +138,42 @@ TEST_F(DbfImportTest, ValueFailureKeepsTheRowsRead) {
                                          .Record({"e", "", "f"})
                                          .Bytes());
   EXPECT_FALSE(Import(p));
-  EXPECT_EQ(error_, u"'-1721424.0' is not a valid timestamp");
+  EXPECT_EQ(error_,
+            u"Pole „T“ záznamu 2 neobsahuje platné datum a čas.\r\n'-1721424.0' is not a valid timestamp");
   EXPECT_EQ(table_.ToVectors(), (Rows{{u"A", u"T", u"B"}, {u"a", u"29.2.2024", u"b"}, {u"c", u"", u""}, {}}));
+}
+
+// Records of a damaged FoxPro table that all point at one large memo: the import stops
+// soon with a message about the memo file instead of filling the memory.
+TEST_F(DbfImportTest, SharedLargeMemoReportsADamagedMemoFile) {
+  TableBuilder builder({{"JMENO", 'C', 3}, {"POZN", 'M', 4}});
+  builder.Version(0x30);
+  for (int r = 0; r < 300; ++r) builder.Record({"abc", dbf::testing::Le32(8)});
+  const auto p = dir_.Write("poskozena.dbf", builder.Bytes());
+  std::string fpt(512, '\0');  // block size 64: block 8 starts right after the header
+  fpt[7] = 64;
+  fpt += dbf::testing::Be32(1) + dbf::testing::Be32(100000) + std::string(100000, 'x');
+  dir_.Write("poskozena.fpt", fpt);
+  EXPECT_FALSE(Import(p));
+  EXPECT_THAT(platform::ToUtf8(error_),
+              ::testing::MatchesRegex("Soubor poznámek „poskozena.fpt“ je poškozený: záznamy odkazují "
+                                      "na poznámky, které by daly mnohem víc textu, než soubory "
+                                      "tabulky obsahují \\(pole „POZN“, záznam [0-9]+\\)\\.\r\n"
+                                      "Memo file \".*poskozena.fpt\" is damaged: .*"));
+}
+
+TEST_F(DbfImportTest, CpgFileBesideTheTableAndTheUtf8Option) {
+  const auto p = dir_.Write("shp.dbf", TableBuilder({{"NAZEV", 'C', 20}}).Record({"Plzeň α"}).Bytes());
+  dir_.Write("shp.cpg", "UTF-8");
+  ASSERT_TRUE(Import(p)) << platform::ToUtf8(error_);
+  EXPECT_EQ(table_.Get(1, 0), u"Plzeň α");
+  const std::string in1250 = *platform::Encode(1250, u"Plzeň");
+  const auto q = dir_.Write("q.dbf", TableBuilder({{"NAZEV", 'C', 20}}).Record({in1250}).Bytes());
+  dir_.Write("q.cpg", "1250");
+  ASSERT_TRUE(Import(q, u"utf-8"));  // the option wins
+  EXPECT_EQ(table_.Get(1, 0), platform::Decode(65001, in1250).value());
+  ASSERT_TRUE(Import(q));
+  EXPECT_EQ(table_.Get(1, 0), u"Plzeň");
 }
 
 TEST_F(DbfImportTest, ReadOnlyTableImportsAndStaysUnchanged) {
