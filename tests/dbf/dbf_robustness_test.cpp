@@ -48,6 +48,12 @@ TEST(DbfRobustnessTest, DamagedTablesAndMemosNeverCrash) {
                  .Record({"abc", testing::Le32(5), std::string(8, '\1'),
                           testing::Le32(2460370) + testing::Le32(5), std::string(8, '\2'), testing::Le32(1)})
                  .Bytes()},
+      {0x32, TableBuilder({{"V", 'V', 12, 0, 0x02}, {"Q", 'Q', 6}, {"W", 'W', 4}, {"M", 'M', 4},
+                           {"_NullFlags", '0', 1, 0, 0x05}})
+                 .Version(0x32).Trailer(263)
+                 .Record({"abc\x03", "\x01\x02", testing::Le32(1), testing::Le32(1), "\x07"})
+                 .Record({"plný řádek", "xyzxyz", testing::Le32(2), testing::Le32(2), std::string(1, '\0')})
+                 .Bytes()},
       {0x04, TableBuilder({{"N", '@', 8}, {"O", 'O', 8}, {"P", '+', 4}}).Version(0x04)
                  .DriverName("DB852CZ0").Record({std::string(8, 'A'), std::string(8, 'B'), "CCCC"}).Bytes()},
   };
@@ -61,7 +67,7 @@ TEST(DbfRobustnessTest, DamagedTablesAndMemosNeverCrash) {
 
   std::mt19937 random(20240229);
   for (const auto& [version, table] : sources) {
-    const bool fox = version == 0x30;
+    const bool fox = version == 0x30 || version == 0x32;
     const std::string& memo = fox ? fpt : dbt;
     const std::string memoName = fox ? "r.fpt" : "r.dbt";
     // Every truncation of the table, then random damage to table and memo alike.
