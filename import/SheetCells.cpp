@@ -1,0 +1,405 @@
+#include "import/SheetCells.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "platform/locale.h"
+#include "platform/utf.h"
+
+namespace zd {
+
+namespace {
+
+// The low four bits of a cell's tag say what follows it; bits 4 and 5 hold the number
+// kind, bit 7 that a repeat count follows.
+enum : std::uint8_t {
+  kDouble = 0,    // 8 bytes
+  kInteger = 1,   // zigzag varint
+  kPooled = 2,    // varint index
+  kText = 3,      // varint length, UTF-8 bytes
+  kFalse = 4,
+  kTrue = 5,
+};
+constexpr std::uint8_t kTypeMask = 0x0F;
+constexpr int kKindShift = 4;
+constexpr std::uint8_t kRepeated = 0x80;
+
+// Integers up to this size are exact in a double and stored in a few bytes.
+constexpr double kExactInteger = 9007199254740992.0;  // 2^53
+
+void PutVarint(std::string& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<char>(v));
+}
+
+std::uint64_t GetVarint(const std::string& in, std::uint64_t& pos) {
+  std::uint64_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(in[pos++]);
+    v |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return v;
+  }
+}
+
+// One cell as stored: the columns it covers and where its value lies.
+struct TDecoded {
+  std::uint32_t first;
+  std::uint32_t last;
+  std::uint8_t tag;
+  std::uint64_t tagAt;  // offset of the tag
+  std::uint64_t value;  // offset of the value
+  std::uint64_t next;   // offset of the next cell
+};
+
+TDecoded Decode(const std::string& bytes, std::uint64_t pos, std::uint32_t covered) {
+  TDecoded cell{};
+  cell.first = covered + static_cast<std::uint32_t>(GetVarint(bytes, pos));
+  cell.tagAt = pos;
+  cell.tag = static_cast<std::uint8_t>(bytes[pos++]);
+  const std::uint64_t repeat = (cell.tag & kRepeated) != 0 ? GetVarint(bytes, pos) + 1 : 1;
+  cell.last = cell.first + static_cast<std::uint32_t>(repeat) - 1;
+  cell.value = pos;
+  switch (cell.tag & kTypeMask) {
+    case kDouble:
+      pos += sizeof(double);
+      break;
+    case kInteger:
+    case kPooled:
+      GetVarint(bytes, pos);
+      break;
+    case kText:
+      pos += GetVarint(bytes, pos);
+      break;
+    default:
+      break;
+  }
+  cell.next = pos;
+  return cell;
+}
+
+}  // namespace
+
+void TSheetCells::BeginRow(std::uint32_t row, std::uint32_t repeat) {
+  // A row with no cells is dropped, so that empty rows cost nothing.
+  if (!rows_.empty() && rows_.back().offset == bytes_.size()) rows_.pop_back();
+  if (!rows_.empty() && row < rows_.back().row + rows_.back().repeat) ordered_ = false;
+  rows_.push_back(Row{row, std::max<std::uint32_t>(repeat, 1), bytes_.size()});
+  covered_ = 0;
+}
+
+bool TSheetCells::StartCell(std::uint32_t column, std::uint32_t repeat, std::uint8_t tag) {
+  if (rows_.empty() || column == 0 || repeat == 0) return false;
+  if (column <= covered_) {
+    // Out of order within its row: a row entry of its own, sorted out by Finish().
+    const Row row = rows_.back();
+    BeginRow(row.row, row.repeat);
+    ordered_ = false;
+  }
+  const Row& row = rows_.back();
+  PutVarint(bytes_, column - covered_);
+  bytes_.push_back(static_cast<char>(repeat > 1 ? tag | kRepeated : tag));
+  if (repeat > 1) PutVarint(bytes_, repeat - 1);
+  covered_ = column + repeat - 1;
+  lastRow_ = std::max(lastRow_, row.row + row.repeat - 1);
+  lastColumn_ = std::max(lastColumn_, covered_);
+  return true;
+}
+
+void TSheetCells::AddNumber(std::uint32_t column, double value, TNumberKind kind,
+                            std::uint32_t repeat) {
+  const auto kindBits = static_cast<std::uint8_t>(static_cast<std::uint8_t>(kind) << kKindShift);
+  if (std::nearbyint(value) == value && std::fabs(value) < kExactInteger &&
+      !(value == 0 && std::signbit(value))) {
+    if (!StartCell(column, repeat, kInteger | kindBits)) return;
+    const auto v = static_cast<std::int64_t>(value);
+    PutVarint(bytes_, (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+    return;
+  }
+  if (!StartCell(column, repeat, kDouble | kindBits)) return;
+  char raw[sizeof value];
+  std::memcpy(raw, &value, sizeof value);
+  bytes_.append(raw, sizeof raw);
+}
+
+void TSheetCells::AddText(std::uint32_t column, std::string_view utf8, std::uint32_t repeat) {
+  if (utf8.empty() || !StartCell(column, repeat, kText)) return;
+  PutVarint(bytes_, utf8.size());
+  bytes_.append(utf8);
+}
+
+void TSheetCells::AddPooled(std::uint32_t column, std::uint32_t index, std::uint32_t repeat) {
+  if (pool_ == nullptr || index >= pool_->Size() || pool_->Get(index).empty()) return;
+  if (!StartCell(column, repeat, kPooled)) return;
+  PutVarint(bytes_, index);
+}
+
+void TSheetCells::AddBoolean(std::uint32_t column, bool value, std::uint32_t repeat) {
+  StartCell(column, repeat, value ? kTrue : kFalse);
+}
+
+void TSheetCells::Finish() {
+  if (!rows_.empty() && rows_.back().offset == bytes_.size()) rows_.pop_back();
+  if (!ordered_) Sort();
+  bytes_.shrink_to_fit();
+  rows_.shrink_to_fit();
+  cursor_ = Cursor{};
+}
+
+// Rebuilds the stream in row and column order. Only files that do not keep the order
+// come here, so the copy this takes is of no concern.
+void TSheetCells::Sort() {
+  struct TPiece {
+    std::uint32_t row;
+    std::uint32_t repeat;
+    std::uint32_t first;
+    std::uint32_t last;
+    std::size_t sequence;
+    std::uint64_t begin;  // of the tag
+    std::uint64_t end;
+  };
+  std::vector<TPiece> pieces;
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    const std::uint64_t end = r + 1 < rows_.size() ? rows_[r + 1].offset : bytes_.size();
+    std::uint64_t pos = rows_[r].offset;
+    std::uint32_t covered = 0;
+    while (pos < end) {
+      const TDecoded cell = Decode(bytes_, pos, covered);
+      pieces.push_back(TPiece{rows_[r].row, rows_[r].repeat, cell.first, cell.last,
+                              pieces.size(), cell.tagAt, cell.next});
+      covered = cell.last;
+      pos = cell.next;
+    }
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const TPiece& a, const TPiece& b) {
+    if (a.row != b.row) return a.row < b.row;
+    if (a.first != b.first) return a.first < b.first;
+    return a.sequence > b.sequence;  // the later one first: it wins
+  });
+
+  std::string bytes;
+  std::vector<Row> rows;
+  std::uint32_t covered = 0;
+  for (const TPiece& piece : pieces) {
+    if (rows.empty() || rows.back().row != piece.row) {
+      rows.push_back(Row{piece.row, piece.repeat, bytes.size()});
+      covered = 0;
+    } else if (piece.first <= covered) {
+      continue;  // an address already taken by a later cell
+    }
+    PutVarint(bytes, piece.first - covered);
+    bytes.append(bytes_, piece.begin, piece.end - piece.begin);
+    covered = piece.last;
+  }
+  bytes_ = std::move(bytes);
+  rows_ = std::move(rows);
+  ordered_ = true;
+}
+
+std::size_t TSheetCells::FindRow(std::uint32_t row) const {
+  const auto covers = [&](std::size_t i) {
+    return i < rows_.size() && rows_[i].row <= row && row - rows_[i].row < rows_[i].repeat;
+  };
+  if (cursor_.rowIndex != SIZE_MAX) {
+    if (covers(cursor_.rowIndex)) return cursor_.rowIndex;
+    if (covers(cursor_.rowIndex + 1)) return cursor_.rowIndex + 1;
+  }
+  auto it = std::upper_bound(rows_.begin(), rows_.end(), row,
+                             [](std::uint32_t r, const Row& entry) { return r < entry.row; });
+  if (it == rows_.begin()) return SIZE_MAX;
+  const std::size_t i = static_cast<std::size_t>(it - rows_.begin()) - 1;
+  return covers(i) ? i : SIZE_MAX;
+}
+
+std::u16string TSheetCells::CellText(std::uint32_t row, std::uint32_t column) const {
+  const std::size_t r = FindRow(row);
+  if (r == SIZE_MAX) return {};
+  const std::uint64_t end = r + 1 < rows_.size() ? rows_[r + 1].offset : bytes_.size();
+  std::uint64_t pos = rows_[r].offset;
+  std::uint32_t covered = 0;
+  if (cursor_.rowIndex == r && column > cursor_.covered) {
+    pos = cursor_.offset;
+    covered = cursor_.covered;
+  }
+  while (pos < end) {
+    const TDecoded cell = Decode(bytes_, pos, covered);
+    if (column < cell.first) break;
+    if (column <= cell.last) {
+      cursor_ = Cursor{r, pos, covered};
+      return Text(cell.tagAt);
+    }
+    covered = cell.last;
+    pos = cell.next;
+  }
+  cursor_ = Cursor{r, pos, covered};
+  return {};
+}
+
+// `offset` is that of the cell's tag; the value follows it (and its repeat count).
+std::u16string TSheetCells::Text(std::uint64_t offset) const {
+  const auto tag = static_cast<std::uint8_t>(bytes_[offset]);
+  std::uint64_t pos = offset + 1;
+  if ((tag & kRepeated) != 0) GetVarint(bytes_, pos);
+  const auto kind = static_cast<TNumberKind>((tag >> kKindShift) & 0x3);
+  switch (tag & kTypeMask) {
+    case kDouble: {
+      double value;
+      std::memcpy(&value, bytes_.data() + pos, sizeof value);
+      return kind == TNumberKind::kNumber ? platform::FloatToText(value)
+                                          : SerialDayText(value, kind);
+    }
+    case kInteger: {
+      const std::uint64_t z = GetVarint(bytes_, pos);
+      const auto value = static_cast<double>(static_cast<std::int64_t>(z >> 1) ^
+                                             -static_cast<std::int64_t>(z & 1));
+      return kind == TNumberKind::kNumber ? platform::FloatToText(value)
+                                          : SerialDayText(value, kind);
+    }
+    case kPooled:
+      return platform::FromUtf8(pool_->Get(GetVarint(bytes_, pos)));
+    case kText: {
+      const std::uint64_t size = GetVarint(bytes_, pos);
+      return platform::FromUtf8(std::string_view(bytes_).substr(pos, size));
+    }
+    case kFalse:
+      return u"False";
+    case kTrue:
+      return u"True";
+    default:
+      return {};
+  }
+}
+
+std::size_t TSheetCells::MemoryUsed() const noexcept {
+  return bytes_.capacity() + rows_.capacity() * sizeof(Row);
+}
+
+std::u16string SerialDayText(double serial, TNumberKind kind) {
+  // 1 January of year 1 and 1 January 10000 as serial day numbers.
+  constexpr double kFirst = -693593;
+  constexpr double kEnd = 2958466;
+  if (!(serial >= kFirst && serial < kEnd)) return platform::FloatToText(serial);
+  using namespace std::chrono;
+  // Rounded to the second, as the time forms show no fractions.
+  const auto seconds = static_cast<long long>(std::llround(serial * 86400.0));
+  long long day = seconds / 86400;
+  long long second = seconds % 86400;
+  if (second < 0) {
+    second += 86400;
+    --day;
+  }
+  const year_month_day date(sys_days(1899y / December / 30) + days(day));
+  const int year = static_cast<int>(date.year());
+  if (year < 1 || year > 9999) return platform::FloatToText(serial);
+  const int month = static_cast<int>(static_cast<unsigned>(date.month()));
+  const int mday = static_cast<int>(static_cast<unsigned>(date.day()));
+  const int hour = static_cast<int>(second / 3600);
+  const int minute = static_cast<int>(second / 60 % 60);
+  const int sec = static_cast<int>(second % 60);
+  switch (kind) {
+    case TNumberKind::kDate:
+      return platform::DateToText(year, month, mday);
+    case TNumberKind::kTime:
+      return platform::TimeToText(hour, minute, sec);
+    default:
+      return platform::DateTimeToText(year, month, mday, hour, minute, sec);
+  }
+}
+
+namespace {
+
+// Reads exactly `count` digits at text[pos] and moves past them; -1 when they are not there.
+int TakeDigits(std::string_view text, std::size_t& pos, std::size_t count) {
+  if (text.size() - pos < count || pos > text.size()) return -1;
+  int value = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char c = text[pos + i];
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  pos += count;
+  return value;
+}
+
+// "HH:MM[:SS[.fff]]" at text[pos]: seconds of the day, or -1.
+double TakeTime(std::string_view text, std::size_t& pos) {
+  const int hour = TakeDigits(text, pos, 2);
+  if (hour < 0 || pos >= text.size() || text[pos++] != ':') return -1;
+  const int minute = TakeDigits(text, pos, 2);
+  if (minute < 0) return -1;
+  double second = 0;
+  if (pos < text.size() && text[pos] == ':') {
+    ++pos;
+    const int whole = TakeDigits(text, pos, 2);
+    if (whole < 0) return -1;
+    second = whole;
+    if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
+      ++pos;
+      double scale = 0.1;
+      const std::size_t start = pos;
+      while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        second += (text[pos] - '0') * scale;
+        scale /= 10;
+        ++pos;
+      }
+      if (pos == start) return -1;
+    }
+  }
+  if (hour > 24 || minute > 59 || second >= 61) return -1;
+  return hour * 3600.0 + minute * 60.0 + second;
+}
+
+// A zone after a time ("Z", "+01:00", "-0500") is left out: the value is shown as written.
+bool SkipZone(std::string_view text, std::size_t& pos) {
+  if (pos == text.size()) return true;
+  if (text[pos] == 'Z' && pos + 1 == text.size()) return true;
+  if (text[pos] != '+' && text[pos] != '-') return false;
+  ++pos;
+  if (TakeDigits(text, pos, 2) < 0) return false;
+  if (pos < text.size() && text[pos] == ':') ++pos;
+  return TakeDigits(text, pos, 2) >= 0 && pos == text.size();
+}
+
+}  // namespace
+
+bool ParseIsoDateTime(std::string_view text, double& serial, TNumberKind& kind) {
+  using namespace std::chrono;
+  std::size_t pos = 0;
+  if (!text.empty() && text[0] == 'T') ++pos;
+  if (text.size() >= pos + 3 && text[pos + 2] == ':') {
+    const double seconds = TakeTime(text, pos);
+    if (seconds < 0 || !SkipZone(text, pos)) return false;
+    serial = seconds / 86400.0;
+    kind = TNumberKind::kTime;
+    return true;
+  }
+  if (pos != 0) return false;
+  const int year = TakeDigits(text, pos, 4);
+  if (year < 1 || pos >= text.size() || text[pos++] != '-') return false;
+  const int month = TakeDigits(text, pos, 2);
+  if (month < 1 || month > 12 || pos >= text.size() || text[pos++] != '-') return false;
+  const int day = TakeDigits(text, pos, 2);
+  const year_month_day date(std::chrono::year(year), std::chrono::month(month),
+                            std::chrono::day(day < 0 ? 0 : day));
+  if (day < 1 || !date.ok()) return false;
+  const double days = static_cast<double>(
+      (sys_days(date) - sys_days(1899y / December / 30)).count());
+  if (pos == text.size()) {
+    serial = days;
+    kind = TNumberKind::kDate;
+    return true;
+  }
+  if (text[pos] != 'T' && text[pos] != ' ') return false;
+  ++pos;
+  const double seconds = TakeTime(text, pos);
+  if (seconds < 0 || !SkipZone(text, pos)) return false;
+  serial = days + seconds / 86400.0;
+  kind = TNumberKind::kDateTime;
+  return true;
+}
+
+}  // namespace zd

@@ -1,0 +1,116 @@
+#pragma once
+// The cells of one worksheet read from a workbook file, held compactly until the import
+// asks for their texts.
+//
+// A million-row sheet is read whole before the string table is built from it, so the
+// cells must take a fraction of what the table takes: each cell is a few bytes in one
+// byte stream (column step, kind, value), texts that the workbook shares are kept once,
+// and runs of equal cells and of equal rows (which spreadsheet files write as one cell
+// with a repeat count) stay one entry. Cells are added row by row; the texts are made
+// only when asked for, in the user's locale forms.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zd {
+
+// How a number is shown: as a number, or as the date, time of day or both that a
+// serial day number stands for.
+enum class TNumberKind : std::uint8_t { kNumber = 0, kDate = 1, kTime = 2, kDateTime = 3 };
+
+// Texts that the cells refer to by index (a workbook's shared strings), UTF-8.
+class TTextPool {
+ public:
+  void Add(std::string_view text) {
+    data_.append(text);
+    ends_.push_back(data_.size());
+  }
+  std::size_t Size() const noexcept { return ends_.size(); }
+  std::string_view Get(std::size_t index) const noexcept {
+    const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+    return std::string_view(data_).substr(begin, ends_[index] - begin);
+  }
+  void Shrink() {
+    data_.shrink_to_fit();
+    ends_.shrink_to_fit();
+  }
+
+ private:
+  std::string data_;
+  std::vector<std::uint64_t> ends_;
+};
+
+class TSheetCells {
+ public:
+  // The largest sheet any supported program writes; nothing is stored beyond it.
+  static constexpr std::uint32_t kMaxRows = 1048576;
+  static constexpr std::uint32_t kMaxColumns = 16384;
+
+  // `pool` holds the texts AddPooled refers to; it must outlive the cells.
+  explicit TSheetCells(const TTextPool* pool = nullptr) : pool_(pool) {}
+
+  // Starts a row (from 1) that stands for `repeat` equal rows. Rows come in ascending
+  // order; cells of an earlier row are still accepted (a file may not keep the order)
+  // and sorted out by Finish().
+  void BeginRow(std::uint32_t row, std::uint32_t repeat = 1);
+  // Cells of the current row (columns from 1), each standing for `repeat` equal cells
+  // from its column on. Empty texts are not stored.
+  void AddNumber(std::uint32_t column, double value, TNumberKind kind,
+                 std::uint32_t repeat = 1);
+  void AddText(std::uint32_t column, std::string_view utf8, std::uint32_t repeat = 1);
+  void AddPooled(std::uint32_t column, std::uint32_t index, std::uint32_t repeat = 1);
+  void AddBoolean(std::uint32_t column, bool value, std::uint32_t repeat = 1);
+  // Ends the reading: puts cells that came out of order in their places (a later cell
+  // at the same address wins) and gives back unused memory.
+  void Finish();
+
+  // The text of a cell in the user's locale forms; empty when the cell has none.
+  // Cheapest when the cells are asked for row by row, left to right.
+  std::u16string CellText(std::uint32_t row, std::uint32_t column) const;
+  // The last row and column holding a non-empty value (0 for none).
+  std::uint32_t LastRow() const noexcept { return lastRow_; }
+  std::uint32_t LastColumn() const noexcept { return lastColumn_; }
+  // Bytes held, for the benchmarks.
+  std::size_t MemoryUsed() const noexcept;
+
+ private:
+  struct Row {
+    std::uint32_t row;     // the first row it stands for
+    std::uint32_t repeat;  // how many equal rows
+    std::uint64_t offset;  // of its first cell in bytes_
+  };
+  // Where a lookup left off, so that the next cell of the row needs no search.
+  struct Cursor {
+    std::size_t rowIndex = SIZE_MAX;
+    std::uint64_t offset = 0;    // the next undecoded cell of that row
+    std::uint32_t covered = 0;   // the last column the cells before it cover
+  };
+
+  bool StartCell(std::uint32_t column, std::uint32_t repeat, std::uint8_t tag);
+  void Sort();
+  std::size_t FindRow(std::uint32_t row) const;
+  std::u16string Text(std::uint64_t offset) const;
+
+  const TTextPool* pool_;
+  std::string bytes_;
+  std::vector<Row> rows_;
+  std::uint32_t covered_ = 0;  // the last column the current row's cells cover
+  bool ordered_ = true;
+  std::uint32_t lastRow_ = 0;
+  std::uint32_t lastColumn_ = 0;
+  mutable Cursor cursor_;
+};
+
+// The text of a serial day number (days since 30 December 1899, the fraction being the
+// time of day) as a date, a time of day or both in the user's locale forms; numbers
+// outside the years 1 to 9999 are shown as numbers.
+std::u16string SerialDayText(double serial, TNumberKind kind);
+
+// A date, a date and time or a time of day written as ISO 8601 ("2024-03-01",
+// "2024-03-01T08:30:00", "08:30:00", fractions of seconds and a zone allowed) as a serial
+// day number and its kind; false for anything else.
+bool ParseIsoDateTime(std::string_view text, double& serial, TNumberKind& kind);
+
+}  // namespace zd

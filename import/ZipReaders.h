@@ -1,0 +1,38 @@
+#pragma once
+// What the .xlsx and the .ods reader share: a sheet over the cells read from its part,
+// and the checks of a sheet number.
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "import/SheetCells.h"
+#include "import/SpreadsheetAutomation.h"
+
+namespace zd {
+
+class TCellsSheet final : public TSpreadsheetSheet {
+ public:
+  explicit TCellsSheet(std::shared_ptr<const TTextPool> pool)
+      : pool_(std::move(pool)), cells_(pool_.get()) {}
+  TSheetCells& Cells() noexcept { return cells_; }
+
+  std::u16string CellText(int row, int column) override {
+    if (row < 1 || column < 1) return {};
+    return cells_.CellText(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column));
+  }
+  int LastRow() { return static_cast<int>(cells_.LastRow()); }
+  int LastColumn() { return static_cast<int>(cells_.LastColumn()); }
+
+ private:
+  std::shared_ptr<const TTextPool> pool_;  // the texts the cells refer to
+  TSheetCells cells_;
+};
+
+// Throws the message for a sheet number outside 1 .. count.
+void CheckSheetNumber(int number, int count);
+
+// "Sešit je příliš velký: ..." for cells beyond the largest sheet.
+[[noreturn]] void FailSheetTooLarge();
+
+}  // namespace zd
