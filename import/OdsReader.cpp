@@ -341,7 +341,7 @@ class TOdsWorkbook final : public TSpreadsheetWorkbook {
 
   int SheetCount() override { return static_cast<int>(names_.size()); }
 
-  std::u16string SheetName(int number) {
+  std::u16string SheetName(int number) override {
     CheckSheetNumber(number, SheetCount());
     return names_[static_cast<std::size_t>(number - 1)];
   }

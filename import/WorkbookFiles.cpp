@@ -8,6 +8,7 @@
 #include "import/ExcelImport.h"
 #include "import/WorkbookMessages.h"
 #include "import/XlsWorkbook.h"
+#include "import/ZipWorkbook.h"
 #include "platform/utf.h"
 
 namespace zd {
@@ -23,9 +24,6 @@ constexpr std::array<unsigned char, 4> kZipSignature = {'P', 'K', 0x03, 0x04};
 // (0x00 Excel 2.1, 0x02 Excel 3.0, 0x04 Excel 4.0, 0x08 Excel 5.0 and later).
 constexpr unsigned char kBofLow = 0x09;
 constexpr std::array<unsigned char, 4> kBofHigh = {0x00, 0x02, 0x04, 0x08};
-constexpr const char* kZipFormat =
-    "Soubor je sešit novějšího formátu (.xlsx) nebo jiný archiv ZIP; program čte jen sešity "
-    "Excel 97–2003 (.xls). Uložte ho v tomto formátu a otevřete ho znovu.";
 
 [[noreturn]] void Fail(const char* message) { throw ESpreadsheetError(message); }
 
@@ -99,7 +97,7 @@ std::unique_ptr<TSpreadsheetWorkbook> OpenWorkbookFile(const std::u16string& fil
     case TWorkbookFileKind::kBiff:
       return OpenXlsWorkbook(fileName);
     case TWorkbookFileKind::kZip:
-      Fail(kZipFormat);
+      return OpenZipWorkbook(fileName);
     case TWorkbookFileKind::kOther:
       break;
   }

@@ -674,7 +674,7 @@ class TXlsxWorkbook final : public TSpreadsheetWorkbook {
 
   int SheetCount() override { return static_cast<int>(sheets_.size()); }
 
-  std::u16string SheetName(int number) {
+  std::u16string SheetName(int number) override {
     CheckSheetNumber(number, SheetCount());
     return platform::FromUtf8(sheets_[static_cast<std::size_t>(number - 1)].name);
   }

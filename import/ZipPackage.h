@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "import/SpreadsheetAutomation.h"
+#include "import/WorkbookMessages.h"
 
 typedef struct zip zip_t;
 
@@ -16,7 +17,7 @@ namespace zd {
 
 // The sentences the package readers fail with (UTF-8).
 namespace zip_messages {
-inline constexpr const char* kCannotRead = "Soubor nelze otevřít pro čtení.";
+inline constexpr const char* kCannotRead = workbook_messages::kCannotRead;
 inline constexpr const char* kNotZip =
     "Sešit je poškozený nebo neúplný: jeho archiv ZIP nelze přečíst.";
 inline constexpr const char* kNotWorkbook =
@@ -26,7 +27,7 @@ inline constexpr const char* kEncrypted =
     "Sešit je uložen v zašifrovaném archivu ZIP. Uložte ho bez hesla a otevřete ho znovu.";
 inline constexpr const char* kCompression =
     "Sešit je uložen v archivu ZIP s kompresí, kterou program neumí rozbalit.";
-inline constexpr const char* kNoMemory = "Na načtení sešitu není dost paměti.";
+inline constexpr const char* kNoMemory = workbook_messages::kNoMemory;
 }  // namespace zip_messages
 
 // Element and attribute names come as the namespace URI and the local name, so that a

@@ -21,8 +21,8 @@ class TCellsSheet final : public TSpreadsheetSheet {
     if (row < 1 || column < 1) return {};
     return cells_.CellText(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column));
   }
-  int LastRow() { return static_cast<int>(cells_.LastRow()); }
-  int LastColumn() { return static_cast<int>(cells_.LastColumn()); }
+  int LastRow() override { return static_cast<int>(cells_.LastRow()); }
+  int LastColumn() override { return static_cast<int>(cells_.LastColumn()); }
 
  private:
   std::shared_ptr<const TTextPool> pool_;  // the texts the cells refer to
