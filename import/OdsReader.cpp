@@ -4,6 +4,7 @@
 // columns an office suite writes after the data cost nothing.
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -282,7 +283,11 @@ class TContentHandler final : public TXmlHandler {
       } else if (valueType_ == "time") {
         double days = 0;
         if (ParseDuration(value_, days) && days >= 0) {
-          cells_.AddNumber(column, days, TNumberKind::kTime, repeat);
+          // A duration of a day or more reads as a date and time, as a time-formatted
+          // number does in the other formats.
+          const bool underOneDay = std::llround(days * 86400) < 86400;
+          cells_.AddNumber(column, days, underOneDay ? TNumberKind::kTime : TNumberKind::kDateTime,
+                           repeat);
           return;
         }
       } else if (valueType_ == "boolean") {

@@ -300,14 +300,8 @@ std::u16string SerialDayText(double serial, TNumberKind kind) {
   const int hour = static_cast<int>(second / 3600);
   const int minute = static_cast<int>(second / 60 % 60);
   const int sec = static_cast<int>(second % 60);
-  switch (kind) {
-    case TNumberKind::kDate:
-      return platform::DateToText(year, month, mday);
-    case TNumberKind::kTime:
-      return platform::TimeToText(hour, minute, sec);
-    default:
-      return platform::DateTimeToText(year, month, mday, hour, minute, sec);
-  }
+  if (kind == TNumberKind::kTime) return platform::TimeToText(hour, minute, sec);
+  return platform::DateTimeToText(year, month, mday, hour, minute, sec);
 }
 
 namespace {
@@ -390,7 +384,7 @@ bool ParseIsoDateTime(std::string_view text, double& serial, TNumberKind& kind) 
       (sys_days(date) - sys_days(1899y / December / 30)).count());
   if (pos == text.size()) {
     serial = days;
-    kind = TNumberKind::kDate;
+    kind = TNumberKind::kDateTime;
     return true;
   }
   if (text[pos] != 'T' && text[pos] != ' ') return false;

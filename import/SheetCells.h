@@ -16,8 +16,8 @@
 
 namespace zd {
 
-// How a number is shown: as a number, or as the date, time of day or both that a
-// serial day number stands for.
+// How a number is shown: as a number, as a time of day, or as the date that a serial day
+// number stands for with its time when it has one (kDate and kDateTime show the same).
 enum class TNumberKind : std::uint8_t { kNumber = 0, kDate = 1, kTime = 2, kDateTime = 3 };
 
 // Texts that the cells refer to by index (a workbook's shared strings), UTF-8.
@@ -104,13 +104,14 @@ class TSheetCells {
 };
 
 // The text of a serial day number (days since 30 December 1899, the fraction being the
-// time of day) as a date, a time of day or both in the user's locale forms; numbers
-// outside the years 1 to 9999 are shown as numbers.
+// time of day) in the user's locale forms: a time of day for kTime, otherwise the date and
+// its time when that is not midnight; numbers outside the years 1 to 9999 are shown as
+// numbers.
 std::u16string SerialDayText(double serial, TNumberKind kind);
 
 // A date, a date and time or a time of day written as ISO 8601 ("2024-03-01",
 // "2024-03-01T08:30:00", "08:30:00", fractions of seconds and a zone allowed) as a serial
-// day number and its kind; false for anything else.
+// day number and its kind (kTime for a time alone); false for anything else.
 bool ParseIsoDateTime(std::string_view text, double& serial, TNumberKind& kind);
 
 }  // namespace zd

@@ -3,6 +3,7 @@
 // numbers are dates and times) and one part per worksheet.
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -279,127 +280,53 @@ class TSharedStringsHandler final : public TXmlHandler {
   bool inItem_ = false;
 };
 
-// Whether a number format shows a date, a time of day or both. Quoted texts, escaped
-// characters, fills, spacings and bracketed parts ([Red], [$-405], conditions) are left
-// out; elapsed-time brackets ([h], [mm], [ss]) count as time. Only the first section
-// (positive numbers) decides.
+// Whether a number format shows a date, a time of day or both, by its date and time codes
+// (d, m, y, h, s) outside quoted text, escaped characters and brackets; [h], [mm] and [ss]
+// are elapsed time. "m" stands for minutes only next to hours or seconds. Only the first
+// section (positive numbers) decides. The .xls reader reads format texts the same way.
 TNumberKind FormatKind(std::string_view code) {
-  bool date = false;
-  bool time = false;
-  bool digit = false;  // a 0 or # before: E means an exponent there
+  bool date = false, time = false, month = false;
   for (std::size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
-    switch (c) {
-      case ';':
-        i = code.size();
-        continue;
-      case '"': {
-        const std::size_t end = code.find('"', i + 1);
-        i = end == std::string_view::npos ? code.size() : end;
-        continue;
-      }
-      case '\\':
-      case '_':
-      case '*':
-        ++i;
-        continue;
-      case '[': {
-        const std::size_t end = code.find(']', i + 1);
-        const std::string_view inside =
-            code.substr(i + 1, end == std::string_view::npos ? std::string_view::npos
-                                                              : end - i - 1);
-        if (!inside.empty() && (inside[0] == 'h' || inside[0] == 'H' || inside[0] == 'm' ||
-                                inside[0] == 'M' || inside[0] == 's' || inside[0] == 'S') &&
-            inside.find_first_not_of(inside[0]) == std::string_view::npos) {
-          time = true;
-        }
-        i = end == std::string_view::npos ? code.size() : end;
-        continue;
-      }
-      default:
-        break;
-    }
-    const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (lower == 'g' && code.substr(i).size() >= 7) {
-      std::string word(code.substr(i, 7));
-      for (char& ch : word) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-      if (word == "general") {
-        i += 6;
-        continue;
-      }
-    }
-    switch (lower) {
-      case '0':
-      case '#':
-      case '?':
-        digit = true;
-        break;
-      case 'y':
-      case 'd':
-        date = true;
-        break;
-      case 'e':
-        if (!(digit && i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-'))) {
-          date = true;
-        }
-        break;
-      case 'h':
-      case 's':
+    if (c == ';') break;
+    if (c == '"') {
+      const std::size_t end = code.find('"', i + 1);
+      if (end == std::string_view::npos) break;
+      i = end;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (c == '[') {
+      const std::size_t end = code.find(']', i + 1);
+      if (end == std::string_view::npos) break;
+      const char first = end > i + 1 ? code[i + 1] : '\0';
+      if (first == 'h' || first == 'H' || first == 'm' || first == 'M' || first == 's' ||
+          first == 'S') {
         time = true;
-        break;
-      case 'm':
-        // Minutes next to hours or seconds, the month otherwise; either way a date/time.
-        if (!time) date = true;
-        break;
-      case 'a':
-        if (code.substr(i, 5) == "AM/PM" || code.substr(i, 5) == "am/pm" ||
-            code.substr(i, 3) == "A/P" || code.substr(i, 3) == "a/p") {
-          time = true;
-        }
-        break;
-      case '@':
-        return TNumberKind::kNumber;
-      default:
-        break;
+      }
+      i = end;
+    } else if (c == 'd' || c == 'D' || c == 'y' || c == 'Y') {
+      date = true;
+    } else if (c == 'h' || c == 'H' || c == 's' || c == 'S') {
+      time = true;
+    } else if (c == 'm' || c == 'M') {
+      month = true;
     }
   }
-  // "mm:ss" and "h:mm" read m as minutes: with no d or y it is a time.
-  if (time && date) {
-    bool dayOrYear = false;
-    for (std::size_t i = 0; i < code.size() && code[i] != ';'; ++i) {
-      if (code[i] == '"') {
-        const std::size_t end = code.find('"', i + 1);
-        if (end == std::string_view::npos) break;
-        i = end;
-        continue;
-      }
-      if (code[i] == '[') {
-        const std::size_t end = code.find(']', i + 1);
-        if (end == std::string_view::npos) break;
-        i = end;
-        continue;
-      }
-      if (code[i] == '\\') {
-        ++i;
-        continue;
-      }
-      const char lower = static_cast<char>(code[i] | 0x20);
-      if (lower == 'd' || lower == 'y') dayOrYear = true;
-    }
-    if (!dayOrYear) date = false;
-  }
+  if (month && !time) date = true;
   if (date && time) return TNumberKind::kDateTime;
   if (date) return TNumberKind::kDate;
   if (time) return TNumberKind::kTime;
   return TNumberKind::kNumber;
 }
 
-// The built-in formats that show dates and times; their codes are not in the file.
+// The built-in formats that show dates and times; their codes are not in the file
+// (27-36 and 50-58 are the East Asian date formats).
 TNumberKind BuiltInFormatKind(unsigned id) {
   if (id >= 14 && id <= 17) return TNumberKind::kDate;
   if (id >= 18 && id <= 21) return TNumberKind::kTime;
   if (id == 22) return TNumberKind::kDateTime;
   if (id >= 45 && id <= 47) return TNumberKind::kTime;
+  if ((id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return TNumberKind::kDate;
   return TNumberKind::kNumber;
 }
 
@@ -490,6 +417,26 @@ bool ParseNumber(std::string_view text, double& value) {
   if (text.empty()) return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size();
+}
+
+// A date-formatted number as the store keeps it: days since 30 December 1899 and how it
+// is shown. The value counts, not the format's picture: a part of a day is shown whenever
+// there is one, and a value under one day (in the 1900 system, or with a time format) is a
+// time of day. What no calendar can show (negative numbers, Excel's 29 February 1900)
+// stays a number.
+TNumberKind SerialKind(double& number, TNumberKind kind, bool date1904) {
+  if (!(number >= 0)) return TNumberKind::kNumber;
+  const bool underOneDay = std::llround(number * 86400) < 86400;
+  if (underOneDay && (!date1904 || kind == TNumberKind::kTime)) return TNumberKind::kTime;
+  if (date1904) {
+    number += 1462;
+  } else if (number < 60) {
+    // Excel's 1900 system counts a 29 February 1900 that never was.
+    number += 1;
+  } else if (number < 61) {
+    return TNumberKind::kNumber;
+  }
+  return TNumberKind::kDateTime;
 }
 
 class TSheetHandler final : public TXmlHandler {
@@ -605,17 +552,7 @@ class TSheetHandler final : public TXmlHandler {
         return;
       }
       TNumberKind kind = kind_;
-      if (kind != TNumberKind::kNumber) {
-        // Serial numbers count from 1 January 1900 (which Excel takes for a leap year)
-        // or from 1 January 1904; the store counts from 30 December 1899.
-        if (number < 0) {
-          kind = TNumberKind::kNumber;
-        } else if (date1904_) {
-          number += 1462;
-        } else if (number < 60) {
-          number += 1;
-        }
-      }
+      if (kind != TNumberKind::kNumber) kind = SerialKind(number, kind, date1904_);
       cells_.AddNumber(column_, number, kind);
     }
   }

@@ -111,7 +111,9 @@ TEST_F(ZipWorkbookTest, XlsxValuesOfEveryKind) {
       "<c r=\"C5\" s=\"3\"><v>45352.75</v></c><c r=\"D5\" s=\"5\"><v>45352.25</v></c>"
       "<c r=\"E5\" s=\"6\"><v>0.0006944444444444445</v></c><c r=\"F5\" s=\"1\"><v>-3</v></c>"
       "<c r=\"G5\" s=\"8\"><v>1.75</v></c><c r=\"H5\" s=\"99\"><v>45352</v></c>"
-      "<c r=\"I5\" s=\"1\"><v>1</v></c><c r=\"J5\" s=\"1\"><v>61</v></c></row>";
+      "<c r=\"I5\" s=\"1\"><v>1</v></c><c r=\"J5\" s=\"1\"><v>61</v></c>"
+      "<c r=\"K5\" s=\"1\"><v>60</v></c><c r=\"L5\" s=\"1\"><v>45352.5</v></c>"
+      "<c r=\"M5\" s=\"1\"><v>0.25</v></c></row>";
   auto book = Open(XlsxParts(sheet, strings, styles));
   ASSERT_EQ(book->SheetCount(), 1);
   EXPECT_EQ(platform::ToUtf8(book->SheetName(1)), "List1");
@@ -142,24 +144,29 @@ TEST_F(ZipWorkbookTest, XlsxValuesOfEveryKind) {
                       {5, 4, "1.3.2024 6:00:00"},
                       {5, 5, "0:01:00"},
                       {5, 6, "-3"},  // no date before 1900
-                      {5, 7, "18:00:00"},
+                      {5, 7, "1.1.1900 18:00:00"},  // the value, not "42:00"
                       {5, 8, "45352"},  // a style the file does not have
                       {5, 9, "1.1.1900"},
                       {5, 10, "1.3.1900"},
+                      {5, 11, "60"},  // 29 February 1900 never was
+                      {5, 12, "1.3.2024 12:00:00"},
+                      {5, 13, "6:00:00"},
                   });
   EXPECT_EQ(s->LastRow(), 5);
-  EXPECT_EQ(s->LastColumn(), 10);
+  EXPECT_EQ(s->LastColumn(), 13);
 }
 
 TEST_F(ZipWorkbookTest, XlsxDate1904) {
-  const std::string styles = "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>";
+  const std::string styles =
+      "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"21\"/></cellXfs>";
   for (const char* pr : {"<workbookPr date1904=\"1\"/>", "<workbookPr date1904=\"true\"/>"}) {
     auto book = Open(XlsxParts("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>43890</v></c>"
-                               "<c r=\"B1\"><v>43890</v></c></row>",
+                               "<c r=\"B1\"><v>43890</v></c><c r=\"C1\" s=\"1\"><v>0.5</v></c>"
+                               "<c r=\"D1\" s=\"2\"><v>0.5</v></c></row>",
                                "", styles, pr));
     auto s = book->Sheet(1);
-    EXPECT_EQ(Text(*s, 1, 1), "1.3.2024") << pr;
-    EXPECT_EQ(Text(*s, 1, 2), "43890") << pr;
+    ExpectCells(*s, {{1, 1, "1.3.2024"}, {1, 2, "43890"}, {1, 3, "1.1.1904 12:00:00"},
+                     {1, 4, "12:00:00"}});
   }
 }
 
