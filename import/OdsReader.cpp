@@ -69,22 +69,6 @@ class TTableTracker {
   int tables_ = 0;
 };
 
-class TNamesHandler final : public TXmlHandler {
- public:
-  void StartElement(const TXmlName& name, const TXmlAttributes& attributes) override {
-    if (tables_.Start(name)) {
-      const char* sheetName = attributes.Find(kTableNs, "name");
-      names.push_back(platform::FromUtf8(sheetName ? sheetName : ""));
-    }
-  }
-  void EndElement(const TXmlName& name) override { tables_.End(name); }
-
-  std::vector<std::u16string> names;
-
- private:
-  TTableTracker tables_;
-};
-
 // ISO 8601 duration of a time cell ("PT08H30M00S", "P1DT2H", "-PT1H") in days.
 bool ParseDuration(std::string_view text, double& days) {
   bool negative = false;
@@ -122,19 +106,30 @@ bool ParseDuration(std::string_view text, double& days) {
   return true;
 }
 
+// Reads every sheet of the content part in one pass: the part is the whole workbook, and
+// a large one takes longer to decompress and parse than its cells take to store.
 class TContentHandler final : public TXmlHandler {
  public:
-  TContentHandler(TSheetCells& cells, std::size_t sheetIndex, const TZipPackage& package)
-      : cells_(cells), target_(sheetIndex), package_(package) {}
+  struct TSheet {
+    std::u16string name;
+    std::unique_ptr<TCellsSheet> sheet;
+  };
+
+  TContentHandler(std::vector<TSheet>& sheets, const TZipPackage& package)
+      : sheets_(sheets), package_(package) {}
 
   void StartElement(const TXmlName& name, const TXmlAttributes& attributes) override {
     ++depth_;
     if (tables_.Start(name)) {
-      inTarget_ = table_ == target_;
-      ++table_;
+      const char* sheetName = attributes.Find(kTableNs, "name");
+      sheets_.push_back(TSheet{platform::FromUtf8(sheetName ? sheetName : ""),
+                               std::make_unique<TCellsSheet>(nullptr)});
+      cells_ = &sheets_.back().sheet->Cells();
+      row_ = 0;
+      cellDepth_ = paragraphDepth_ = skipDepth_ = 0;
       return;
     }
-    if (!inTarget_) return;
+    if (cells_ == nullptr) return;
     if (cellDepth_ != 0) {
       StartInCell(name, attributes);
       return;
@@ -144,7 +139,7 @@ class TContentHandler final : public TXmlHandler {
       rowRepeat_ = RepeatCount(attributes.Find(kTableNs, "number-rows-repeated"));
       column_ = 0;
       if (row_ < TSheetCells::kMaxRows) {
-        cells_.BeginRow(static_cast<std::uint32_t>(row_ + 1),
+        cells_->BeginRow(static_cast<std::uint32_t>(row_ + 1),
                         static_cast<std::uint32_t>(std::min<std::uint64_t>(
                             rowRepeat_, TSheetCells::kMaxRows - row_)));
       }
@@ -156,11 +151,11 @@ class TContentHandler final : public TXmlHandler {
   void EndElement(const TXmlName& name) override {
     --depth_;
     if (tables_.End(name)) {
-      if (inTarget_) done = true;
-      inTarget_ = false;
+      if (cells_ != nullptr) cells_->Finish();
+      cells_ = nullptr;
       return;
     }
-    if (!inTarget_) return;
+    if (cells_ == nullptr) return;
     if (cellDepth_ != 0) {
       if (depth_ + 1 == cellDepth_) {
         EndCell();
@@ -270,14 +265,14 @@ class TContentHandler final : public TXmlHandler {
         const auto [end, error] =
             std::from_chars(value_.data(), value_.data() + value_.size(), number);
         if (error == std::errc() && end == value_.data() + value_.size()) {
-          cells_.AddNumber(column, number, TNumberKind::kNumber, repeat);
+          cells_->AddNumber(column, number, TNumberKind::kNumber, repeat);
           return;
         }
       } else if (valueType_ == "date") {
         double serial = 0;
         TNumberKind kind = TNumberKind::kNumber;
         if (ParseIsoDateTime(value_, serial, kind)) {
-          cells_.AddNumber(column, serial, kind, repeat);
+          cells_->AddNumber(column, serial, kind, repeat);
           return;
         }
       } else if (valueType_ == "time") {
@@ -286,35 +281,33 @@ class TContentHandler final : public TXmlHandler {
           // A duration of a day or more reads as a date and time, as a time-formatted
           // number does in the other formats.
           const bool underOneDay = std::llround(days * 86400) < 86400;
-          cells_.AddNumber(column, days, underOneDay ? TNumberKind::kTime : TNumberKind::kDateTime,
+          cells_->AddNumber(column, days, underOneDay ? TNumberKind::kTime : TNumberKind::kDateTime,
                            repeat);
           return;
         }
       } else if (valueType_ == "boolean") {
         if (value_ == "true" || value_ == "1") {
-          cells_.AddBoolean(column, true, repeat);
+          cells_->AddBoolean(column, true, repeat);
           return;
         }
         if (value_ == "false" || value_ == "0") {
-          cells_.AddBoolean(column, false, repeat);
+          cells_->AddBoolean(column, false, repeat);
           return;
         }
       } else if (valueType_ == "string") {
-        cells_.AddText(column, value_, repeat);
+        cells_->AddText(column, value_, repeat);
         return;
       }
     }
     // No value of its type, or one that cannot be read: the text the cell shows, so
     // that nothing is lost.
-    cells_.AddText(column, text_, repeat);
+    cells_->AddText(column, text_, repeat);
   }
 
-  TSheetCells& cells_;
-  const std::size_t target_;
+  std::vector<TSheet>& sheets_;
   const TZipPackage& package_;
   TTableTracker tables_;
-  std::size_t table_ = 0;  // top-level tables begun so far
-  bool inTarget_ = false;
+  TSheetCells* cells_ = nullptr;  // of the table being read
 
   int depth_ = 0;  // of the current element
   std::uint64_t row_ = 0;     // rows before the current one
@@ -339,31 +332,43 @@ class TOdsWorkbook final : public TSpreadsheetWorkbook {
   explicit TOdsWorkbook(const std::u16string& fileName) : fileName_(fileName) {
     const TZipPackage package(fileName_);
     if (!package.Has(kContent)) throw ESpreadsheetError(zip_messages::kNotWorkbook);
-    TNamesHandler handler;
-    package.ParseXml(kContent, handler);
-    names_ = std::move(handler.names);
   }
 
-  int SheetCount() override { return static_cast<int>(names_.size()); }
+  int SheetCount() override {
+    Load();
+    return static_cast<int>(sheets_.size());
+  }
 
   std::u16string SheetName(int number) override {
     CheckSheetNumber(number, SheetCount());
-    return names_[static_cast<std::size_t>(number - 1)];
+    return sheets_[static_cast<std::size_t>(number - 1)].name;
   }
 
+  // Each sheet is handed out once; asked for again, the workbook is read again.
   std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override {
     CheckSheetNumber(number, SheetCount());
-    const TZipPackage package(fileName_);
-    auto sheet = std::make_unique<TCellsSheet>(nullptr);
-    TContentHandler handler(sheet->Cells(), static_cast<std::size_t>(number - 1), package);
-    package.ParseXml(kContent, handler);
-    sheet->Cells().Finish();
-    return sheet;
+    auto& slot = sheets_[static_cast<std::size_t>(number - 1)].sheet;
+    if (!slot) {
+      loaded_ = false;
+      Load();
+    }
+    return std::move(slot);
   }
 
  private:
+  void Load() {
+    if (loaded_) return;
+    std::vector<TContentHandler::TSheet> sheets;
+    const TZipPackage package(fileName_);
+    TContentHandler handler(sheets, package);
+    package.ParseXml(kContent, handler);
+    sheets_ = std::move(sheets);
+    loaded_ = true;
+  }
+
   std::u16string fileName_;
-  std::vector<std::u16string> names_;
+  bool loaded_ = false;
+  std::vector<TContentHandler::TSheet> sheets_;
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "platform/utf.h"
 
@@ -16,8 +18,6 @@ namespace {
 
 namespace msg = zip_messages;
 
-// Separates a name's namespace URI from its local name; no URI or name holds it.
-constexpr char kNamespaceSeparator = '\x01';
 // Decompressed bytes handed to the parser at a time.
 constexpr int kChunk = 64 * 1024;
 // Deflate cannot expand data more than about 1032-fold; a part that grows beyond that
@@ -29,6 +29,73 @@ constexpr std::uint64_t kMinBudget = 16 * 1024 * 1024;
 
 std::string Quoted(std::string_view part) { return "„" + std::string(part) + "“"; }
 
+}  // namespace
+
+// The namespace prefixes in force, resolved here rather than by the parser: its own
+// resolution costs more than half again of the parsing of a large part.
+class TXmlNamespaces {
+ public:
+  // Takes the declarations among the attributes of an element that begins.
+  void Begin(const char** attributes) {
+    marks_.push_back(bindings_.size());
+    for (const char** a = attributes; *a != nullptr; a += 2) {
+      const std::string_view name(a[0]);
+      if (name.size() < 5 || name.compare(0, 5, "xmlns") != 0) continue;
+      if (name.size() == 5) {
+        bindings_.emplace_back(std::string(), a[1]);
+      } else if (name[5] == ':') {
+        bindings_.emplace_back(std::string(name.substr(6)), a[1]);
+      } else {
+        continue;
+      }
+      cacheValid_ = false;
+    }
+  }
+  void End() {
+    if (marks_.empty()) return;
+    if (bindings_.size() != marks_.back()) {
+      bindings_.resize(marks_.back());
+      cacheValid_ = false;
+    }
+    marks_.pop_back();
+  }
+  // An element's name: unprefixed names are in the default namespace.
+  TXmlName Element(const char* name) const { return Resolve(name, true); }
+  // An attribute's name: unprefixed names are in no namespace.
+  TXmlName Attribute(const char* name) const { return Resolve(name, false); }
+
+ private:
+  TXmlName Resolve(const char* qualified, bool useDefault) const {
+    const std::string_view name(qualified);
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos) {
+      return TXmlName{useDefault ? Lookup({}) : std::string_view(), name};
+    }
+    return TXmlName{Lookup(name.substr(0, colon)), name.substr(colon + 1)};
+  }
+  std::string_view Lookup(std::string_view prefix) const {
+    // Most names of a part share one or two prefixes.
+    if (cacheValid_ && prefix == cachePrefix_) return cacheUri_;
+    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+      if (it->first == prefix) {
+        cacheValid_ = true;
+        cachePrefix_.assign(prefix);
+        cacheUri_ = it->second;
+        return cacheUri_;
+      }
+    }
+    return {};
+  }
+
+  std::vector<std::pair<std::string, std::string>> bindings_;  // prefix, URI
+  std::vector<std::size_t> marks_;  // bindings_.size() as each open element began
+  mutable bool cacheValid_ = false;
+  mutable std::string cachePrefix_;
+  mutable std::string_view cacheUri_;
+};
+
+namespace {
+
 // The expat callbacks are C: nothing may be thrown through them. A failure in the handler
 // is kept and the parser stopped; it is thrown again once the parser has returned.
 struct TParse {
@@ -36,6 +103,7 @@ struct TParse {
   XML_Parser parser;
   std::exception_ptr failure;
   bool doctype = false;
+  TXmlNamespaces namespaces;
 
   void Stop() { XML_StopParser(parser, XML_FALSE); }
 };
@@ -43,7 +111,9 @@ struct TParse {
 void OnStart(void* data, const char* name, const char** attributes) {
   auto* parse = static_cast<TParse*>(data);
   try {
-    parse->handler->StartElement(SplitXmlName(name), TXmlAttributes(attributes));
+    parse->namespaces.Begin(attributes);
+    parse->handler->StartElement(parse->namespaces.Element(name),
+                                 TXmlAttributes(attributes, parse->namespaces));
     if (parse->handler->done) parse->Stop();
   } catch (...) {
     parse->failure = std::current_exception();
@@ -54,7 +124,9 @@ void OnStart(void* data, const char* name, const char** attributes) {
 void OnEnd(void* data, const char* name) {
   auto* parse = static_cast<TParse*>(data);
   try {
-    parse->handler->EndElement(SplitXmlName(name));
+    const TXmlName resolved = parse->namespaces.Element(name);
+    parse->namespaces.End();
+    parse->handler->EndElement(resolved);
     if (parse->handler->done) parse->Stop();
   } catch (...) {
     parse->failure = std::current_exception();
@@ -92,24 +164,24 @@ struct TParser {
 
 }  // namespace
 
-TXmlName SplitXmlName(const char* name) noexcept {
-  const char* separator = std::strchr(name, kNamespaceSeparator);
-  if (separator == nullptr) return TXmlName{{}, name};
-  return TXmlName{std::string_view(name, static_cast<std::size_t>(separator - name)),
-                  separator + 1};
-}
-
 const char* TXmlAttributes::Find(std::string_view local) const noexcept {
   for (const char** a = attributes_; *a != nullptr; a += 2) {
-    if (SplitXmlName(a[0]).local == local) return a[1];
+    const std::string_view name(a[0]);
+    const std::size_t colon = name.find(':');
+    if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) == local &&
+        name.compare(0, 5, "xmlns") != 0) {
+      return a[1];
+    }
   }
   return nullptr;
 }
 
 const char* TXmlAttributes::Find(std::string_view ns, std::string_view local) const noexcept {
   for (const char** a = attributes_; *a != nullptr; a += 2) {
-    const TXmlName name = SplitXmlName(a[0]);
-    if (name.local == local && name.ns == ns) return a[1];
+    const std::string_view name(a[0]);
+    if (name.size() < local.size() || name.substr(name.size() - local.size()) != local) continue;
+    const TXmlName resolved = namespaces_.Attribute(a[0]);
+    if (resolved.local == local && resolved.ns == ns) return a[1];
   }
   return nullptr;
 }
@@ -188,7 +260,7 @@ void TZipPackage::ParseXml(std::string_view name, TXmlHandler& handler) const {
   }
   const TZipFile fileGuard{file};
 
-  const XML_Parser parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+  const XML_Parser parser = XML_ParserCreate(nullptr);
   if (parser == nullptr) throw std::bad_alloc();
   const TParser parserGuard{parser};
   TParse parse{&handler, parser, nullptr};

@@ -41,10 +41,13 @@ struct TXmlName {
   }
 };
 
+class TXmlNamespaces;
+
 // The attributes of one element, as the parser gives them.
 class TXmlAttributes {
  public:
-  explicit TXmlAttributes(const char** attributes) : attributes_(attributes) {}
+  TXmlAttributes(const char** attributes, const TXmlNamespaces& namespaces)
+      : attributes_(attributes), namespaces_(namespaces) {}
   // The value of the attribute of this local name (in any namespace, or in `ns` when
   // given); nullptr when absent.
   const char* Find(std::string_view local) const noexcept;
@@ -52,6 +55,7 @@ class TXmlAttributes {
 
  private:
   const char** attributes_;
+  const TXmlNamespaces& namespaces_;
 };
 
 class TXmlHandler {
@@ -63,9 +67,6 @@ class TXmlHandler {
   // Set when the rest of the part is not needed: parsing stops there.
   bool done = false;
 };
-
-// Splits "uri<separator>local" as the parser gives names.
-TXmlName SplitXmlName(const char* name) noexcept;
 
 class TZipPackage {
  public:

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -30,7 +32,9 @@ using ::testing::StartsWith;
 class ZipWorkbookTest : public ::testing::Test {
  protected:
   std::unique_ptr<TSpreadsheetWorkbook> Open(const Parts& parts, bool store = false) {
-    return OpenBytes(ZipBytes(parts, store));
+    const std::string bytes = ZipBytes(parts, store);
+    WriteSeeds(parts, bytes);
+    return OpenBytes(bytes);
   }
   std::unique_ptr<TSpreadsheetWorkbook> OpenBytes(const std::string& bytes) {
     const auto path = dir_.Write("book" + std::to_string(files_++), bytes);
@@ -51,6 +55,33 @@ class ZipWorkbookTest : public ::testing::Test {
       return "";
     } catch (const ESpreadsheetError& e) {
       return e.what();
+    }
+  }
+
+  // With ZDVOJKY_ZIP_SEEDS set, the packages the tests read become the fuzzers' seeds:
+  // the archive (zip/), the .xlsx parts as xlsx_fuzzer takes them (xlsx/) and the .ods
+  // content (ods/).
+  void WriteSeeds(const Parts& parts, const std::string& bytes) {
+    const char* dir = std::getenv("ZDVOJKY_ZIP_SEEDS");
+    if (dir == nullptr) return;
+    const auto write = [&](const char* kind, const std::string& content) {
+      const std::filesystem::path folder = std::filesystem::path(dir) / kind;
+      std::filesystem::create_directories(folder);
+      const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      std::ofstream(folder / (std::string(info->name()) + "-" + std::to_string(files_)),
+                    std::ios::binary)
+          << content;
+    };
+    write("zip", bytes);
+    std::string xlsx;
+    for (const char* name : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml"}) {
+      for (const auto& [part, content] : parts) {
+        if (part == name) xlsx += content + std::string(1, '\0');
+      }
+    }
+    if (!xlsx.empty()) write("xlsx", xlsx);
+    for (const auto& [part, content] : parts) {
+      if (part == "content.xml") write("ods", content);
     }
   }
 
@@ -356,6 +387,27 @@ TEST_F(ZipWorkbookTest, OdsSpacesCannotOutgrowTheFile) {
   for (int c = 1; c <= 200; ++c) total += s->CellText(1, c).size();
   EXPECT_LT(total, 64u * 1024 * 1024);
   EXPECT_THAT(Text(*s, 1, 1), StartsWith("a   "));
+}
+
+TEST_F(ZipWorkbookTest, NamesGoByNamespaceNotByPrefix) {
+  // Other prefixes, a namespace declared deeper down, and a look-alike in a foreign one.
+  const Parts parts = {
+      {"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+      {"content.xml",
+       "<d xmlns=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"><body><spreadsheet "
+       "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:x=\"urn:cizí\">"
+       "<t:table t:name=\"Jiný\"><x:table-row><x:table-cell/></x:table-row><t:table-row>"
+       "<t:table-cell x:number-columns-repeated=\"5\" value-type=\"string\"/>"
+       "<t:table-cell xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+       "o:value-type=\"float\" o:value=\"8\" x:value=\"9\"/></t:table-row></t:table>"
+       "</spreadsheet></body></d>"}};
+  auto book = Open(parts);
+  ASSERT_EQ(book->SheetCount(), 1);
+  EXPECT_EQ(platform::ToUtf8(book->SheetName(1)), "Jiný");
+  auto s = book->Sheet(1);
+  EXPECT_EQ(Text(*s, 1, 2), "8");
+  EXPECT_EQ(s->LastRow(), 1);
+  EXPECT_EQ(s->LastColumn(), 2);
 }
 
 TEST_F(ZipWorkbookTest, KindComesFromTheContent) {
