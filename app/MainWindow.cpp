@@ -74,13 +74,17 @@ QString filter(const QString& shown, const QStringList& extensions) {
 
 QStringList openFilters() {
   return {
-      filter(QStringLiteral("Všechny podporované soubory (*.csv, *.txt, *.dbf, *.xls)"),
+      filter(QStringLiteral("Tabulky (*.csv, *.txt, *.dbf, *.xls, *.xlsx, *.xlsm, *.ods)"),
              {QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("dbf"),
-              QStringLiteral("xls")}),
+              QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("xlsm"),
+              QStringLiteral("ods")}),
       filter(QStringLiteral("Textové soubory s oddělovačem (*.csv)"), {QStringLiteral("csv")}),
       filter(QStringLiteral("Textové soubory (*.txt)"), {QStringLiteral("txt")}),
       filter(QStringLiteral("DBase (*.dbf)"), {QStringLiteral("dbf")}),
       filter(QStringLiteral("Soubory Microsoft Excel (*.xls)"), {QStringLiteral("xls")}),
+      filter(QStringLiteral("Sešity Microsoft Excel 2007 a novější (*.xlsx, *.xlsm)"),
+             {QStringLiteral("xlsx"), QStringLiteral("xlsm")}),
+      filter(QStringLiteral("Tabulky OpenDocument (*.ods)"), {QStringLiteral("ods")}),
       // "*.*" means every file on Windows; here that is "*".
       filter(QStringLiteral("Všechny soubory (*.*)"), {QStringLiteral("*")}),
   };
@@ -706,7 +710,7 @@ void TfrmZdvojky::syncWidgets() {
     return;
   }
   syncStatus();
-  const QString path = toQString(doc_.PathText());
+  const QString path = toQString(doc_.PathLine());
   lbFilePath_->setText(path);
   lbFilePath_->setToolTip(path);
   acDup_->setEnabled(doc_.DupEnabled());

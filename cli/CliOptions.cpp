@@ -10,11 +10,12 @@ namespace zd::cli {
 
 const char* const kUsage =
     "Usage: zdvojky-cli [OPTIONS] FILE\n"
-    "Opens FILE (.csv, .txt, .dbf, .xls), finds duplicate records and prints the table.\n"
+    "Opens FILE (.csv, .txt, .dbf, .xls, .xlsx, .xlsm, .ods), finds duplicate records and\n"
+    "prints the table.\n"
     "  --sep TEXT      separator text (default ;)\n"
     "  --quote TEXT    quote text (default \")\n"
     "  --utf8          the UTF-8 option\n"
-    "  --sheet N       sheet number (default 1)\n"
+    "  --sheet SHEET   sheet number (default 1) or name\n"
     "  --no-header     header option off\n"
     "  --json          print the document as JSON\n"
     "  --key COLUMN    a key column: a column text of the view (\"name\", or \"2.\" with the\n"
@@ -46,6 +47,16 @@ bool ParseWhole(std::string_view text, T& value) {
   if (text.empty()) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
+}
+
+// An optional sign and digits only.
+bool LooksLikeNumber(std::string_view text) {
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -88,13 +99,18 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
     } else if (arg == "--sheet") {
       if (!value(text)) return std::nullopt;
       // The document hands the sheet number on in 16 bits: a larger one would wrap round
-      // to another sheet.
+      // to another sheet. Anything that is not a number is a sheet's name.
       std::int16_t sheet = 0;
-      if (!ParseWhole(text, sheet)) {
+      if (!LooksLikeNumber(text)) {
+        options.sheetName = platform::FromUtf8(text);
+        options.sheet = 1;
+      } else if (!ParseWhole(text, sheet)) {
         error = "sheet number must be a whole number from -32768 to 32767: " + text;
         return std::nullopt;
+      } else {
+        options.sheet = sheet;
+        options.sheetName.reset();
       }
-      options.sheet = sheet;
     } else if (arg == "--key") {
       if (!value(text)) return std::nullopt;
       options.keys.push_back(platform::FromUtf8(text));

@@ -15,6 +15,7 @@ struct TCliOptions {
   std::u16string quote = u"\"";
   bool utf8 = false;
   int sheet = 1;
+  std::optional<std::u16string> sheetName;  // --sheet with a name instead of a number
   bool hasHeader = true;
   bool json = false;
   std::vector<std::u16string> keys;  // as given: a column text or a value column number

@@ -91,6 +91,14 @@ void PrintJson(const TDupDocument& document, TOutput& out) {
   };
   out.Raw("{\"path\":");
   string(document.PathText());
+  if (!document.SheetNames().empty()) {
+    out.Raw(",\n\"sheets\":[");
+    for (std::size_t i = 0; i < document.SheetNames().size(); ++i) {
+      if (i > 0) out.Char(',');
+      string(document.SheetNames()[i]);
+    }
+    out.Char(']');
+  }
 
   out.Raw(",\n\"table\":[");
   const TArrayOfArrayOfString& table = document.Table();

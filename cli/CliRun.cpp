@@ -6,6 +6,8 @@
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
 #include "core/DupDocument.h"
+#include "import/ExcelImport.h"
+#include "platform/locale.h"
 #include "platform/utf.h"
 
 namespace zd::cli {
@@ -61,6 +63,25 @@ std::optional<std::size_t> FindColumn(const TDupDocument& document, const std::u
   return std::nullopt;
 }
 
+// The number of the workbook's sheet of that name: the exact name first, then one that
+// differs only in letter case. nullopt when none has it; a workbook that cannot be read
+// gives sheet 1, and opening it then says why.
+std::optional<int> FindSheet(const std::u16string& file, const std::u16string& name,
+                             std::vector<std::u16string>& names) {
+  try {
+    names = WorkbookSheetNames(file);
+  } catch (const std::exception&) {
+    return 1;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<int>(i + 1);
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (platform::SameTextIgnoreCase(names[i], name)) return static_cast<int>(i + 1);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -78,6 +99,17 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   document.Quote = options->quote;
   document.Utf8 = options->utf8;
   document.Sheet = options->sheet;
+  if (options->sheetName) {
+    std::vector<std::u16string> names;
+    const std::optional<int> sheet = FindSheet(options->file, *options->sheetName, names);
+    if (!sheet) {
+      std::string list;
+      for (const std::u16string& n : names) list += (list.empty() ? "" : ", ") + platform::ToUtf8(n);
+      return UsageError(err, "--sheet " + platform::ToUtf8(*options->sheetName) +
+                                 ": no sheet of that name (the workbook has: " + list + ")");
+    }
+    document.Sheet = *sheet;
+  }
   document.HasHeader = options->hasHeader;
   document.IgnoreCase = !options->matchCase;
   document.IgnoreEmpty = options->ignoreEmpty;

@@ -79,6 +79,8 @@ void TDupDocument::OpenFile(const std::u16string& path) {
   host_.ProcessMessages();
 
   pathText_ = path;
+  sheetNames_.clear();
+  openedSheet_.reset();
   host_.SetWindowTitle(FileNamePart(path) + u" - " + std::u16string(kAppTitle));
   ClearTable();
 
@@ -101,8 +103,13 @@ void TDupDocument::OpenFile(const std::u16string& path) {
       ok = ImportDbfTable(path, table_, errorText, codePageName);
     } else if (extension == u".xls" || extension == u".xlsx" || extension == u".xlsm" ||
                extension == u".ods") {
-      ok =
-          ImportExcelTable(path, table_, errorText, static_cast<std::int16_t>(Sheet), codePageName);
+      ok = ImportExcelTable(path, table_, errorText, static_cast<std::int16_t>(Sheet),
+                            codePageName, &sheetNames_);
+      if (ok) {
+        openedSheet_ = Sheet;
+      } else {
+        sheetNames_.clear();
+      }
     }
   } catch (const std::exception& e) {
     // The importers catch their own failures; what reaches here (memory exhausted) is
@@ -119,6 +126,17 @@ void TDupDocument::OpenFile(const std::u16string& path) {
     if (!errorText.empty()) message += u"\r\n\r\n" + errorText;
     host_.ShowMessage(message);
   }
+}
+
+std::u16string TDupDocument::PathLine() const {
+  if (!openedSheet_) return pathText_;
+  const int sheet = *openedSheet_;
+  const int count = static_cast<int>(sheetNames_.size());
+  std::u16string line = pathText_ + u" — list " + platform::FromUtf8(std::to_string(sheet)) + u": ";
+  if (sheet >= 1 && sheet <= count) return line + sheetNames_[static_cast<std::size_t>(sheet - 1)];
+  if (count == 0) return line + u"Sešit nemá žádný list.";
+  const char16_t* noun = count == 1 ? u"list" : count <= 4 ? u"listy" : u"listů";
+  return line + u"Sešit má jen " + platform::FromUtf8(std::to_string(count)) + u" " + noun + u".";
 }
 
 void TDupDocument::Reopen() {

@@ -95,6 +95,11 @@ class TDupDocument {
   // ---- State ----
   const TArrayOfArrayOfString& Table() const { return table_; }
   const std::u16string& PathText() const { return pathText_; }
+  // The line the window shows above the grid: the path, and for a workbook the sheet read
+  // ("… — list 2: Faktury"), or what is wrong with its number.
+  std::u16string PathLine() const;
+  // The names of the opened workbook's sheets (empty for other files).
+  const std::vector<std::u16string>& SheetNames() const { return sheetNames_; }
   const std::vector<TColumn>& Columns() const { return columns_; }
   const std::vector<TRecordEntry>& Records() const { return records_; }
   const std::vector<TKeyColumn>& KeyColumns() const { return keyColumns_; }
@@ -195,6 +200,8 @@ class TDupDocument {
   TDupDocumentHost& host_;
   TArrayOfArrayOfString table_;
   std::u16string pathText_ = u"Soubor ...";
+  std::vector<std::u16string> sheetNames_;
+  std::optional<int> openedSheet_;  // the sheet number a workbook was opened with
   std::vector<TColumn> columns_;
   std::vector<TRecordEntry> records_;
   std::vector<TKeyColumn> keyColumns_;

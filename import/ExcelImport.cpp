@@ -33,8 +33,10 @@ void ScanSheet(TSpreadsheetSheet& sheet, TArrayOfArrayOfString& table) {
 
 bool ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
                       TArrayOfArrayOfString& table, std::u16string& errorText,
-                      std::int16_t sheet, std::u16string_view /*codePageName*/) {
+                      std::int16_t sheet, std::u16string_view /*codePageName*/,
+                      std::vector<std::u16string>* sheetNames) {
   errorText.clear();
+  if (sheetNames) sheetNames->clear();
   try {
     // Declared in the order of release: the sheet first, the application last.
     std::unique_ptr<TSpreadsheetApplication> application = start();
@@ -45,6 +47,10 @@ bool ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fi
     application->AddWorkbook(fileName);
     std::unique_ptr<TSpreadsheetWorkbook> workbook =
         application->Workbook(application->WorkbookCount());
+    if (sheetNames) {
+      const int count = workbook->SheetCount();
+      for (int n = 1; n <= count; ++n) sheetNames->push_back(workbook->SheetName(n));
+    }
     table.Clear();
     if (sheet > workbook->SheetCount()) return true;
     std::unique_ptr<TSpreadsheetSheet> worksheet = workbook->Sheet(sheet);
@@ -62,9 +68,20 @@ bool ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fi
 
 bool ImportExcelTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
                       std::u16string& errorText, std::int16_t sheet,
-                      std::u16string_view codePageName) {
+                      std::u16string_view codePageName,
+                      std::vector<std::u16string>* sheetNames) {
   return ImportExcelTable(StartSpreadsheetApplication, fileName, table, errorText, sheet,
-                          codePageName);
+                          codePageName, sheetNames);
+}
+
+std::vector<std::u16string> WorkbookSheetNames(const std::u16string& fileName) {
+  std::unique_ptr<TSpreadsheetApplication> application = StartSpreadsheetApplication();
+  application->AddWorkbook(fileName);
+  std::unique_ptr<TSpreadsheetWorkbook> workbook =
+      application->Workbook(application->WorkbookCount());
+  std::vector<std::u16string> names;
+  for (int n = 1; n <= workbook->SheetCount(); ++n) names.push_back(workbook->SheetName(n));
+  return names;
 }
 
 }  // namespace zd

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/StringTable.h"
 
@@ -20,9 +21,11 @@ bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& tabl
 bool ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
                     std::u16string& errorText, std::u16string_view codePageName);
 
-// One worksheet of an Excel workbook (sheet numbers from 1).
+// One worksheet of a workbook (sheet numbers from 1); `sheetNames`, when given, receives
+// the names of all its sheets.
 bool ImportExcelTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
                       std::u16string& errorText, std::int16_t sheet,
-                      std::u16string_view codePageName);
+                      std::u16string_view codePageName,
+                      std::vector<std::u16string>* sheetNames = nullptr);
 
 }  // namespace zd

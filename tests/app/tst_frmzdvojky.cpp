@@ -268,10 +268,12 @@ void TestFrmZdvojky::fileDialogsShowTheirFilters_data() {
   QTest::addColumn<QStringList>("shown");
   QTest::addColumn<bool>("asksBeforeReplacing");
   QTest::addRow("open") << QStringLiteral("acOpen")
-                        << QStringList{"Všechny podporované soubory (*.csv, *.txt, *.dbf, *.xls)",
+                        << QStringList{"Tabulky (*.csv, *.txt, *.dbf, *.xls, *.xlsx, *.xlsm, *.ods)",
                                        "Textové soubory s oddělovačem (*.csv)",
                                        "Textové soubory (*.txt)", "DBase (*.dbf)",
                                        "Soubory Microsoft Excel (*.xls)",
+                                       "Sešity Microsoft Excel 2007 a novější (*.xlsx, *.xlsm)",
+                                       "Tabulky OpenDocument (*.ods)",
                                        "Všechny soubory (*.*)"}
                         << true;  // the open dialog replaces nothing
   QTest::addRow("save") << QStringLiteral("acSave")

@@ -82,6 +82,28 @@ TEST_F(CliTest, JsonHoldsTheWholeDocument) {
                        "\"status\":[\"Záznamů: 4\",\"Duplicitních: 2\",\"\"]}\n");
 }
 
+// A workbook's sheet by number or by name (exact, else ignoring letter case); the JSON
+// lists the sheet names.
+TEST_F(CliTest, WorkbookSheetsByNumberOrName) {
+  const std::string book = std::string(ZDVOJKY_TESTS_DIR) + "/import/data/excel_values.xls";
+  const std::string second =
+      "{\"path\":\"" + book +
+      "\",\n\"sheets\":[\"Adresy\",\"Druhý list\",\"Prázdný\",\"Vzorce\",\"Daleká data\"],\n"
+      "\"table\":[\n[\"druhý\",\"\",\"\",\"\",\"\"],\n[\"\",\"\",\"\",\"\",\"E2\"]],";
+  for (const char* sheet : {"2", "'Druhý list'", "'DRUHÝ LIST'"}) {
+    SCOPED_TRACE(sheet);
+    const Result r = Run(std::string("--json --no-header --sheet ") + sheet + " '" + book + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, second.size()), second);
+  }
+  const Result missing = Run("--sheet Třetí '" + book + "'");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("zdvojky-cli: --sheet Třetí: no sheet of that name (the workbook "
+                             "has: Adresy, Druhý list, Prázdný, Vzorce, Daleká data)"),
+            std::string::npos)
+      << missing.err;
+}
+
 TEST_F(CliTest, ViewForAPersonShowsVisibleRecordsAndCounts) {
   const std::string file = Write("list.csv", kList);
   const Result r = Run("--key 1 --match-case '" + file + "'");

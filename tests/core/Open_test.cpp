@@ -271,3 +271,45 @@ TEST_F(DocumentTest, FailedOpenKeepsKeyColumnsAndCountsButEmptiesTheView) {
 
 }  // namespace
 }  // namespace zd
+
+namespace zd {
+namespace {
+
+// A workbook's path line names the sheet read, or says how many sheets there are; other
+// files show their path alone.
+TEST(WorkbookPathLineTest, NamesTheSheet) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const std::u16string book =
+      platform::FromUtf8(std::string(ZDVOJKY_TESTS_DIR) + "/import/data/excel_values.xls");
+  const struct {
+    int sheet;
+    std::u16string suffix;
+  } cases[] = {
+      {1, u" — list 1: Adresy"},
+      {2, u" — list 2: Druhý list"},
+      {6, u" — list 6: Sešit má jen 5 listů."},
+      {0, u""},  // the import fails: no sheet was read
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    test::FakeHost host;
+    TDupDocument document(host);
+    host.document = &document;
+    document.Sheet = c.sheet;
+    document.OpenFile(book);
+    EXPECT_EQ(document.PathLine(), book + c.suffix);
+    EXPECT_EQ(document.SheetNames().size(), c.sheet >= 1 ? 5u : 0u);
+  }
+  test::TempDir dir;
+  test::FakeHost host;
+  TDupDocument document(host);
+  host.document = &document;
+  document.OpenFile(book);
+  const std::u16string csv = test::WriteCsv(dir, "a.csv", {{u"a"}});
+  document.OpenFile(csv);
+  EXPECT_EQ(document.PathLine(), csv);
+  EXPECT_TRUE(document.SheetNames().empty());
+}
+
+}  // namespace
+}  // namespace zd

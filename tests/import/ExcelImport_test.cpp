@@ -169,10 +169,25 @@ TEST(ExcelImportTest, ScansTheUsedArea) {
   }
 }
 
-TEST(ExcelImportTest, ReadsTheChosenSheet) {
+TEST(ExcelImportTest, ReadsTheChosenSheetAndGivesTheNames) {
   FakeState state;
   state.sheets = {Grid{{u"první"}}, Grid{{u"druhý", u"list"}}};
   EXPECT_EQ(Import(state, 2).rows, (Rows{{u"druhý", u"list"}}));
+  for (const int sheet : {2, 3, 0}) {
+    TArrayOfArrayOfString table;
+    std::u16string error;
+    std::vector<std::u16string> names{u"staré"};
+    ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"a.xls", table,
+                     error, static_cast<std::int16_t>(sheet), u"", &names);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"List 1", u"List 2"})) << sheet;
+  }
+  state.failAdd = true;
+  TArrayOfArrayOfString table;
+  std::u16string error;
+  std::vector<std::u16string> names{u"staré"};
+  ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"a.xls", table,
+                   error, 1, u"", &names);
+  EXPECT_TRUE(names.empty());
 }
 
 TEST(ExcelImportTest, SheetNumberAboveTheCountGivesNoRows) {
