@@ -35,6 +35,7 @@
 #include "app/RecordModel.h"
 #include "app/RecordView.h"
 #include "app/Text.h"
+#include "import/TextTable.h"
 
 namespace zd {
 
@@ -288,7 +289,9 @@ QWidget* TfrmZdvojky::createOptionsPanel() {
     return c;
   };
 
-  cbSep_ = combo("cbSep", {QStringLiteral(";"), QStringLiteral(",")});
+  cbSep_ = combo("cbSep", {QStringLiteral(";"), QStringLiteral(","),
+                           toQString(std::u16string(kTabSeparatorName)), QStringLiteral("|")});
+  cbSep_->setFixedWidth(px(80));  // room for the TAB item's name
   lbQuote_ = label(QStringLiteral("Uvození:"));
   lbQuote_->setObjectName(QStringLiteral("lbQuote"));
   cbQuote_ = combo("cbQuote", {QStringLiteral("\""), QStringLiteral("'")});
@@ -547,7 +550,8 @@ void TfrmZdvojky::FormShow() {
     return;
   }
   const QString path = std::exchange(startFile_, QString());
-  run([&] { doc_.OpenFile(toU16(path)); });
+  run([&] { doc_.OpenFile(toU16(path), true); });
+  showSeparator();
 }
 
 void TfrmZdvojky::acOpenExecute() {
@@ -566,7 +570,22 @@ void TfrmZdvojky::acOpenExecute() {
 }
 
 void TfrmZdvojky::openFile(const QString& path) {
-  run([&] { doc_.OpenFile(toU16(path)); });
+  run([&] { doc_.OpenFile(toU16(path), true); });
+  showSeparator();
+}
+
+void TfrmZdvojky::showSeparator() {
+  // Opening may have found another separator in the file: the box shows it without
+  // reading the file once more.
+  const QString text = toQString(doc_.Separator);
+  if (cbSep_->currentText() == text) return;
+  const QSignalBlocker blocker(cbSep_);
+  const int item = cbSep_->findText(text);
+  if (item >= 0) {
+    cbSep_->setCurrentIndex(item);
+  } else {
+    cbSep_->setEditText(text);
+  }
 }
 
 void TfrmZdvojky::acSaveExecute() {

@@ -83,6 +83,8 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void ClearSelection() override;
 
  private:
+  // The separator box shows the document's separator (opening may have found another).
+  void showSeparator();
   void createActions();
   void createMenu();
   QWidget* createCommandBar();

@@ -12,7 +12,8 @@ const char* const kUsage =
     "Usage: zdvojky-cli [OPTIONS] FILE\n"
     "Opens FILE (.csv, .txt, .dbf, .xls, .xlsx, .xlsm, .ods), finds duplicate records and\n"
     "prints the table.\n"
-    "  --sep TEXT      separator text (default ;)\n"
+    "  --sep TEXT      separator text (default ;, and without --sep a text table whose\n"
+    "                  first line holds no ; is split at , TAB or | when it uses one)\n"
     "  --quote TEXT    quote text (default \")\n"
     "  --utf8          the UTF-8 option\n"
     "  --sheet SHEET   sheet number (default 1) or name\n"
@@ -93,6 +94,7 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
     if (arg == "--sep") {
       if (!value(text)) return std::nullopt;
       options.separator = platform::FromUtf8(text);
+      options.separatorGiven = true;
     } else if (arg == "--quote") {
       if (!value(text)) return std::nullopt;
       options.quote = platform::FromUtf8(text);

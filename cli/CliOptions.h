@@ -12,6 +12,7 @@ namespace zd::cli {
 
 struct TCliOptions {
   std::u16string separator = u";";
+  bool separatorGiven = false;  // --sep given: no looking for another separator
   std::u16string quote = u"\"";
   bool utf8 = false;
   int sheet = 1;

@@ -118,7 +118,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   document.AnyWordOrder = options->anyWordOrder;
   document.Keep = options->keep;
 
-  document.OpenFile(options->file);
+  document.OpenFile(options->file, !options->separatorGiven);
   if (host.Messages() > 0) return kExitFailure;
 
   if (!options->keys.empty()) {

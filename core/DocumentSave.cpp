@@ -3,6 +3,7 @@
 #include "core/DocumentText.h"
 #include "core/DupDocument.h"
 #include "import/FileUtilsEx.h"
+#include "import/TextTable.h"
 
 namespace zd {
 
@@ -34,7 +35,7 @@ std::u16string TDupDocument::SaveText() const { return SaveTextOf(table_); }
 
 std::u16string TDupDocument::SaveTextOf(const TArrayOfArrayOfString& table) const {
   const std::u16string_view quote = EffectiveQuote(Quote);
-  const std::u16string_view separator = Separator;
+  const std::u16string_view separator = SeparatorTextOf(Separator);
   const bool quoting = !quote.empty();
   const char16_t quoteChar = QuoteCharacter(quote);
 

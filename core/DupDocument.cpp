@@ -7,6 +7,7 @@
 #include "core/DuplicateFinder.h"
 #include "core/VTUtilsEx.h"
 #include "import/ScriptUtils_IO.h"
+#include "import/TextTable.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
@@ -65,7 +66,7 @@ std::size_t TDupDocument::VisibleCount() const {
 
 // ---- Opening ----
 
-void TDupDocument::OpenFile(const std::u16string& path) {
+void TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
   progressText_.clear();
   if (!platform::FileExists(path)) {
     host_.ShowMessage(u"Soubor neexistuje!\r\n\r\n" + path);
@@ -88,17 +89,10 @@ void TDupDocument::OpenFile(const std::u16string& path) {
   bool ok = false;
   const std::u16string extension = LowerAsciiLetters(ExtensionOf(path));
   const std::u16string codePageName = Utf8 ? u"utf-8" : u"";
+  readAsUnicode_ = Utf8;
   try {
-    if (extension == u".csv") {
-      ok = ImportTextTable(path, table_, errorText, false, Quote, Separator, codePageName);
-    } else if (extension == u".txt") {
-      ok = ImportTextTable(path, table_, errorText, true, Quote, Separator, codePageName);
-      if (table_.RowCount() > 0 && table_.RowLength(0) == 1 && !Separator.empty() &&
-          table_.Get(0, 0).find(Separator) != std::u16string_view::npos) {
-        table_.Clear();
-        errorText.clear();
-        ok = ImportTextTable(path, table_, errorText, false, Quote, Separator, codePageName);
-      }
+    if (extension == u".csv" || extension == u".txt") {
+      ok = OpenTextTable(path, extension == u".txt", sniffSeparator, errorText);
     } else if (extension == u".dbf") {
       ok = ImportDbfTable(path, table_, errorText, codePageName);
     } else if (extension == u".xls" || extension == u".xlsx" || extension == u".xlsm" ||
@@ -137,6 +131,30 @@ std::u16string TDupDocument::PathLine() const {
   if (count == 0) return line + u"Sešit nemá žádný list.";
   const char16_t* noun = count == 1 ? u"list" : count <= 4 ? u"listy" : u"listů";
   return line + u"Sešit má jen " + platform::FromUtf8(std::to_string(count)) + u" " + noun + u".";
+}
+
+bool TDupDocument::OpenTextTable(const std::u16string& path, bool lines, bool sniffSeparator,
+                                 std::u16string& errorText) {
+  const std::u16string codePageName = Utf8 ? u"utf-8" : u"";
+  TTextImportInfo info;
+  bool ok = ImportTextTable(path, table_, errorText, lines, Quote, Separator, codePageName,
+                            sniffSeparator, info);
+  readAsUnicode_ = info.Encoding != TTextEncoding::kAnsi;
+  if (info.SniffedSeparator == u'\t') {
+    Separator = kTabSeparatorName;
+  } else if (info.SniffedSeparator != 0) {
+    Separator = std::u16string(1, info.SniffedSeparator);
+  }
+  // A .txt file whose first line holds the separator is a delimited table after all; so
+  // is one whose separator was found in it.
+  if (lines && table_.RowCount() > 0 && table_.RowLength(0) == 1 &&
+      (info.SniffedSeparator != 0 || info.FirstLineHoldsSeparator)) {
+    table_.Clear();
+    errorText.clear();
+    ok = ImportTextTable(path, table_, errorText, false, Quote, Separator, codePageName, false,
+                         info);
+  }
+  return ok;
 }
 
 void TDupDocument::Reopen() {

@@ -120,7 +120,10 @@ class TDupDocument {
   std::size_t RowOfRecord(std::size_t record) const { return HasHeader ? record + 1 : record; }
 
   // ---- Opening ----
-  void OpenFile(const std::u16string& path);
+  // With `sniffSeparator` (a file the user opens, not a reopen after an option changed),
+  // a text table whose first record lacks the separator is split at the one it seems to
+  // use, and Separator changes to that one.
+  void OpenFile(const std::u16string& path, bool sniffSeparator = false);
   // A change of separator, quote text, sheet number or the UTF-8 option.
   void Reopen();
   // A change of the header option (set HasHeader first).
@@ -158,6 +161,9 @@ class TDupDocument {
   void SetChecked(std::size_t record, bool checked);
   void DeleteCheckedRecords();
   bool SaveEnabled() const { return !pathText_.empty(); }
+  // The file was decoded from Unicode: a UTF-8 or UTF-16 mark, the UTF-8 option, or
+  // detected UTF-8.
+  bool ReadAsUnicode() const { return readAsUnicode_; }
   // The file name the save dialog suggests.
   std::u16string SuggestedSaveName() const;
   // The text that saving writes.
@@ -190,6 +196,10 @@ class TDupDocument {
   void NumberGroups();
   // Non-empty values of each grouped record's row (0 for the others).
   std::vector<std::uint32_t> Completeness() const;
+  // .csv and .txt (`lines`): the delimited table, or one value per line unless the first
+  // line holds the separator.
+  bool OpenTextTable(const std::u16string& path, bool lines, bool sniffSeparator,
+                     std::u16string& errorText);
 
   // The delimited text of a table, as saving writes it.
   std::u16string SaveTextOf(const TArrayOfArrayOfString& table) const;
@@ -216,6 +226,7 @@ class TDupDocument {
   std::vector<std::uint32_t> groupNumbers_;
   std::vector<std::uint32_t> groupSizes_;
   TRemovedRecords removed_;
+  bool readAsUnicode_ = false;
 };
 
 }  // namespace zd

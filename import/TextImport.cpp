@@ -27,6 +27,7 @@
 
 #include "import/FileUtilsEx.h"
 #include "import/ScriptUtils_IO.h"
+#include "import/TextSniff.h"
 #include "import/TextTable.h"
 #include "platform/utf.h"
 
@@ -298,13 +299,13 @@ std::u16string_view SeparatorTextOf(std::u16string_view separatorText) {
 bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
                      std::u16string& errorText, bool lineMode, std::u16string_view quoteText,
                      std::u16string_view separatorText, std::u16string_view codePageName,
-                     TTextImportInfo& info) {
+                     bool sniffSeparator, TTextImportInfo& info) {
   errorText.clear();
   table.Clear();
   info = TTextImportInfo();
 
   separatorText = SeparatorTextOf(separatorText);
-  const char16_t separator = separatorText.empty() ? kDefaultSeparator : separatorText[0];
+  char16_t separator = separatorText.empty() ? kDefaultSeparator : separatorText[0];
   const std::u16string_view quoteChars = TrimControls(quoteText);
   const bool quoting = !quoteChars.empty();
   const char16_t quote = quoting ? quoteChars[0] : 0;
@@ -317,6 +318,15 @@ bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& tabl
   if (text.empty()) {
     errorText = u"Soubor je prázdný.";
     return false;
+  }
+  if (sniffSeparator) {
+    info.SniffedSeparator = SniffSeparator(text, separator, quoting, quote);
+    if (info.SniffedSeparator != 0) separator = info.SniffedSeparator;
+  }
+  if (lineMode && !separatorText.empty()) {
+    const std::u16string_view first(text.data(),
+                                    std::min(text.find_first_of(u"\r\n"), text.size()));
+    info.FirstLineHoldsSeparator = first.find(separatorText) != std::u16string_view::npos;
   }
 
   try {
@@ -347,7 +357,7 @@ bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& tabl
                      std::u16string_view separatorText, std::u16string_view codePageName) {
   TTextImportInfo info;
   return ImportTextTable(fileName, table, errorText, lineMode, quoteText, separatorText,
-                         codePageName, info);
+                         codePageName, false, info);
 }
 
 }  // namespace zd

@@ -20,12 +20,19 @@ std::u16string_view SeparatorTextOf(std::u16string_view separatorText);
 struct TTextImportInfo {
   // How the file's bytes were decoded.
   TTextEncoding Encoding = TTextEncoding::kAnsi;
+  // The separator found in the text when asked to look for one (see SniffSeparator); 0
+  // when the given one stands. The table is split at it.
+  char16_t SniffedSeparator = 0;
+  // Line mode: the first line holds the separator text (TAB included, which line mode
+  // drops from the values).
+  bool FirstLineHoldsSeparator = false;
 };
 
-// ImportTextTable, telling also how the file was read.
+// ImportTextTable, telling also how the file was read. With `sniffSeparator` set, a text
+// whose first record lacks the given separator is split at the one it seems to use.
 bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
                      std::u16string& errorText, bool lineMode, std::u16string_view quoteText,
                      std::u16string_view separatorText, std::u16string_view codePageName,
-                     TTextImportInfo& info);
+                     bool sniffSeparator, TTextImportInfo& info);
 
 }  // namespace zd

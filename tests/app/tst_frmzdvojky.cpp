@@ -79,6 +79,7 @@ class TestFrmZdvojky : public QObject {
   void optionChangesReopenOrRebuild();
   void groupOrderListsGroupsSideBySide();
   void matchingOptionsAndKeepRerunFromTheWindow();
+  void openingFindsTheSeparator();
 
  private:
   void openWindow(const QString& path);
@@ -646,6 +647,37 @@ void TestFrmZdvojky::matchingOptionsAndKeepRerunFromTheWindow() {
   QCOMPARE(window_->document().RemovedSaveText(),
            QStringLiteral("\"Příjmení\";\"Pozn\"\r\n\"Novák\";\"\"\r\n\"Praha1\";\"\"\r\n")
                .toStdU16String());
+}
+
+void TestFrmZdvojky::openingFindsTheSeparator() {
+  auto* box = child<QComboBox>("cbSep");
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  QCOMPARE(items, (QStringList{";", ",", QStringLiteral("Tabulátor"), "|"}));
+
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QString shown;
+  } files[] = {{"čárky.csv", "a,b,c\n1,2,3\n", QStringLiteral(",")},
+               {"tabulátory.txt", "a\tb\tc\n1\t2\t3\n", QStringLiteral("Tabulátor")}};
+  for (const auto& f : files) {
+    const QString path = dir_.filePath(QString::fromUtf8(f.name));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(f.bytes);
+    file.close();
+    box->setCurrentIndex(0);
+    window_->openFile(path);
+    QCOMPARE(box->currentText(), f.shown);
+    QCOMPARE(window_->model()->columnCount(), 4);
+    QCOMPARE(window_->document().Table().RowCount(), 2u);
+  }
+
+  // Choosing a separator reads the file with that one, as chosen.
+  box->setCurrentIndex(0);
+  QCOMPARE(box->currentText(), QStringLiteral(";"));
+  QCOMPARE(window_->model()->columnCount(), 2);
 }
 
 QTEST_MAIN(TestFrmZdvojky)

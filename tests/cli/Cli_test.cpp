@@ -175,6 +175,15 @@ TEST_F(CliTest, MatchingOptionsKeepTheCompleteRecordAndSaveTheRemovedOnes) {
             "\"jana  NOVÁKOVÁ\";\"praha-1\";\"\"\r\n");
 }
 
+TEST_F(CliTest, SeparatorIsFoundOnlyWithoutSep) {
+  const std::string file = Write("c.csv", "a,b\n1,\"x;y\"\n");
+  EXPECT_EQ(Run("'" + file + "'").out, "#\ta\tb\n1. [ ]\t1\tx;y\nZáznamů: 1\n");
+  EXPECT_EQ(Run("--sep ';' '" + file + "'").out,
+            "#\ta,b\t\n1. [ ]\t1,\"x\ty\"\nZáznamů: 1\n");
+  EXPECT_EQ(Run("--sep Tabulátor '" + Write("t.txt", "a\tb\n1\t2\n") + "'").out,
+            "#\ta\tb\n1. [ ]\t1\t2\nZáznamů: 1\n");
+}
+
 TEST_F(CliTest, OneRecordViewAndNumberedColumns) {
   const std::string file = Write("n.csv", "a;1\r\nb;2\r\nA;3\r\na;4\r\n");
   const Result r = Run("--no-header --key 1. --one 3 '" + file + "'");

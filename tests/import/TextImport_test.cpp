@@ -163,7 +163,7 @@ TEST_F(TextImportTest, Utf8MarkWithBadBytesOpens) {
   std::u16string error;
   TTextImportInfo info;
   ASSERT_TRUE(ImportTextTable(WriteBytes("\xEF\xBB\xBFjm\xC3\xA9no;m\xECsto\r\nJi\xF8\xED;Brno"),
-                              table, error, false, u"\"", u";", u"", info));
+                              table, error, false, u"\"", u";", u"", false, info));
   EXPECT_EQ(table.ToVectors(),
             (Rows{{u"jm\u00E9no", u"m\u011Bsto"}, {u"Ji\u0159\u00ED", u"Brno"}}));
   EXPECT_EQ(info.Encoding, TTextEncoding::kUtf8);
@@ -176,14 +176,30 @@ TEST_F(TextImportTest, UnmarkedUtf8WithLfLineEndsOpens) {
   TTextImportInfo info;
   ASSERT_TRUE(
       ImportTextTable(WriteBytes("p\xC5\x99\xC3\xADjmen\xC3\xAD;m\xC4\x9Bsto\nNov\xC3\xA1k;Brno\n"),
-                      table, error, false, u"\"", u";", u"", info));
+                      table, error, false, u"\"", u";", u"", false, info));
   EXPECT_EQ(table.ToVectors(),
             (Rows{{u"p\u0159\u00EDjmen\u00ED", u"m\u011Bsto"}, {u"Nov\u00E1k", u"Brno"}}));
   EXPECT_EQ(info.Encoding, TTextEncoding::kUtf8);
   ASSERT_TRUE(
-      ImportTextTable(WriteBytes("Nov\xE1k;Brno\n"), table, error, false, u"\"", u";", u"", info));
+      ImportTextTable(WriteBytes("Nov\xE1k;Brno\n"), table, error, false, u"\"", u";", u"", false, info));
   EXPECT_EQ(table.ToVectors(), (Rows{{u"Nov\u00E1k", u"Brno"}}));
   EXPECT_EQ(info.Encoding, TTextEncoding::kAnsi);
+}
+
+TEST_F(TextImportTest, SniffedSeparatorSplitsTheTable) {
+  const std::u16string path = WriteBytes("a,b\r\n1,\"x;y\"\r\n");
+  for (bool lineMode : {false, true}) {
+    SCOPED_TRACE(lineMode);
+    TArrayOfArrayOfString table;
+    std::u16string error;
+    TTextImportInfo info;
+    ASSERT_TRUE(ImportTextTable(path, table, error, lineMode, u"\"", u";", u"", true, info));
+    EXPECT_EQ(info.SniffedSeparator, u',');
+    if (!lineMode) EXPECT_EQ(table.ToVectors(), (Rows{{u"a", u"b"}, {u"1", u"x;y"}}));
+    ASSERT_TRUE(ImportTextTable(path, table, error, lineMode, u"\"", u";", u"", false, info));
+    EXPECT_EQ(info.SniffedSeparator, 0);
+    if (!lineMode) EXPECT_EQ(table.ToVectors(), (Rows{{u"a,b", u""}, {u"1,\"x", u"y\""}}));
+  }
 }
 
 TEST_F(TextImportTest, CodePageNameSelectsUtf8InAnyLetterCase) {

@@ -1,0 +1,18 @@
+#pragma once
+// Finding the separator of a delimited text whose first record does not hold the one the
+// user chose (a comma-separated export opened with ";" selected).
+
+#include <string_view>
+
+namespace zd {
+
+// The separators looked for, in the order that settles a tie.
+inline constexpr char16_t kSniffedSeparators[] = {u',', u'\t', u'|'};
+
+// When the first record of the text holds no `chosen` separator outside quotes but holds
+// one or more of the candidates, the candidate that splits the first 20 records into the
+// same number (two or more) of fields in the most records; 0 when there is none or the
+// chosen separator stands. Records and quoted fields follow the parser's rules.
+char16_t SniffSeparator(std::u16string_view text, char16_t chosen, bool quoting, char16_t quote);
+
+}  // namespace zd
