@@ -30,6 +30,7 @@
 #include "AddressGenerator.h"
 #include "import/ScriptUtils_IO.h"
 #include "platform/settings.h"
+#include "platform/startup.h"
 #include "platform/utf.h"
 
 namespace {
@@ -400,6 +401,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 5 && std::string_view(argv[1]) == "--run") {
+    // As the program runs: with huge pages for malloc's large blocks.
+    zd::platform::RestartWithHugePages(argv);
     return RunOnce(argv[2], std::strtoul(argv[3], nullptr, 10), std::strtoul(argv[4], nullptr, 10));
   }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;

@@ -17,7 +17,7 @@ void ScanSheet(TSpreadsheetSheet& sheet, TArrayOfArrayOfString& table) {
   const int lastColumn = sheet.LastColumn();
   if (lastRow < 1 || lastColumn < 1) return;
   const auto width = static_cast<std::size_t>(lastColumn);
-  table.Reserve(static_cast<std::size_t>(lastRow), 0);
+  table.Reserve(static_cast<std::size_t>(lastRow), sheet.StoredValueCount());
   for (int row = 1; row <= lastRow; ++row) {
     const std::size_t t = table.RowCount();
     table.AppendRow();

@@ -133,7 +133,7 @@ void TSheetCells::AddText(std::uint32_t column, std::string_view utf8, std::uint
 }
 
 void TSheetCells::AddPooled(std::uint32_t column, std::uint32_t index, std::uint32_t repeat) {
-  if (pool_ == nullptr || index >= pool_->Size() || pool_->Get(index).empty()) return;
+  if (pool_ == nullptr || index >= pool_->Size() || pool_->Empty(index)) return;
   if (!StartCell(column, repeat, kPooled)) return;
   PutVarint(bytes_, index);
 }
@@ -145,6 +145,17 @@ void TSheetCells::AddBoolean(std::uint32_t column, bool value, std::uint32_t rep
 void TSheetCells::Finish() {
   if (!rows_.empty() && rows_.back().offset == bytes_.size()) rows_.pop_back();
   if (!ordered_) Sort();
+  storedValues_ = 0;
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    const std::uint64_t end = r + 1 < rows_.size() ? rows_[r + 1].offset : bytes_.size();
+    std::uint32_t covered = 0;
+    for (std::uint64_t pos = rows_[r].offset; pos < end;) {
+      const TDecoded cell = Decode(bytes_, pos, covered);
+      covered = cell.last;
+      pos = cell.next;
+    }
+    storedValues_ += static_cast<std::size_t>(covered) * rows_[r].repeat;
+  }
   bytes_.shrink_to_fit();
   rows_.shrink_to_fit();
   cursor_ = Cursor{};

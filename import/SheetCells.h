@@ -26,7 +26,10 @@ class TTextPool {
   void Add(std::string_view text) {
     data_.append(text);
     ends_.push_back(data_.size());
+    empty_.push_back(text.empty());
   }
+  // Kept apart, so that telling empty texts needs no look at the texts themselves.
+  bool Empty(std::size_t index) const noexcept { return empty_[index]; }
   std::size_t Size() const noexcept { return ends_.size(); }
   std::string_view Get(std::size_t index) const noexcept {
     const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
@@ -35,11 +38,13 @@ class TTextPool {
   void Shrink() {
     data_.shrink_to_fit();
     ends_.shrink_to_fit();
+    empty_.shrink_to_fit();
   }
 
  private:
   std::string data_;
   std::vector<std::uint64_t> ends_;
+  std::vector<bool> empty_;
 };
 
 class TSheetCells {
@@ -72,6 +77,9 @@ class TSheetCells {
   // The last row and column holding a non-empty value (0 for none).
   std::uint32_t LastRow() const noexcept { return lastRow_; }
   std::uint32_t LastColumn() const noexcept { return lastColumn_; }
+  // The values a table built from the cells stores: in each row, those up to its last
+  // cell. Known after Finish().
+  std::size_t StoredValueCount() const noexcept { return storedValues_; }
   // Bytes held, for the benchmarks.
   std::size_t MemoryUsed() const noexcept;
 
@@ -98,6 +106,7 @@ class TSheetCells {
   std::vector<Row> rows_;
   std::uint32_t covered_ = 0;  // the last column the current row's cells cover
   bool ordered_ = true;
+  std::size_t storedValues_ = 0;
   std::uint32_t lastRow_ = 0;
   std::uint32_t lastColumn_ = 0;
   mutable Cursor cursor_;

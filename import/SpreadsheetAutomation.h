@@ -34,6 +34,11 @@ class TSpreadsheetSheet {
   // A1 to (LastRow(), LastColumn()).
   virtual int LastRow() = 0;
   virtual int LastColumn() = 0;
+  // How many values the import will store: in each row, those up to its last non-empty
+  // one (0 when the sheet cannot tell). The table reserves that room once instead of
+  // growing step by step, which for a million rows holds the old and the new storage at
+  // once.
+  virtual std::size_t StoredValueCount() { return 0; }
 };
 
 // A workbook. Valid for as long as the application that gave it lives.

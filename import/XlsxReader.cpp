@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -439,6 +440,22 @@ TNumberKind SerialKind(double& number, TNumberKind kind, bool date1904) {
   return TNumberKind::kDateTime;
 }
 
+// The t attribute of a cell: what its <v> holds. Unknown ones are read as numbers, and
+// kept as text when they are not.
+enum class TCellType { kNumber, kShared, kInline, kString, kBoolean, kError, kDate };
+
+TCellType CellType(const char* type) {
+  if (type == nullptr) return TCellType::kNumber;
+  const std::string_view t(type);
+  if (t == "s") return TCellType::kShared;
+  if (t == "inlineStr") return TCellType::kInline;
+  if (t == "str") return TCellType::kString;
+  if (t == "b") return TCellType::kBoolean;
+  if (t == "e") return TCellType::kError;
+  if (t == "d") return TCellType::kDate;
+  return TCellType::kNumber;
+}
+
 class TSheetHandler final : public TXmlHandler {
  public:
   TSheetHandler(TSheetCells& cells, const TTextPool& strings,
@@ -495,7 +512,22 @@ class TSheetHandler final : public TXmlHandler {
     hasInline_ = false;
     std::uint32_t row = row_ == 0 ? 1 : row_;
     std::uint32_t column = column_ + 1;
-    if (const char* ref = attributes.Find("r")) {
+    // One look at each attribute: a sheet has millions of cells.
+    const char* ref = nullptr;
+    const char* type = nullptr;
+    const char* styleText = nullptr;
+    for (const char** a = attributes.Raw(); *a != nullptr; a += 2) {
+      const char* name = a[0];
+      if (name[0] == '\0' || name[1] != '\0') {
+        const char* colon = std::strchr(name, ':');
+        if (colon == nullptr || colon[1] == '\0' || colon[2] != '\0') continue;
+        name = colon + 1;
+      }
+      if (name[0] == 'r') ref = a[1];
+      else if (name[0] == 't') type = a[1];
+      else if (name[0] == 's') styleText = a[1];
+    }
+    if (ref != nullptr) {
       if (!ParseCellReference(ref, row, column)) {
         FailDamaged("jeho list má buňku s neplatnou adresou " + Quoted(ref) + ".");
       }
@@ -507,11 +539,10 @@ class TSheetHandler final : public TXmlHandler {
     }
     row_ = row;
     column_ = column;
-    const char* type = attributes.Find("t");
-    type_ = type ? type : "n";
+    type_ = CellType(type);
     unsigned style = 0;
     kind_ = TNumberKind::kNumber;
-    if (ParseUnsigned(attributes.Find("s"), style) && style < kinds_.size()) {
+    if (ParseUnsigned(styleText, style) && style < kinds_.size()) {
       kind_ = kinds_[style];
     }
   }
@@ -520,7 +551,7 @@ class TSheetHandler final : public TXmlHandler {
     inCell_ = false;
     inValue_ = false;
     inInline_ = false;
-    if (type_ == "s") {
+    if (type_ == TCellType::kShared) {
       const std::string_view v = Trim(value_);
       if (v.empty()) return;
       unsigned index = 0;
@@ -529,18 +560,19 @@ class TSheetHandler final : public TXmlHandler {
         FailDamaged("jeho list odkazuje na text, který v sešitu není.");
       }
       cells_.AddPooled(column_, index);
-    } else if (type_ == "inlineStr" && hasInline_) {
+    } else if (type_ == TCellType::kInline && hasInline_) {
       DecodeEscapes(inline_.Text());
       cells_.AddText(column_, inline_.Text());
-    } else if (type_ == "str" || type_ == "inlineStr" || type_ == "e") {
+    } else if (type_ == TCellType::kString || type_ == TCellType::kInline ||
+               type_ == TCellType::kError) {
       DecodeEscapes(value_);
       cells_.AddText(column_, value_);
-    } else if (type_ == "b") {
+    } else if (type_ == TCellType::kBoolean) {
       const std::string_view v = Trim(value_);
       if (v == "1" || v == "true") cells_.AddBoolean(column_, true);
       else if (v == "0" || v == "false") cells_.AddBoolean(column_, false);
       else cells_.AddText(column_, value_);
-    } else if (type_ == "d") {
+    } else if (type_ == TCellType::kDate) {
       double serial = 0;
       TNumberKind kind = TNumberKind::kNumber;
       if (ParseIsoDateTime(Trim(value_), serial, kind)) cells_.AddNumber(column_, serial, kind);
@@ -569,7 +601,7 @@ class TSheetHandler final : public TXmlHandler {
   bool inValue_ = false;
   bool inInline_ = false;
   bool hasInline_ = false;
-  std::string type_;
+  TCellType type_ = TCellType::kNumber;
   TNumberKind kind_ = TNumberKind::kNumber;
   std::string value_;
   TStringItem inline_;

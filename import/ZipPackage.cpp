@@ -39,8 +39,8 @@ class TXmlNamespaces {
   void Begin(const char** attributes) {
     marks_.push_back(bindings_.size());
     for (const char** a = attributes; *a != nullptr; a += 2) {
+      if (a[0][0] != 'x' || std::strncmp(a[0], "xmlns", 5) != 0) continue;
       const std::string_view name(a[0]);
-      if (name.size() < 5 || name.compare(0, 5, "xmlns") != 0) continue;
       if (name.size() == 5) {
         bindings_.emplace_back(std::string(), a[1]);
       } else if (name[5] == ':') {

@@ -52,6 +52,8 @@ class TXmlAttributes {
   // given); nullptr when absent.
   const char* Find(std::string_view local) const noexcept;
   const char* Find(std::string_view ns, std::string_view local) const noexcept;
+  // Name, value, name, value, ..., nullptr: for handlers that look at every attribute.
+  const char** Raw() const noexcept { return attributes_; }
 
  private:
   const char** attributes_;

@@ -23,6 +23,7 @@ class TCellsSheet final : public TSpreadsheetSheet {
   }
   int LastRow() override { return static_cast<int>(cells_.LastRow()); }
   int LastColumn() override { return static_cast<int>(cells_.LastColumn()); }
+  std::size_t StoredValueCount() override { return cells_.StoredValueCount(); }
 
  private:
   std::shared_ptr<const TTextPool> pool_;  // the texts the cells refer to
