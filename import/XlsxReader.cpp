@@ -560,7 +560,8 @@ class TSheetHandler final : public TXmlHandler {
         FailDamaged("jeho list odkazuje na text, který v sešitu není.");
       }
       cells_.AddPooled(column_, index);
-    } else if (type_ == TCellType::kInline && hasInline_) {
+    } else if (hasInline_ && (type_ == TCellType::kInline || Trim(value_).empty())) {
+      // Inline text, also where a writer left out the type that goes with it.
       DecodeEscapes(inline_.Text());
       cells_.AddText(column_, inline_.Text());
     } else if (type_ == TCellType::kString || type_ == TCellType::kInline ||

@@ -137,7 +137,7 @@ TEST_F(ZipWorkbookTest, XlsxValuesOfEveryKind) {
       "<c r=\"B4\" t=\"inlineStr\"><is><r><t>bo</t></r><r><rPr><i/></rPr><t>hatý</t></r>"
       "<rPh><t>x</t></rPh></is></c>"
       "<c r=\"C4\" t=\"d\"><v>2024-03-01T08:30:00</v></c><c r=\"D4\" t=\"d\"><v>2024-03-01</v></c>"
-      "<c r=\"E4\" t=\"d\"><v>kdysi</v></c></row>"
+      "<c r=\"E4\" t=\"d\"><v>kdysi</v></c><c r=\"F4\"><is><t>bez typu</t></is></c></row>"
       "<row r=\"5\"><c r=\"A5\" s=\"1\"><v>45352</v></c><c r=\"B5\" s=\"2\"><v>0.5</v></c>"
       "<c r=\"C5\" s=\"3\"><v>45352.75</v></c><c r=\"D5\" s=\"5\"><v>45352.25</v></c>"
       "<c r=\"E5\" s=\"6\"><v>0.0006944444444444445</v></c><c r=\"F5\" s=\"1\"><v>-3</v></c>"
@@ -169,6 +169,7 @@ TEST_F(ZipWorkbookTest, XlsxValuesOfEveryKind) {
                       {4, 3, "1.3.2024 8:30:00"},
                       {4, 4, "1.3.2024"},
                       {4, 5, "kdysi"},
+                      {4, 6, "bez typu"},
                       {5, 1, "1.3.2024"},
                       {5, 2, "12:00:00"},
                       {5, 3, "1.3.2024 18:00:00"},

@@ -1,0 +1,13 @@
+// The package readers (.xlsx, .ods) on arbitrary file bytes: the zip container and
+// whatever parts survive in it.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ZipFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const zd::fuzz::TFuzzFile file(".xlsx");
+  zd::fuzz::ReadEverySheet(file.Write(data, size));
+  return 0;
+}
