@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <new>
-#include <vector>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "dbf/dbf.h"
 #include "import/CodePageUtils.h"
