@@ -57,7 +57,9 @@ void TPagedFile::OpenFile(const std::filesystem::path& path, std::u16string_view
   // full access to it while we read.
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe given as a table fails at once instead of
+    // waiting for a writer; reads of a regular file are not affected.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int error = errno;

@@ -191,6 +191,10 @@ TEST_F(DbfFileTest, MissingAndUnreadableFilesNameThePath) {
   const auto missing = dir_.Path() / "chybí.dbf";
   EXPECT_EQ(testing::OpenFailure(missing), "Open: file not found: \"" + missing.string() + "\".");
   EXPECT_EQ(testing::OpenFailure(dir_.Path()), "Open: file not found: \"" + dir_.Path().string() + "\".");
+  // A named pipe is no table either, and opening it must not wait for a writer.
+  const auto pipe = dir_.Path() / "roura.dbf";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(testing::OpenFailure(pipe), "Open: file not found: \"" + pipe.string() + "\".");
   if (::geteuid() != 0) {
     const auto locked = dir_.Write("zamceno.dbf", TableBuilder({{"A", 'C', 1}}).Bytes());
     ::chmod(locked.c_str(), 0);
