@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/detail.h"
+#include "platform/detail_icu.h"
 #include "platform/settings.h"
 
 namespace zd::platform {
@@ -282,10 +283,13 @@ bool SameTextIgnoreCase(std::u16string_view a, std::u16string_view b) {
                                            static_cast<int32_t>(b.size()), status) == UCOL_EQUAL;
 }
 
-void AppendSortKey(std::u16string_view text, std::string& out) {
-  const LocaleState& state = State();
+namespace detail {
+
+const icu::Collator* UserCollator() { return State().collator.get(); }
+
+void AppendSortKey(const icu::Collator* collator, std::u16string_view text, std::string& out) {
   const std::size_t start = out.size();
-  if (!state.collator) {
+  if (collator == nullptr) {
     // Without collation data: the units in seven-bit groups, each raised by one so that
     // no key holds a zero byte, in the order of the fallback comparison above.
     for (char16_t c : text) {
@@ -300,9 +304,9 @@ void AppendSortKey(std::u16string_view text, std::string& out) {
   std::size_t capacity = text.size() * 3 + 16;
   for (;;) {
     out.resize(start + capacity);
-    const int32_t needed = state.collator->getSortKey(
-        text.data(), length, reinterpret_cast<uint8_t*>(out.data() + start),
-        static_cast<int32_t>(capacity));
+    const int32_t needed =
+        collator->getSortKey(text.data(), length, reinterpret_cast<uint8_t*>(out.data() + start),
+                             static_cast<int32_t>(capacity));
     if (needed <= 0) {
       out.resize(start);
       return;
@@ -313,6 +317,12 @@ void AppendSortKey(std::u16string_view text, std::string& out) {
     }
     capacity = static_cast<std::size_t>(needed);
   }
+}
+
+}  // namespace detail
+
+void AppendSortKey(std::u16string_view text, std::string& out) {
+  detail::AppendSortKey(State().collator.get(), text, out);
 }
 
 void LowerCaseInPlace(char16_t* text, std::size_t length) {
