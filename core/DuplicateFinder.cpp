@@ -6,59 +6,17 @@
 #include <functional>
 #include <limits>
 
+#include "core/CollationGroups.h"
+#include "core/TextInterner.h"
 #include "platform/locale.h"
+#include "platform/threads.h"
 
 namespace zd {
 
 namespace {
 
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNone = TInterner<std::u16string_view>::kNone;
 constexpr std::size_t kPrefetchDistance = 16;
-
-// Gives each distinct text a number, in order of first appearance. The texts are views
-// into the caller's buffers, which must outlive the interner. The capacity is fixed up
-// front: at most `maxTexts` distinct texts.
-template <class View>
-class TInterner {
- public:
-  explicit TInterner(std::size_t maxTexts) {
-    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, maxTexts * 2));
-    slots_.assign(capacity, Slot{kNone, 0});
-    mask_ = capacity - 1;
-    texts_.reserve(maxTexts);
-  }
-
-  static std::size_t Hash(View text) { return std::hash<View>{}(text); }
-
-  // The slot a hash starts at, fetched ahead: a table of millions of texts is mostly
-  // cache misses, which overlap when the next lookups are announced early.
-  void Prefetch(std::size_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
-
-  std::uint32_t Intern(View text, std::size_t hash) {
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (slot.id == kNone) {
-        slot = Slot{static_cast<std::uint32_t>(texts_.size()), tag};
-        texts_.push_back(text);
-        return slot.id;
-      }
-      if (slot.tag == tag && texts_[slot.id] == text) return slot.id;
-    }
-  }
-
-  std::size_t Size() const { return texts_.size(); }
-  View Text(std::uint32_t id) const { return texts_[id]; }
-
- private:
-  struct Slot {
-    std::uint32_t id;
-    std::uint32_t tag;  // upper hash bits, to skip most text comparisons
-  };
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
-  std::vector<View> texts_;
-};
 
 void Mark(TSortNode& node) {
   if (node.Dup) return;
@@ -221,31 +179,10 @@ TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty) {
     }
   }
 
-  // Sort keys are equal exactly when the locale comparison says equal.
-  std::string sortKeys;
-  std::vector<std::size_t> sortKeyEnds;
-  sortKeyEnds.reserve(texts.Size());
-  std::size_t textLength = 0;
-  for (std::uint32_t t = 0; t < texts.Size(); ++t) textLength += texts.Text(t).size();
-  sortKeys.reserve(textLength * 2 + texts.Size() * 8);
-  for (std::uint32_t t = 0; t < texts.Size(); ++t) {
-    platform::AppendSortKey(texts.Text(t), sortKeys);
-    sortKeyEnds.push_back(sortKeys.size());
-  }
-  auto sortKey = [&](std::size_t t) {
-    const std::size_t begin = t == 0 ? 0 : sortKeyEnds[t - 1];
-    return std::string_view(sortKeys).substr(begin, sortKeyEnds[t] - begin);
-  };
-  TInterner<std::string_view> groups(texts.Size());
-  std::vector<std::uint32_t> groupOfText(texts.Size());
-  {
-    std::vector<std::size_t> hashes(texts.Size());
-    for (std::size_t t = 0; t < texts.Size(); ++t) hashes[t] = groups.Hash(sortKey(t));
-    for (std::size_t t = 0; t < texts.Size(); ++t) {
-      if (t + kPrefetchDistance < texts.Size()) groups.Prefetch(hashes[t + kPrefetchDistance]);
-      groupOfText[t] = groups.Intern(sortKey(t), hashes[t]);
-    }
-  }
+  // Texts that compare equal under the collation form a group.
+  TCollationGroupsOptions options;
+  options.threads = platform::WorkerThreads();
+  const std::vector<std::uint32_t> groupOfText = GroupByCollation(texts.Texts(), options);
 
   grouping.GroupOf.assign(count, kNoGroup);
   for (std::size_t i = 0; i < count; ++i) {
