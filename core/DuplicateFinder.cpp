@@ -16,7 +16,6 @@ namespace zd {
 namespace {
 
 constexpr std::uint32_t kNone = TInterner<std::u16string_view>::kNone;
-constexpr std::size_t kPrefetchDistance = 16;
 
 void Mark(TSortNode& node) {
   if (node.Dup) return;
@@ -163,26 +162,20 @@ TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty) {
 
   // Distinct key texts: most records of a real list differ, but the duplicates share
   // their text and need no sort key of their own.
+  // The collator may find a text of ignorable characters equal to the empty one, so
+  // ignore-empty tests the text itself.
+  const std::size_t threads = platform::WorkerThreads();
   std::vector<std::uint32_t>& textOf = grouping.TextOf;
-  textOf.assign(count, kNone);
-  TInterner<std::u16string_view> texts(count);
-  {
-    std::vector<std::size_t> hashes(count);
-    for (std::size_t i = 0; i < count; ++i) hashes[i] = texts.Hash(keys.Key(i));
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i + kPrefetchDistance < count) texts.Prefetch(hashes[i + kPrefetchDistance]);
-      const std::u16string_view key = keys.Key(i);
-      // The collator may find a text of ignorable characters equal to the empty one, so
-      // the test is on the text itself.
-      if (ignoreEmpty && key.empty()) continue;
-      textOf[i] = texts.Intern(key, hashes[i]);
-    }
-  }
+  std::vector<std::u16string_view> texts;
+  NumberDistinctTexts(
+      count, [&keys](std::size_t i) { return keys.Key(i); },
+      [&keys, ignoreEmpty](std::size_t i) { return ignoreEmpty && keys.Key(i).empty(); },
+      threads, textOf, texts);
 
   // Texts that compare equal under the collation form a group.
   TCollationGroupsOptions options;
-  options.threads = platform::WorkerThreads();
-  const std::vector<std::uint32_t> groupOfText = GroupByCollation(texts.Texts(), options);
+  options.threads = threads;
+  const std::vector<std::uint32_t> groupOfText = GroupByCollation(texts, options);
 
   grouping.GroupOf.assign(count, kNoGroup);
   for (std::size_t i = 0; i < count; ++i) {

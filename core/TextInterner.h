@@ -5,8 +5,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zd {
@@ -59,5 +62,110 @@ class TInterner {
   std::size_t mask_ = 0;
   std::vector<View> texts_;
 };
+
+// Numbers the distinct texts among `count` texts: textOf[i] becomes the number of text
+// keyAt(i), or kNone where skip(i); texts lists the distinct texts by number. With two
+// threads each numbers the texts whose hash has one value of a bit no probe uses, in a
+// table of its own; the second share's numbers follow the first's.
+template <class KeyAt, class Skip>
+void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip,
+                         std::size_t threads, std::vector<std::uint32_t>& textOf,
+                         std::vector<std::u16string_view>& texts) {
+  using Interner = TInterner<std::u16string_view>;
+  constexpr std::size_t kPrefetchDistance = 16;
+  constexpr std::size_t kShareBit = 31;  // above any slot index, below the tag
+  constexpr std::size_t kTextsForTwoThreads = 100000;
+  const std::size_t parts = threads >= 2 && count >= kTextsForTwoThreads ? 2 : 1;
+
+  // Hashes of the two halves of the texts, each made by one thread.
+  const std::size_t middle = parts == 2 ? count / 2 : count;
+  std::vector<std::size_t> hashes[2];
+  std::size_t shareSize[2][2] = {};  // [half][share]
+  std::exception_ptr failure[2];
+  const auto hashHalf = [&](std::size_t half) {
+    try {
+      const std::size_t begin = half == 0 ? 0 : middle, end = half == 0 ? middle : count;
+      hashes[half].resize(end - begin);
+      for (std::size_t i = begin; i < end; ++i) {
+        const std::size_t hash = Interner::Hash(keyAt(i));
+        hashes[half][i - begin] = hash;
+        if (!skip(i)) ++shareSize[half][(hash >> kShareBit) & 1];
+      }
+    } catch (...) {
+      failure[half] = std::current_exception();
+    }
+  };
+  const auto hashOf = [&](std::size_t i) {
+    return i < middle ? hashes[0][i] : hashes[1][i - middle];
+  };
+  if (parts == 1) {
+    hashHalf(0);
+    if (failure[0]) std::rethrow_exception(failure[0]);
+    Interner interner(shareSize[0][0] + shareSize[0][1]);
+    textOf.assign(count, Interner::kNone);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kPrefetchDistance < count) interner.Prefetch(hashOf(i + kPrefetchDistance));
+      if (!skip(i)) textOf[i] = interner.Intern(keyAt(i), hashOf(i));
+    }
+    texts = interner.Texts();
+    return;
+  }
+  {
+    std::thread worker(hashHalf, 1);
+    hashHalf(0);
+    worker.join();
+  }
+  for (const std::exception_ptr& f : failure) {
+    if (f) std::rethrow_exception(f);
+  }
+
+  std::vector<std::uint32_t> shareTextOf[2];
+  std::vector<std::u16string_view> shareTexts[2];
+  const auto numberShare = [&](std::size_t share) {
+    try {
+      Interner interner(shareSize[0][share] + shareSize[1][share]);
+      std::vector<std::uint32_t>& numbers = shareTextOf[share];
+      numbers.assign(count, Interner::kNone);
+      std::size_t ahead = 0;  // the next text of this share to prefetch
+      const auto nextAhead = [&] {
+        while (ahead < count && (((hashOf(ahead) >> kShareBit) & 1) != share || skip(ahead))) {
+          ++ahead;
+        }
+      };
+      nextAhead();
+      for (std::size_t fetched = 0; fetched < kPrefetchDistance && ahead < count; ++fetched) {
+        interner.Prefetch(hashOf(ahead++));
+        nextAhead();
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t hash = hashOf(i);
+        if (((hash >> kShareBit) & 1) != share || skip(i)) continue;
+        if (ahead < count) {
+          interner.Prefetch(hashOf(ahead++));
+          nextAhead();
+        }
+        numbers[i] = interner.Intern(keyAt(i), hash);
+      }
+      shareTexts[share] = interner.Texts();
+    } catch (...) {
+      failure[share] = std::current_exception();
+    }
+  };
+  {
+    std::thread worker(numberShare, 1);
+    numberShare(0);
+    worker.join();
+  }
+  for (const std::exception_ptr& f : failure) {
+    if (f) std::rethrow_exception(f);
+  }
+  const auto offset = static_cast<std::uint32_t>(shareTexts[0].size());
+  textOf = std::move(shareTextOf[0]);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (shareTextOf[1][i] != Interner::kNone) textOf[i] = shareTextOf[1][i] + offset;
+  }
+  texts = std::move(shareTexts[0]);
+  texts.insert(texts.end(), shareTexts[1].begin(), shareTexts[1].end());
+}
 
 }  // namespace zd

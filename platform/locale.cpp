@@ -325,16 +325,30 @@ void AppendSortKey(std::u16string_view text, std::string& out) {
   detail::AppendSortKey(State().collator.get(), text, out);
 }
 
+namespace {
+
+char16_t LowerCaseOf(char16_t c) {
+  if (c >= 0xD800 && c <= 0xDFFF) return c;
+  const UChar32 lower = u_tolower(c);
+  // A lower case beyond the BMP would not fit in one unit: keep the letter.
+  return lower < 0x10000 ? static_cast<char16_t>(lower) : c;
+}
+
+// The Latin, Greek and Cyrillic letters of most key texts, from a table: a million keys
+// hold tens of millions of them.
+constexpr char16_t kLowerCaseTableSize = 0x0530;
+
+}  // namespace
+
 void LowerCaseInPlace(char16_t* text, std::size_t length) {
+  static const std::vector<char16_t> table = [] {
+    std::vector<char16_t> t(kLowerCaseTableSize);
+    for (char16_t c = 0; c < kLowerCaseTableSize; ++c) t[c] = LowerCaseOf(c);
+    return t;
+  }();
   for (std::size_t i = 0; i < length; ++i) {
     const char16_t c = text[i];
-    if (c < 0x80) {
-      if (c >= u'A' && c <= u'Z') text[i] = static_cast<char16_t>(c + 32);
-    } else if (c < 0xD800 || c > 0xDFFF) {
-      const UChar32 lower = u_tolower(c);
-      // A lower case beyond the BMP would not fit in one unit: keep the letter.
-      if (lower < 0x10000) text[i] = static_cast<char16_t>(lower);
-    }
+    text[i] = c < kLowerCaseTableSize ? table[c] : LowerCaseOf(c);
   }
 }
 

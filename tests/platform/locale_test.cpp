@@ -94,11 +94,11 @@ TEST(LocaleTest, CollatorsFollowTheSettings) {
 
 TEST(LocaleTest, LowerCaseKeepsTheLength) {
   const ScopedSettings czech("cs_CZ.UTF-8");
-  std::u16string text = u"ŽLUŤOUČKÝ KŮŇ İ ẞ Σ \U00010400 \xD800 ABC";
+  std::u16string text = u"ŽLUŤOUČKÝ KŮŇ İ ẞ Σ \U00010400 \xD800 ABC ΑΒΓ АБВ Ԯ Ա Ꭰ";
   const std::size_t length = text.size();
   LowerCaseInPlace(text);
   EXPECT_EQ(text.size(), length);
-  EXPECT_EQ(text, u"žluťoučký kůň i ß σ \U00010400 \xD800 abc");
+  EXPECT_EQ(text, u"žluťoučký kůň i ß σ \U00010400 \xD800 abc αβγ абв ԯ ա ꭰ");
 }
 
 TEST(LocaleTest, DecimalSeparatorOfTheSettings) {
