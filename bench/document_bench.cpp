@@ -83,6 +83,30 @@ void BM_FindDuplicates(benchmark::State& state) {
 }
 BENCHMARK(BM_FindDuplicates)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
+// The same on one thread and on two (ZDVOJKY_THREADS). On a busy machine run it with
+// --benchmark_enable_random_interleaving=true so that both meet the same load.
+void BM_FindDuplicatesThreads(benchmark::State& state) {
+  if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");
+  zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
+  Opened opened;
+  if (!opened.Open()) return state.SkipWithError("open failed");
+  ::setenv("ZDVOJKY_THREADS", std::to_string(state.range(0)).c_str(), 1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    opened.document.HeaderChanged();
+    state.ResumeTiming();
+    opened.document.AddKeyColumns(kKeyColumns);
+  }
+  ::unsetenv("ZDVOJKY_THREADS");
+}
+BENCHMARK(BM_FindDuplicatesThreads)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9);
+
 // The same with the three matching options off (0) and on (1), side by side: with them on,
 // every key value is normalised before its key is built.
 void BM_FindDuplicatesMatching(benchmark::State& state) {
@@ -146,6 +170,28 @@ void BM_DeleteCheckedRecords(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DeleteCheckedRecords)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// The job's deletion: detection by the three key columns, then the checked later members
+// of every group removed; the detection that follows reuses the groups found.
+void BM_DeleteDuplicates(benchmark::State& state) {
+  if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");
+  zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
+  std::size_t removed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto opened = std::make_unique<Opened>();
+    if (!opened->Open()) return state.SkipWithError("open failed");
+    opened->document.AddKeyColumns(kKeyColumns);
+    state.ResumeTiming();
+    opened->document.DeleteCheckedRecords();
+    state.PauseTiming();
+    removed = kRecords - opened->document.Records().size();
+    opened.reset();
+    state.ResumeTiming();
+  }
+  state.counters["removed"] = static_cast<double>(removed);
+}
+BENCHMARK(BM_DeleteDuplicates)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 void BM_SaveToFile(benchmark::State& state) {
   if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");
