@@ -1,9 +1,11 @@
 // Times the window over the generated address list: how long the grid takes to show the
 // document once it is filled, how long a scroll step takes, and how long switching the
-// duplicate display on or off takes beyond the detection itself.
+// duplicate display on or off takes beyond the detection itself, and how long switching
+// the group order on or off takes with (nearly) every record in a group on show.
 //   window_bench [RECORDS] [FILE]
 // Run it under Xvfb (xvfb-run -a window_bench) for figures with a real display server.
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -113,5 +115,24 @@ int main(int argc, char** argv) {
                   names[k], ms(t), window.shows.back(), window.model()->rowCount());
     }
   }
+
+  // The town (value 4) as the only key column: nearly every record is in a group.
+  window.btnDupColsButtonClicked(0);
+  view->setCurrentIndex(window.model()->index(0, 5));
+  window.sbAddColClick();
+  QAction* groupOrder = window.findChild<QAction*>(QStringLiteral("acGroupOrder"));
+  std::vector<double> switches;
+  bool grouped = true;
+  for (int k = 0; k < 6; ++k) {
+    t.restart();
+    groupOrder->trigger();
+    view->viewport()->repaint();
+    switches.push_back(ms(t));
+    if (k % 2 == 0) grouped = grouped && window.model()->groupColumn() > 0;
+  }
+  if (!grouped) std::printf("the group order did not show the groups\n");
+  std::sort(switches.begin(), switches.end());
+  std::printf("group order on or off, %d rows shown: median %6.1f ms, worst %6.1f ms\n",
+              window.model()->rowCount(), switches[switches.size() / 2], switches.back());
   return 0;
 }
