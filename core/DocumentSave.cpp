@@ -101,11 +101,14 @@ std::u16string TDupDocument::RemovedSaveText() const {
     rows.AppendRow();
     for (std::size_t c = 0; c < table_.RowLength(0); ++c) rows.Append(0, table_.Get(0, c));
   }
-  const TArrayOfArrayOfString& removed = removed_.Rows();
+  // The removed values are referred to, not copied: the store outlives this table.
   for (const std::size_t i : removed_.FileOrder()) {
     const std::size_t row = rows.RowCount();
     rows.AppendRow();
-    for (std::size_t c = 0; c < removed.RowLength(i); ++c) rows.Append(row, removed.Get(i, c));
+    for (std::size_t c = 0; c < removed_.RowLength(i); ++c) {
+      const std::u16string_view value = removed_.Get(i, c);
+      rows.AppendRef(row, value.data(), value.size());
+    }
   }
   return SaveTextOf(rows);
 }

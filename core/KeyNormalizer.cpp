@@ -69,12 +69,9 @@ void TKeyNormalizer::Append(std::u16string_view value, std::u16string& out) {
     out.append(text.substr(i, units));
     words_.back().end = out.size();
   }
-  if (words_.size() < 2) {
-    // One word needs no order; the words are already where they belong.
-    return;
-  }
+  if (words_.size() < 2) return;  // one word is in order, and already in place
 
-  const std::u16string_view written = std::u16string_view(out).substr(0);
+  const std::u16string_view written = out;
   auto wordText = [&written](const Word& w) { return written.substr(w.begin, w.end - w.begin); };
   std::sort(words_.begin(), words_.end(), [&](const Word& a, const Word& b) {
     const std::u16string_view x = wordText(a), y = wordText(b);

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/memory.h"
+
 namespace zd {
 
 void TRemovedRecords::Clear() {
-  rows_.Clear();
-  fileRows_.clear();
-  fileRows_.shrink_to_fit();
-  batchEnds_.clear();
+  *this = TRemovedRecords();
 }
 
 void TRemovedRecords::Take(const TArrayOfArrayOfString& table, const std::vector<bool>& remove) {
@@ -17,24 +16,46 @@ void TRemovedRecords::Take(const TArrayOfArrayOfString& table, const std::vector
   std::sort(earlier.begin(), earlier.end());
   // Row r of the table is the r-th row of the file that is not among the removed ones:
   // each removed file row at or before that place moves it one further.
+  const std::size_t rows = std::min(table.RowCount(), remove.size());
+  std::size_t length = 0;
+  std::size_t values = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (!remove[r]) continue;
+    values += table.RowLength(r);
+    for (std::size_t c = 0; c < table.RowLength(r); ++c) length += table.Get(r, c).size();
+  }
+  text_.reserve(text_.size() + length);
+  valueEnds_.reserve(valueEnds_.size() + values);
+  // Fresh memory of a large deletion, filled front to back: its page faults would cost
+  // more than the copying.
+  platform::AdviseHugePages(text_.data(), text_.capacity() * sizeof(char16_t));
+  platform::AdviseHugePages(valueEnds_.data(), valueEnds_.capacity() * sizeof(std::size_t));
+
   std::size_t passed = 0;
-  for (std::size_t r = 0; r < table.RowCount() && r < remove.size(); ++r) {
+  for (std::size_t r = 0; r < rows; ++r) {
     while (passed < earlier.size() && earlier[passed] <= r + passed) ++passed;
     if (!remove[r]) continue;
+    for (std::size_t c = 0; c < table.RowLength(r); ++c) {
+      text_.append(table.Get(r, c));
+      valueEnds_.push_back(text_.size());
+    }
+    rowEnds_.push_back(valueEnds_.size());
     fileRows_.push_back(r + passed);
-    const std::size_t copy = rows_.RowCount();
-    rows_.AppendRow();
-    for (std::size_t c = 0; c < table.RowLength(r); ++c) rows_.Append(copy, table.Get(r, c));
   }
   batchEnds_.push_back(fileRows_.size());
+}
+
+void TRemovedRecords::Truncate(std::size_t rows) {
+  fileRows_.resize(rows);
+  rowEnds_.resize(rows);
+  valueEnds_.resize(rows == 0 ? 0 : rowEnds_.back());
+  text_.resize(valueEnds_.empty() ? 0 : valueEnds_.back());
 }
 
 void TRemovedRecords::DropBatch() {
   if (batchEnds_.empty()) return;
   batchEnds_.pop_back();
-  const std::size_t kept = batchEnds_.empty() ? 0 : batchEnds_.back();
-  fileRows_.resize(kept);
-  rows_.SetRowCount(kept);
+  Truncate(batchEnds_.empty() ? 0 : batchEnds_.back());
 }
 
 std::vector<std::size_t> TRemovedRecords::FileOrder() const {

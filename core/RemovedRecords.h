@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/StringTable.h"
@@ -29,16 +31,29 @@ class TRemovedRecords {
 
   std::size_t Count() const { return fileRows_.size(); }
   std::size_t Batches() const { return batchEnds_.size(); }
-  // The removed rows in the order they had in the file.
+  // The removed rows (numbered from 0 in the order they were taken) in the order they
+  // had in the file.
   std::vector<std::size_t> FileOrder() const;
-  // Row i of Rows() was row FileRow(i) of the file (0 for its first row).
-  const TArrayOfArrayOfString& Rows() const { return rows_; }
+  // Removed row i was row FileRow(i) of the file (0 for its first row).
   std::size_t FileRow(std::size_t i) const { return fileRows_[i]; }
+  std::size_t RowLength(std::size_t i) const { return rowEnds_[i] - RowStart(i); }
+  std::u16string_view Get(std::size_t i, std::size_t col) const {
+    const std::size_t value = RowStart(i) + col;
+    const std::size_t begin = value == 0 ? 0 : valueEnds_[value - 1];
+    return std::u16string_view(text_).substr(begin, valueEnds_[value] - begin);
+  }
 
  private:
-  TArrayOfArrayOfString rows_;      // copies of the removed rows, batch after batch
-  std::vector<std::size_t> fileRows_;  // per row of rows_
-  std::vector<std::size_t> batchEnds_;
+  std::size_t RowStart(std::size_t i) const { return i == 0 ? 0 : rowEnds_[i - 1]; }
+  void Truncate(std::size_t rows);
+
+  // The values of the removed rows, batch after batch, in one text: a deletion of a
+  // hundred thousand rows copies them in one pass instead of value by value.
+  std::u16string text_;
+  std::vector<std::size_t> valueEnds_;  // per value: its end in text_
+  std::vector<std::size_t> rowEnds_;    // per row: the end of its values in valueEnds_
+  std::vector<std::size_t> fileRows_;   // per row
+  std::vector<std::size_t> batchEnds_;  // per batch: the end of its rows
 };
 
 }  // namespace zd
