@@ -117,49 +117,52 @@ std::vector<std::uint32_t> GroupByCollation(const std::vector<std::u16string_vie
     }
   }
 
-  // Each text's sort key, when it has one.
-  std::vector<std::string_view> keyOf(count);
-  std::vector<bool> hasKey(count, false);
-  std::size_t keyedCount = 0;
-  for (const TSlice& slice : slices) {
-    std::size_t begin = 0;
-    for (std::size_t k = 0; k < slice.keyed.size(); ++k) {
-      keyOf[slice.keyed[k]] = std::string_view(slice.keys).substr(begin, slice.keyEnds[k] - begin);
-      hasKey[slice.keyed[k]] = true;
-      begin = slice.keyEnds[k];
-    }
-    keyedCount += slice.keyed.size();
-  }
+  // The texts with sort keys, in text order: the slices' in turn, merged with the plain
+  // ones that got theirs afterwards.
+  std::vector<std::pair<std::uint32_t, std::string_view>> keyed;
   {
-    std::size_t begin = 0;
-    for (const auto& [t, end] : extraKeyed) {
-      keyOf[t] = std::string_view(extraKeys).substr(begin, end - begin);
-      hasKey[t] = true;
-      begin = end;
+    std::size_t keyedCount = extraKeyed.size();
+    for (const TSlice& slice : slices) keyedCount += slice.keyed.size();
+    keyed.reserve(keyedCount);
+    std::size_t extra = 0, extraBegin = 0;
+    const auto takeExtraBefore = [&](std::size_t t) {
+      for (; extra < extraKeyed.size() && extraKeyed[extra].first < t; ++extra) {
+        const std::size_t end = extraKeyed[extra].second;
+        keyed.emplace_back(extraKeyed[extra].first,
+                           std::string_view(extraKeys).substr(extraBegin, end - extraBegin));
+        extraBegin = end;
+      }
+    };
+    for (const TSlice& slice : slices) {
+      std::size_t begin = 0;
+      for (std::size_t k = 0; k < slice.keyed.size(); ++k) {
+        takeExtraBefore(slice.keyed[k]);
+        keyed.emplace_back(slice.keyed[k],
+                           std::string_view(slice.keys).substr(begin, slice.keyEnds[k] - begin));
+        begin = slice.keyEnds[k];
+      }
     }
-    keyedCount += extraKeyed.size();
+    takeExtraBefore(count);
   }
 
   // Numbers in the order of the texts: a text without a key opens a group of its own, a
   // text with one joins the group of the first text with an equal key.
   std::vector<std::uint32_t> groupOf(count);
-  TInterner<std::string_view> keys(keyedCount);
+  TInterner<std::string_view> keys(keyed.size());
+  std::vector<std::size_t> hashes(keyed.size());
+  for (std::size_t k = 0; k < keyed.size(); ++k) hashes[k] = keys.Hash(keyed[k].second);
   std::vector<std::uint32_t> groupOfKey;
-  groupOfKey.reserve(keyedCount);
-  std::vector<std::size_t> hashes(count, 0);
-  for (std::size_t t = 0; t < count; ++t) {
-    if (hasKey[t]) hashes[t] = keys.Hash(keyOf[t]);
-  }
+  groupOfKey.reserve(keyed.size());
   std::uint32_t groups = 0;
+  std::size_t next = 0;  // the next entry of `keyed`
   for (std::size_t t = 0; t < count; ++t) {
-    if (t + kPrefetchDistance < count && hasKey[t + kPrefetchDistance]) {
-      keys.Prefetch(hashes[t + kPrefetchDistance]);
-    }
-    if (!hasKey[t]) {
+    if (next == keyed.size() || keyed[next].first != t) {
       groupOf[t] = groups++;
       continue;
     }
-    const std::uint32_t key = keys.Intern(keyOf[t], hashes[t]);
+    if (next + kPrefetchDistance < keyed.size()) keys.Prefetch(hashes[next + kPrefetchDistance]);
+    const std::uint32_t key = keys.Intern(keyed[next].second, hashes[next]);
+    ++next;
     if (key == groupOfKey.size()) groupOfKey.push_back(groups++);
     groupOf[t] = groupOfKey[key];
   }
