@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,22 +20,39 @@ using Kind = platform::TCollationShortcut::Kind;
 constexpr std::size_t kTextsPerThread = 20000;
 constexpr std::size_t kPrefetchDistance = 16;
 
+// Sort keys made for some of the texts of a slice, in text order.
+struct TKeyList {
+  std::string keys;                  // back to back
+  std::vector<std::uint32_t> texts;  // the text of each key
+  std::vector<std::size_t> ends;     // the end of each key in `keys`
+
+  void Add(platform::TCollationKeys& collator, std::uint32_t text, std::u16string_view value) {
+    collator.AppendSortKey(value, keys);
+    texts.push_back(text);
+    ends.push_back(keys.size());
+  }
+  std::string_view Key(std::size_t k) const {
+    const std::size_t begin = k == 0 ? 0 : ends[k - 1];
+    return std::string_view(keys).substr(begin, ends[k] - begin);
+  }
+};
+
 // The collation work of a run of texts, done by one thread with its own collator and
 // kept apart from every other slice's until the threads are joined.
 struct TSlice {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::unique_ptr<platform::TCollationKeys> collator;
-  std::vector<bool> plain;           // per text of the slice
-  std::string keys;                  // sort keys of the other texts, back to back
-  std::vector<std::uint32_t> keyed;  // those texts
-  std::vector<std::size_t> keyEnds;  // the end of each key in `keys`
+  std::vector<bool> plain;                   // per text of the slice
+  TKeyList other;                            // keys of the texts that are not plain
   std::vector<std::uint64_t> primaryHashes;  // of the texts that may equal a plain one
-  bool hashUnknown = false;          // the collator could not give one of them
+  bool hashUnknown = false;                  // the collator could not give one of them
+  TKeyList plainKeyed;                       // keys of the plain texts that need one
   std::exception_ptr failure;
 
-  void Run(const std::vector<std::u16string_view>& texts,
-           const platform::TCollationShortcut* shortcut) {
+  // Classifies the texts; sort keys for those that are not plain.
+  void KeyOthers(const std::vector<std::u16string_view>& texts,
+                 const platform::TCollationShortcut* shortcut) {
     try {
       plain.reserve(end - begin);
       for (std::size_t t = begin; t < end; ++t) {
@@ -42,9 +60,7 @@ struct TSlice {
         const Kind kind = shortcut != nullptr ? shortcut->Classify(text) : Kind::Distinct;
         plain.push_back(kind == Kind::Plain);
         if (kind == Kind::Plain) continue;
-        collator->AppendSortKey(text, keys);
-        keyed.push_back(static_cast<std::uint32_t>(t));
-        keyEnds.push_back(keys.size());
+        other.Add(*collator, static_cast<std::uint32_t>(t), text);
         if (kind == Kind::Other) {
           std::uint64_t hash = 0;
           if (collator->PrimaryHash(text, hash)) {
@@ -58,7 +74,41 @@ struct TSlice {
       failure = std::current_exception();
     }
   }
+
+  // Sort keys for the plain texts whose primary hash is among `hashes` (all of them
+  // when `all`): only the collator can tell whether they equal a text of another kind.
+  void KeyPlainMeetingOthers(const std::vector<std::u16string_view>& texts,
+                             const platform::TCollationShortcut& shortcut,
+                             const std::vector<std::uint64_t>& hashes, bool all) {
+    try {
+      for (std::size_t t = begin; t < end; ++t) {
+        if (!plain[t - begin]) continue;
+        if (!all && !std::binary_search(hashes.begin(), hashes.end(),
+                                        shortcut.PrimaryHash(texts[t]))) {
+          continue;
+        }
+        plainKeyed.Add(*collator, static_cast<std::uint32_t>(t), texts[t]);
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
 };
+
+// Runs work(slice) for every slice, the first on this thread, the others on threads of
+// their own, and rethrows the first failure.
+void RunSlices(std::vector<TSlice>& slices, const std::function<void(TSlice&)>& work) {
+  std::vector<std::thread> workers;
+  workers.reserve(slices.size() - 1);
+  for (std::size_t s = 1; s < slices.size(); ++s) {
+    workers.emplace_back([&work, slice = &slices[s]] { work(*slice); });
+  }
+  work(slices[0]);
+  for (std::thread& worker : workers) worker.join();
+  for (const TSlice& slice : slices) {
+    if (slice.failure) std::rethrow_exception(slice.failure);
+  }
+}
 
 }  // namespace
 
@@ -68,8 +118,8 @@ std::vector<std::uint32_t> GroupByCollation(const std::vector<std::u16string_vie
   const std::shared_ptr<const platform::TCollationShortcut> shortcut =
       options.shortcut ? platform::TCollationShortcut::ForCurrentCollation() : nullptr;
 
-  const std::size_t threads =
-      std::clamp<std::size_t>(count / kTextsPerThread, 1, std::max<std::size_t>(1, options.threads));
+  const std::size_t threads = std::clamp<std::size_t>(count / kTextsPerThread, 1,
+                                                      std::max<std::size_t>(1, options.threads));
   std::vector<TSlice> slices(threads);
   for (std::size_t s = 0; s < threads; ++s) {
     slices[s].begin = count * s / threads;
@@ -77,21 +127,8 @@ std::vector<std::uint32_t> GroupByCollation(const std::vector<std::u16string_vie
     // Made here: the collator in force belongs to this thread.
     slices[s].collator = std::make_unique<platform::TCollationKeys>();
   }
-  {
-    std::vector<std::thread> workers;
-    workers.reserve(threads - 1);
-    for (std::size_t s = 1; s < threads; ++s) {
-      workers.emplace_back([&texts, &shortcut, slice = &slices[s]] { slice->Run(texts, shortcut.get()); });
-    }
-    slices[0].Run(texts, shortcut.get());
-    for (std::thread& worker : workers) worker.join();
-  }
-  for (const TSlice& slice : slices) {
-    if (slice.failure) std::rethrow_exception(slice.failure);
-  }
+  RunSlices(slices, [&](TSlice& slice) { slice.KeyOthers(texts, shortcut.get()); });
 
-  // Plain texts whose primary weights a text of another kind has: only the collator can
-  // tell whether they are equal, so they get sort keys too.
   std::vector<std::uint64_t> primaryHashes;
   bool hashUnknown = false;
   for (const TSlice& slice : slices) {
@@ -99,50 +136,39 @@ std::vector<std::uint32_t> GroupByCollation(const std::vector<std::u16string_vie
                          slice.primaryHashes.end());
     hashUnknown = hashUnknown || slice.hashUnknown;
   }
-  std::sort(primaryHashes.begin(), primaryHashes.end());
-  std::string extraKeys;
-  std::vector<std::pair<std::uint32_t, std::size_t>> extraKeyed;  // text, end of its key
-  if (!primaryHashes.empty() || hashUnknown) {
-    platform::TCollationKeys& collator = *slices[0].collator;
-    for (const TSlice& slice : slices) {
-      for (std::size_t t = slice.begin; t < slice.end; ++t) {
-        if (!slice.plain[t - slice.begin]) continue;
-        if (!hashUnknown && !std::binary_search(primaryHashes.begin(), primaryHashes.end(),
-                                                shortcut->PrimaryHash(texts[t]))) {
-          continue;
-        }
-        collator.AppendSortKey(texts[t], extraKeys);
-        extraKeyed.emplace_back(static_cast<std::uint32_t>(t), extraKeys.size());
-      }
-    }
+  // Texts of another kind exist only with a shortcut.
+  if (shortcut && (!primaryHashes.empty() || hashUnknown)) {
+    std::sort(primaryHashes.begin(), primaryHashes.end());
+    primaryHashes.erase(std::unique(primaryHashes.begin(), primaryHashes.end()),
+                        primaryHashes.end());
+    RunSlices(slices, [&](TSlice& slice) {
+      slice.KeyPlainMeetingOthers(texts, *shortcut, primaryHashes, hashUnknown);
+    });
   }
 
-  // The texts with sort keys, in text order: the slices' in turn, merged with the plain
-  // ones that got theirs afterwards.
+  // The texts with sort keys, in text order: each slice's two lists merged, the slices in
+  // turn.
   std::vector<std::pair<std::uint32_t, std::string_view>> keyed;
   {
-    std::size_t keyedCount = extraKeyed.size();
-    for (const TSlice& slice : slices) keyedCount += slice.keyed.size();
-    keyed.reserve(keyedCount);
-    std::size_t extra = 0, extraBegin = 0;
-    const auto takeExtraBefore = [&](std::size_t t) {
-      for (; extra < extraKeyed.size() && extraKeyed[extra].first < t; ++extra) {
-        const std::size_t end = extraKeyed[extra].second;
-        keyed.emplace_back(extraKeyed[extra].first,
-                           std::string_view(extraKeys).substr(extraBegin, end - extraBegin));
-        extraBegin = end;
-      }
-    };
+    std::size_t keyedCount = 0;
     for (const TSlice& slice : slices) {
-      std::size_t begin = 0;
-      for (std::size_t k = 0; k < slice.keyed.size(); ++k) {
-        takeExtraBefore(slice.keyed[k]);
-        keyed.emplace_back(slice.keyed[k],
-                           std::string_view(slice.keys).substr(begin, slice.keyEnds[k] - begin));
-        begin = slice.keyEnds[k];
+      keyedCount += slice.other.texts.size() + slice.plainKeyed.texts.size();
+    }
+    keyed.reserve(keyedCount);
+    for (const TSlice& slice : slices) {
+      const TKeyList& a = slice.other;
+      const TKeyList& b = slice.plainKeyed;
+      std::size_t i = 0, j = 0;
+      while (i < a.texts.size() || j < b.texts.size()) {
+        if (j == b.texts.size() || (i < a.texts.size() && a.texts[i] < b.texts[j])) {
+          keyed.emplace_back(a.texts[i], a.Key(i));
+          ++i;
+        } else {
+          keyed.emplace_back(b.texts[j], b.Key(j));
+          ++j;
+        }
       }
     }
-    takeExtraBefore(count);
   }
 
   // Numbers in the order of the texts: a text without a key opens a group of its own, a
