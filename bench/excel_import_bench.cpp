@@ -1,11 +1,13 @@
-// Importing one sheet of 60,000 rows x 10 columns from an .xls workbook. The workbook is
-// made once per run with python3-xlwt (tests/import/data/make_xls_fixtures.py); without
-// it the benchmark is skipped.
+// Importing one sheet of 65,000 rows x 10 columns, 130,000 of the values dates, from an
+// .xls workbook. The workbook is made once per run with python3-xlwt
+// (tests/import/data/make_xls_fixtures.py); without it the benchmark is skipped. The
+// process's peak resident memory is reported with the times.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -17,14 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRows = 60000;
+constexpr int kRows = 65000;
 constexpr int kColumns = 10;
 
 // The workbook, made on first use and removed at exit; an empty path when it cannot be made.
 class TWorkbook {
  public:
   TWorkbook() {
-    const fs::path script = fs::path(__FILE__).parent_path().parent_path() / "tests" /
+    const fs::path script = fs::path(ZDVOJKY_SOURCE_DIR) / "tests" /
                             "import" / "data" / "make_xls_fixtures.py";
     const fs::path file = fs::temp_directory_path() /
                           ("zdvojky-bench-" + std::to_string(::getpid()) + ".xls");
@@ -48,6 +50,15 @@ const fs::path& Workbook() {
   return workbook.Path();
 }
 
+// The peak resident memory of this process so far (VmHWM), in MiB.
+double PeakMiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
 void BM_ImportExcelTable(benchmark::State& state) {
   if (Workbook().empty()) {
     state.SkipWithError("python3-xlwt is missing: no workbook to import");
@@ -69,10 +80,11 @@ void BM_ImportExcelTable(benchmark::State& state) {
     benchmark::DoNotOptimize(table);
   }
   state.counters["rows"] = kRows;
+  state.counters["peak_MiB"] = PeakMiB();
   state.counters["cells/s"] =
       benchmark::Counter(double(kRows) * kColumns, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ImportExcelTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportExcelTable)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "import/ExcelImport.h"
 
+#include <algorithm>
 #include <new>
 
 #include "import/ScriptUtils_IO.h"

@@ -642,6 +642,7 @@ class TXlsWorkbook final : public TSpreadsheetWorkbook,
     // The count is only a claim: no more is reserved than the records' bytes can hold
     // (three bytes for the smallest string).
     shared_.starts.reserve(std::min<std::size_t>(unique, bytes / 3) + 1);
+    shared_.characters.reserve(bytes);  // at least one byte per character
     parts.front().remove_prefix(kSstStrings);
     TContinuedReader reader(std::move(parts));
     for (std::uint32_t i = 0; i < unique && !reader.AtEnd(); ++i) {
@@ -672,6 +673,7 @@ class TXlsSheet final : public TSpreadsheetSheet {
 
   int LastRow() override { return lastRow_; }
   int LastColumn() override { return lastColumn_; }
+  std::size_t StoredValueCount() override { return storedValues_; }
 
   std::u16string CellText(int row, int column) override {
     if (row < 1 || row > lastRow_ || column < 1 || column > lastColumn_) return {};
@@ -740,6 +742,11 @@ class TXlsSheet final : public TSpreadsheetSheet {
   }
 
   void Read(std::size_t start) {
+    // A cell record takes at least 10 bytes (6 for each further cell of a MULRK): room
+    // for a share of what the rest of the stream can hold saves most regrowing.
+    constexpr std::size_t kBytesPerCellEstimate = 16;
+    cells_.reserve((book_->Stream().size() - std::min(start, book_->Stream().size())) /
+                   kBytesPerCellEstimate);
     TRecordReader reader(book_->Stream(), start);
     TRecord record;
     if (!reader.Next(record) || !IsBof(record.id)) Damaged();
@@ -910,11 +917,16 @@ class TXlsSheet final : public TSpreadsheetSheet {
       }
     }
     cells_.resize(out);
-    cells_.shrink_to_fit();
     for (const TCell& cell : cells_) {
       lastColumn_ = std::max(lastColumn_, cell.column + 1);
     }
     lastRow_ = cells_.empty() ? 0 : static_cast<int>(cells_.back().row) + 1;
+    // Each row is stored up to its last value, which is the last cell of the row.
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      if (i + 1 == cells_.size() || cells_[i + 1].row != cells_[i].row) {
+        storedValues_ += std::size_t{cells_[i].column} + 1;
+      }
+    }
     rowFirst_.assign(static_cast<std::size_t>(lastRow_) + 1, 0);
     std::size_t i = 0;
     for (std::size_t r = 0; r <= static_cast<std::size_t>(lastRow_); ++r) {
@@ -930,6 +942,7 @@ class TXlsSheet final : public TSpreadsheetSheet {
   std::vector<std::uint32_t> rowFirst_;  // rowFirst_[r]: index in cells_ of row r's first
   int lastRow_ = 0;
   int lastColumn_ = 0;
+  std::size_t storedValues_ = 0;
 };
 
 std::unique_ptr<TSpreadsheetSheet> TXlsWorkbook::Sheet(int number) {

@@ -381,6 +381,14 @@ struct BookResult {
   std::vector<Rows> sheets;
 };
 
+// With ZDVOJKY_FUZZ_SEEDS set (scripts/fuzz.sh does), the workbooks built here become the
+// seeds of the .xls fuzz target.
+void Seed(const std::string& name, const std::string& bytes) {
+  if (const char* dir = std::getenv("ZDVOJKY_FUZZ_SEEDS")) {
+    std::ofstream(fs::path(dir) / (name + ".xls"), std::ios::binary) << bytes;
+  }
+}
+
 // Every sheet of a workbook in memory, through the import's scan. A damaged workbook can
 // claim a cell at the sheet's far corner: `maxCells` bounds what is read of it.
 BookResult ReadBook(const std::string& bytes, std::u16string bareName = u"list",
@@ -406,6 +414,8 @@ BookResult ReadBook(const std::string& bytes, std::u16string bareName = u"list",
 
 TEST(XlsWorkbookTest, Excel97Records) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
+  Seed("biff8", SampleBiff8().File());
+  Seed("biff8-bare", SampleBiff8().Stream());
   const BookResult book = ReadBook(SampleBiff8().File());
   EXPECT_EQ(book.names, (std::vector<std::u16string>{u"Faktury", u"Druhý"}))
       << "charts are not worksheets";
@@ -430,6 +440,7 @@ TEST(XlsWorkbookTest, DateSystemOf1904) {
   book.sheets = {{u"List1", 0,
                   Bof8(0x0010) + Number8(0, 0, 1, 0) + Number8(0, 1, 1, 45351.25) +
                       Number8(0, 2, 4, 0.5) + Number8(0, 3, 0, 0) + Eof()}};
+  Seed("biff8-1904", book.File());
   EXPECT_EQ(ReadBook(book.File()).sheets.at(0),
             (Rows{{u"1.1.1904", u"1.3.2028 6:00:00", u"12:00:00", u"0"}}));
 }
@@ -457,6 +468,7 @@ TEST(XlsWorkbookTest, Excel95Workbook) {
   globals += Record(kBoundSheet, U32(static_cast<std::uint32_t>(offset)) + U8(0) + U8(0) +
                                      xls::Bytes8(cisla)) +
              Eof();
+  Seed("biff5", xls::Compound(u"Book", globals + sheet));
   const BookResult book = ReadBook(xls::Compound(u"Book", globals + sheet));
   EXPECT_EQ(book.names, std::vector<std::u16string>{u"Čísla"});
   EXPECT_EQ(book.sheets.at(0), (Rows{{u"Příliš", u"run"}, {u"1.1.2000", u"Čísla"}}));
@@ -514,6 +526,7 @@ TEST(XlsWorkbookTest, OldExcelVersions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    Seed(c.name, c.bytes);
     const BookResult book = ReadBook(c.bytes, u"soubor");
     EXPECT_EQ(book.names, c.expected.names);
     EXPECT_EQ(book.sheets, c.expected.sheets);

@@ -133,13 +133,22 @@ def encrypted_book():
 
 
 def wide_book(path, rows, columns):
-    """A sheet of rows x columns values, for the benchmark: texts, integers, decimals."""
+    """A sheet of rows x columns values, for the benchmark: texts, integers, decimals, and
+    in columns 4 and 8 (when there are that many) dates and dates with a time."""
     wb = xlwt.Workbook(encoding="utf-8")
     ws = wb.add_sheet("Data")
+    date = xlwt.easyxf(num_format_str="D.M.YYYY")
+    datetime_ = xlwt.easyxf(num_format_str="D.M.YYYY h:mm:ss")
+    start = datetime.datetime(1950, 1, 1)
     for r in range(rows):
         row = ws.row(r)
         for c in range(columns):
-            if c % 3 == 0:
+            if c == 3:
+                row.write(c, (start + datetime.timedelta(days=r % 30000)).date(), date)
+            elif c == 7:
+                row.write(c, start + datetime.timedelta(days=r % 20000, seconds=r * 7 % 86400),
+                          datetime_)
+            elif c % 3 == 0:
                 row.write(c, "Hodnota %d-%d" % (r, c))
             elif c % 3 == 1:
                 row.write(c, r * columns + c)

@@ -1,0 +1,21 @@
+// The delimited and the line text import on arbitrary bytes, in both code page choices.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzFile.h"
+#include "import/ScriptUtils_IO.h"
+#include "platform/settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
+  static const zd::fuzz::TFuzzFile file(".csv");
+  const std::u16string name = file.Write(data, size);
+  // The last byte picks the options, so that the fuzzer can steer them.
+  const std::uint8_t options = size > 0 ? data[size - 1] : 0;
+  zd::TArrayOfArrayOfString table;
+  std::u16string error;
+  zd::ImportTextTable(name, table, error, (options & 1) != 0, (options & 2) ? u"'" : u"\"",
+                      (options & 4) ? u"," : u";", (options & 8) ? u"utf-8" : u"");
+  return 0;
+}

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of fuzz/ with clang in build-fuzz/ and runs each for a short
+# while (FUZZ_SECONDS, 60 by default) from a seed corpus: the test fixtures and the
+# workbooks the tests build (from build/, when ./test.sh made it). Any crash, hang, leak
+# or oversized allocation fails the script and leaves the input in build-fuzz/artifacts/.
+# Without clang it says so and succeeds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-60}
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ is not installed; skipped"
+  exit 0
+fi
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZDVOJKY_FUZZ=ON -DZDVOJKY_BUILD_APP=OFF -DZDVOJKY_BUILD_TESTS=OFF \
+  -DZDVOJKY_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz --parallel "$(nproc)"
+
+seeds=build-fuzz/seeds
+rm -rf "$seeds" build-fuzz/artifacts
+mkdir -p "$seeds"/{xls,text,dbf} build-fuzz/artifacts
+cp tests/import/data/*.xls "$seeds/xls/"
+if [ -x build/tests/import/import_tests ]; then
+  ZDVOJKY_FUZZ_SEEDS="$PWD/$seeds/xls" build/tests/import/import_tests \
+    --gtest_filter='XlsWorkbookTest.*' >/dev/null
+fi
+head -c 4000 examples/adresy.csv >"$seeds/text/adresy.csv"
+printf '\xEF\xBB\xBF"a;b";c\r\n"x""y";\r\n' >"$seeds/text/quoted.csv"
+printf '\xFF\xFEa\x00;\x00b\x00\r\x00\n\x00' >"$seeds/text/utf16.csv"
+cp tests/dbf/data/*.dbf "$seeds/dbf/"
+# More seeds a target's own folder may bring (fuzz/seeds/NAME).
+for dir in fuzz/seeds/*/; do
+  [ -d "$dir" ] || continue
+  mkdir -p "$seeds/$(basename "$dir")"
+  cp "$dir"* "$seeds/$(basename "$dir")/" 2>/dev/null || true
+done
+
+status=0
+for target in build-fuzz/fuzz/*_fuzzer; do
+  name=$(basename "$target" _fuzzer)
+  corpus=build-fuzz/corpus/$name
+  mkdir -p "$corpus" "$seeds/$name"
+  echo "fuzz: $name for ${seconds} s"
+  # A single allocation above 256 MiB is a count from the file taken on trust.
+  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -malloc_limit_mb=256 -max_len=65536 -print_final_stats=1 \
+      -artifact_prefix="build-fuzz/artifacts/$name-" "$corpus" "$seeds/$name" \
+      >"build-fuzz/$name.log" 2>&1; then
+    echo "fuzz: $name FAILED; see build-fuzz/$name.log and build-fuzz/artifacts/"
+    tail -40 "build-fuzz/$name.log"
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units' "build-fuzz/$name.log" || true
+  fi
+done
+exit $status
