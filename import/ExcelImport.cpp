@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "import/ScriptUtils_IO.h"
 #include "platform/utf.h"
@@ -19,11 +20,14 @@ void ScanSheet(TSpreadsheetSheet& sheet, TArrayOfArrayOfString& table) {
   if (lastRow < 1 || lastColumn < 1) return;
   const auto width = static_cast<std::size_t>(lastColumn);
   table.Reserve(static_cast<std::size_t>(lastRow), sheet.StoredValueCount());
+  std::vector<int> columns;
   for (int row = 1; row <= lastRow; ++row) {
     const std::size_t t = table.RowCount();
     table.AppendRow();
     table.SetRowLength(t, width);
-    for (int column = 1; column <= lastColumn; ++column) {
+    sheet.ValueColumns(row, columns);
+    for (const int column : columns) {
+      if (column < 1 || column > lastColumn) continue;
       const std::u16string text = sheet.CellText(row, column);
       if (!text.empty()) table.Set(t, static_cast<std::size_t>(column - 1), text);
     }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zd {
 
@@ -39,6 +40,15 @@ class TSpreadsheetSheet {
   // growing step by step, which for a million rows holds the old and the new storage at
   // once.
   virtual std::size_t StoredValueCount() { return 0; }
+  // The columns of the row that may hold a value, ascending; the import asks CellText of
+  // these only, the rest of the area being empty. By default every column up to
+  // LastColumn(); a sheet that knows its cells lists them, which keeps a sheet with one
+  // value far out from costing a call per cell of its area.
+  virtual void ValueColumns(int row, std::vector<int>& columns) {
+    columns.clear();
+    const int last = LastColumn();
+    for (int c = 1; c <= last; ++c) columns.push_back(c);
+  }
 };
 
 // A workbook. Valid for as long as the application that gave it lives.

@@ -675,6 +675,15 @@ class TXlsSheet final : public TSpreadsheetSheet {
   int LastColumn() override { return lastColumn_; }
   std::size_t StoredValueCount() override { return storedValues_; }
 
+  void ValueColumns(int row, std::vector<int>& columns) override {
+    columns.clear();
+    if (row < 1 || row > lastRow_) return;
+    for (std::uint32_t i = rowFirst_[static_cast<std::size_t>(row - 1)];
+         i < rowFirst_[static_cast<std::size_t>(row)]; ++i) {
+      columns.push_back(cells_[i].column + 1);
+    }
+  }
+
   std::u16string CellText(int row, int column) override {
     if (row < 1 || row > lastRow_ || column < 1 || column > lastColumn_) return {};
     const auto first = cells_.begin() + rowFirst_[static_cast<std::size_t>(row - 1)];

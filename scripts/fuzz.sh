@@ -16,7 +16,7 @@ fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZDVOJKY_FUZZ=ON -DZDVOJKY_BUILD_APP=OFF -DZDVOJKY_BUILD_TESTS=OFF \
   -DZDVOJKY_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz --parallel "$(nproc)"
+cmake --build build-fuzz --parallel "$(nproc)" --target fuzzers
 
 seeds=build-fuzz/seeds
 rm -rf "$seeds" build-fuzz/artifacts

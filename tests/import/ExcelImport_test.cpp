@@ -199,6 +199,52 @@ TEST(ExcelImportTest, SheetNumberAboveTheCountGivesNoRows) {
   EXPECT_EQ(result.rows, Rows{});
 }
 
+// A sheet that lists the columns holding values is asked for those cells only: one value
+// at the far corner of the largest sheet costs its rows, not a call per cell of the area
+// (which would not end in any reasonable time).
+TEST(ExcelImportTest, ReadsOnlyTheColumnsASheetLists) {
+  class CornerSheet final : public TSpreadsheetSheet {
+   public:
+    int LastRow() override { return 1'048'576; }
+    int LastColumn() override { return 16'384; }
+    void ValueColumns(int row, std::vector<int>& columns) override {
+      columns.clear();
+      if (row == 1) columns = {1, 20'000};  // one past the area is ignored
+      if (row == LastRow()) columns = {LastColumn()};
+    }
+    std::u16string CellText(int row, int column) override {
+      if (row == 1 && column == 1) return u"A1";
+      return row == LastRow() && column == LastColumn() ? u"roh" : u"";
+    }
+  };
+  class OneSheetBook final : public TSpreadsheetWorkbook {
+   public:
+    int SheetCount() override { return 1; }
+    std::u16string SheetName(int) override { return u"List1"; }
+    std::unique_ptr<TSpreadsheetSheet> Sheet(int) override {
+      return std::make_unique<CornerSheet>();
+    }
+  };
+  class OneBookApplication final : public TSpreadsheetApplication {
+   public:
+    void AddWorkbook(const std::u16string&) override {}
+    int WorkbookCount() override { return 1; }
+    std::unique_ptr<TSpreadsheetWorkbook> Workbook(int) override {
+      return std::make_unique<OneSheetBook>();
+    }
+  };
+
+  TArrayOfArrayOfString table;
+  std::u16string error;
+  ASSERT_TRUE(ImportExcelTable([] { return std::make_unique<OneBookApplication>(); }, u"a.xlsx",
+                               table, error, 1, u""));
+  ASSERT_EQ(table.RowCount(), 1'048'576u);
+  EXPECT_EQ(table.RowLength(0), 16'384u);
+  EXPECT_EQ(table.Get(0, 0), u"A1");
+  EXPECT_EQ(table.Get(1'048'575, 16'383), u"roh");
+  EXPECT_EQ(table.Get(5, 5), u"");
+}
+
 TEST(ExcelImportTest, CodePageNameHasNoEffect) {
   FakeState state;
   state.sheets = {Grid{{u"Žluťoučký", u"kůň"}, {}, {u"x"}}};
