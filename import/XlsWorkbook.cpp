@@ -580,13 +580,20 @@ class TXlsWorkbook final : public TSpreadsheetWorkbook,
     }
     if (styles_.version >= TVersion::kBiff5) {
       ReadWorkbookGlobals(reader);
-    } else if (styles_.version == TVersion::kBiff4 && type == kBofWorkbook4) {
-      ReadExcel4Workbook(reader);
-    } else {
-      // A worksheet file: the whole stream is its one sheet, and its FORMAT and XF
-      // records are read with its cells.
-      sheets_.push_back({bareSheetName, 0});
+      return;
     }
+    // An Excel 4.0 workbook says so in its BOF, and has SHEETHEADER records; either is
+    // taken as the sign, so that a writer that got one of them wrong still opens.
+    if (styles_.version == TVersion::kBiff4) {
+      TRecordReader sheets = reader;
+      if (ReadExcel4Workbook(sheets) || type == kBofWorkbook4) return;
+    }
+    // A worksheet file: the whole stream is its one sheet, and its FORMAT and XF records
+    // are read with its cells.
+    const TVersion version = styles_.version;
+    styles_ = TStyles{};
+    styles_.version = version;
+    sheets_.assign(1, {bareSheetName, 0});
   }
 
   // Excel 5.0 and later: formats, shared strings and the sheets' places, up to the
@@ -611,10 +618,11 @@ class TXlsWorkbook final : public TSpreadsheetWorkbook,
   }
 
   // Excel 4.0 workbooks: each sheet follows a SHEETHEADER record that names it, as a
-  // substream of its own with its own formats.
-  void ReadExcel4Workbook(TRecordReader& reader) {
+  // substream of its own with its own formats. False when there was no SHEETHEADER.
+  bool ReadExcel4Workbook(TRecordReader& reader) {
     TRecord record;
     int depth = 1;
+    bool headers = false;
     std::optional<std::u16string> pendingName;
     while (reader.Next(record)) {
       if (IsBof(record.id)) {
@@ -625,12 +633,26 @@ class TXlsWorkbook final : public TSpreadsheetWorkbook,
         ++depth;
       } else if (record.id == rec::kEof) {
         if (depth > 0) --depth;
+        // A worksheet file ends here, whatever follows its EOF; a workbook's sheets
+        // follow the globals, each after its SHEETHEADER.
+        if (depth == 0 && !headers && !SheetHeaderFollows(reader)) return false;
       } else if (depth <= 1 && record.id == rec::kSheetHeader) {
         const std::size_t count = Load8(record.data, kSheetHeaderName);
         pendingName = styles_.Text(record.data, kSheetHeaderName + 1, count);
+        headers = true;
       } else if (depth == 1) {
         styles_.Take(record);
       }
+    }
+    return headers;
+  }
+
+  static bool SheetHeaderFollows(TRecordReader reader) {
+    try {
+      TRecord next;
+      return reader.Next(next) && next.id == rec::kSheetHeader;
+    } catch (const TDamaged&) {
+      return false;
     }
   }
 

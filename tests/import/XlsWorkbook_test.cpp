@@ -523,6 +523,11 @@ TEST(XlsWorkbookTest, OldExcelVersions) {
       {"Excel 3.0", biff3, {{u"soubor"}, {{{u"12:00:00", u"5", u"Café", u"2,5"}}}}},
       {"Excel 4.0 workbook", biff4w,
        {{u"List A", u"List B"}, {{{u"1.1.2000"}}, {{u"", u""}, {u"", u"2.1.2000"}}}}},
+      {"Excel 4.0 workbook whose BOF says worksheet",
+       bof4(0x0010) + biff4w.substr(bof4(0x0100).size()),
+       {{u"List A", u"List B"}, {{{u"1.1.2000"}}, {{u"", u""}, {u"", u"2.1.2000"}}}}},
+      {"Excel 4.0 worksheet with padding after its EOF", a + std::string(37, '\0'),
+       {{u"soubor"}, {{{u"1.1.2000"}}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
