@@ -25,6 +25,10 @@ cp tests/import/data/*.xls "$seeds/xls/"
 if [ -x build/tests/import/import_tests ]; then
   ZDVOJKY_FUZZ_SEEDS="$PWD/$seeds/xls" build/tests/import/import_tests \
     --gtest_filter='XlsWorkbookTest.*' >/dev/null
+  # The package tests write the archives (zip/), the .xlsx parts (xlsx/) and the .ods
+  # content (ods/) they read.
+  ZDVOJKY_ZIP_SEEDS="$PWD/$seeds" build/tests/import/import_tests \
+    --gtest_filter='ZipWorkbookTest.*' >/dev/null
 fi
 head -c 4000 examples/adresy.csv >"$seeds/text/adresy.csv"
 printf '\xEF\xBB\xBF"a;b";c\r\n"x""y";\r\n' >"$seeds/text/quoted.csv"
