@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "core/TextInterner.h"
@@ -100,10 +101,17 @@ struct TSlice {
 void RunSlices(std::vector<TSlice>& slices, const std::function<void(TSlice&)>& work) {
   std::vector<std::thread> workers;
   workers.reserve(slices.size() - 1);
+  std::vector<TSlice*> here;  // reserved first: nothing may throw while threads run
+  here.reserve(slices.size());
+  here.push_back(&slices[0]);
   for (std::size_t s = 1; s < slices.size(); ++s) {
-    workers.emplace_back([&work, slice = &slices[s]] { work(*slice); });
+    try {
+      workers.emplace_back([&work, slice = &slices[s]] { work(*slice); });
+    } catch (const std::system_error&) {
+      here.push_back(&slices[s]);  // no thread to be had: the work is done here
+    }
   }
-  work(slices[0]);
+  for (TSlice* slice : here) work(*slice);
   for (std::thread& worker : workers) worker.join();
   for (const TSlice& slice : slices) {
     if (slice.failure) std::rethrow_exception(slice.failure);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,22 @@ class TInterner {
   std::vector<View> texts_;
 };
 
+// Runs work(1) on a thread of its own and work(0) on this one; when no thread can be
+// started, both here.
+template <class Work>
+void RunOnTwoThreads(const Work& work) {
+  std::thread worker;
+  try {
+    worker = std::thread(work, 1);
+  } catch (const std::system_error&) {
+    work(0);
+    work(1);
+    return;
+  }
+  work(0);
+  worker.join();
+}
+
 // Numbers the distinct texts among `count` texts: textOf[i] becomes the number of text
 // keyAt(i), or kNone where skip(i); texts lists the distinct texts by number. With two
 // threads each numbers the texts whose hash has one value of a bit no probe uses, in a
@@ -110,11 +127,7 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
     texts = interner.Texts();
     return;
   }
-  {
-    std::thread worker(hashHalf, 1);
-    hashHalf(0);
-    worker.join();
-  }
+  RunOnTwoThreads(hashHalf);
   for (const std::exception_ptr& f : failure) {
     if (f) std::rethrow_exception(f);
   }
@@ -151,11 +164,7 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
       failure[share] = std::current_exception();
     }
   };
-  {
-    std::thread worker(numberShare, 1);
-    numberShare(0);
-    worker.join();
-  }
+  RunOnTwoThreads(numberShare);
   for (const std::exception_ptr& f : failure) {
     if (f) std::rethrow_exception(f);
   }
