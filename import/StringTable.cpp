@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <stdexcept>
 
 #include "platform/memory.h"
 
@@ -136,6 +138,23 @@ void TArrayOfArrayOfString::Set(std::size_t row, std::size_t col, std::u16string
 char16_t* TArrayOfArrayOfString::AdoptBuffer(std::u16string&& text) {
   adopted_.push_back(std::move(text));
   return adopted_.back().data();
+}
+
+void TArrayOfArrayOfString::AppendRows(TArrayOfArrayOfString&& other) {
+  if (!other.adopted_.empty()) throw std::logic_error("AppendRows: the rows own text buffers");
+  const std::size_t offset = cells_.size();
+  Reserve(rows_.size() + other.rows_.size(), cells_.size() + other.cells_.size());
+  for (Row row : other.rows_) {
+    row.first += offset;
+    rows_.push_back(row);
+  }
+  cells_.insert(cells_.end(), other.cells_.begin(), other.cells_.end());
+  // Arena chunks keep their place in memory when their owner changes. This table's
+  // current chunk stays last, so that it goes on being filled.
+  const auto at = arena_.empty() ? arena_.end() : arena_.end() - 1;
+  arena_.insert(at, std::make_move_iterator(other.arena_.begin()),
+                std::make_move_iterator(other.arena_.end()));
+  other.Clear();
 }
 
 void TArrayOfArrayOfString::EraseRows(const std::vector<bool>& remove) {

@@ -71,6 +71,10 @@ class TArrayOfArrayOfString {
     AppendRefSlow(row, data, size);
   }
 
+  // Moves every row of `other` to the end of this table, leaving `other` empty. `other`
+  // must not have adopted buffers of its own: its values may lie in this table's.
+  void AppendRows(TArrayOfArrayOfString&& other);
+
   // Removes the rows whose flag is set (flags.size() == RowCount()), keeping the order
   // of the rest, in one pass.
   void EraseRows(const std::vector<bool>& remove);

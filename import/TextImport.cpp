@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -27,8 +28,10 @@
 
 #include "import/FileUtilsEx.h"
 #include "import/ScriptUtils_IO.h"
+#include "import/TextParser.h"
 #include "import/TextSniff.h"
 #include "import/TextTable.h"
+#include "platform/threads.h"
 #include "platform/utf.h"
 
 namespace zd {
@@ -38,6 +41,8 @@ namespace {
 constexpr char16_t kLF = u'\n';
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kDefaultSeparator = u';';
+// Texts from this many characters on are parsed in two parts on two threads.
+constexpr std::size_t kTwoThreadSize = std::size_t{1} << 20;
 
 bool IsUtf8Name(std::u16string_view name) {
   constexpr std::u16string_view kUtf8 = u"utf-8";
@@ -55,29 +60,6 @@ std::u16string_view TrimControls(std::u16string_view s) {
   while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
   while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
   return s;
-}
-
-// Upper bounds of the rows and values the parse will store, so that the table can take
-// its storage in one piece: growing a vector of millions of values by doubling would hold
-// the old and the new storage at once, twice the memory the values need. A line end is a
-// CR, an LF, or the pair CR LF, and every value ends at a separator or a line end.
-// Separators and line ends inside quotes are counted too: the bound is then a little
-// high, but the count is a plain sum that the compiler vectorises.
-void CountBounds(std::u16string_view text, char16_t separator, bool lineMode, std::size_t& rows,
-                 std::size_t& values) {
-  std::size_t breaks = 0;
-  std::size_t pairs = 0;
-  std::size_t separators = 0;
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char16_t c = text[i];
-    breaks += (c == kCR) + (c == kLF);
-    separators += c == separator;
-  }
-  for (std::size_t i = 1; i < n; ++i) pairs += (text[i] == kLF) & (text[i - 1] == kCR);
-  const std::size_t lineEnds = breaks - pairs;
-  rows = lineEnds + 1;
-  values = (lineMode ? 0 : separators) + lineEnds + 1;
 }
 
 #ifdef __SSE2__
@@ -99,6 +81,8 @@ class TextParser {
 
   void ParseDelimited(char16_t separator, bool quoting, char16_t quote);
   void ParseLines();
+  // The largest value count of a record (delimited mode).
+  std::size_t Widest() const { return widest_; }
 
  private:
   // The pending field is text_[fieldStart_, write_): what has been kept of the field so
@@ -266,10 +250,6 @@ void TextParser::ParseDelimited(char16_t separator, bool quoting, char16_t quote
   }
   write_ = write;
   if (!closed_) EndRecord(size_);
-
-  for (std::size_t r = 0; r < table_.RowCount(); ++r) {
-    if (table_.RowLength(r) < widest_) table_.SetRowLength(r, widest_);
-  }
 }
 
 void TextParser::ParseLines() {
@@ -290,7 +270,166 @@ void TextParser::ParseLines() {
   if (!closed_) EndLine(size_);
 }
 
+// Room for the rows and values of the text, guessed from its start, so that the table
+// takes its storage in one piece instead of doubling it (which holds the old and the new
+// storage at once). A guess rather than a count: counting would read the whole text once
+// more, and capacity that is reserved but never touched costs no memory.
+void ReserveFor(TArrayOfArrayOfString& table, std::u16string_view text, char16_t separator,
+                bool lineMode) {
+  constexpr std::size_t kSample = std::size_t{1} << 18;
+  const std::u16string_view sample = text.substr(0, kSample);
+  std::size_t breaks = 0;
+  std::size_t separators = 0;
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    const char16_t c = sample[i];
+    breaks += (c == kLF && (i == 0 || sample[i - 1] != kCR)) + (c == kCR);
+    separators += c == separator;
+  }
+  const double scale = 1.1 * static_cast<double>(text.size()) / static_cast<double>(sample.size());
+  const auto rows = static_cast<std::size_t>(static_cast<double>(breaks) * scale) + 16;
+  const auto values =
+      static_cast<std::size_t>(static_cast<double>(breaks + (lineMode ? 0 : separators)) * scale) +
+      16;
+  table.Reserve(std::min(rows, text.size() + 1), std::min(values, text.size() + 1));
+}
+
+// The first position in [i, end) that holds one of the keys, or `end`.
+std::size_t FindAny(const char16_t* text, std::size_t i, std::size_t end, char16_t a, char16_t b,
+                    char16_t c) {
+#ifdef __SSE2__
+  const __m128i ka = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i kb = _mm_set1_epi16(static_cast<short>(b));
+  const __m128i kc = _mm_set1_epi16(static_cast<short>(c));
+  for (; i + 8 <= end; i += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, ka),
+                                                  _mm_cmpeq_epi16(block, kb)),
+                                     _mm_cmpeq_epi16(block, kc));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+  }
+#endif
+  for (; i < end; ++i) {
+    if (text[i] == a || text[i] == b || text[i] == c) return i;
+  }
+  return end;
+}
+
+// Whether a quote at q opens a quoted field: nothing but dropped control characters lies
+// between it and the start of its field.
+bool AtFieldStart(const char16_t* text, std::size_t q, char16_t separator) {
+  for (std::size_t j = q; j > 0; --j) {
+    const char16_t c = text[j - 1];
+    if (c == separator || c == kCR || c == kLF) return true;
+    if (c >= u' ') return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+// Only quote characters need a look before the target, and the search for them goes eight
+// characters at a time, so this costs a small part of parsing the text up to there.
+std::size_t RecordStartFrom(const char16_t* text, std::size_t size, std::size_t target,
+                            const TTextParseOptions& options) {
+  const char16_t separator = options.Separator;
+  const char16_t quote = options.Quote;
+  // The parser takes a separator before a quote, so a quote that is also the separator
+  // never quotes anything.
+  const bool quoting = options.Quoting && !options.LineMode && quote != separator;
+  const char16_t q = quoting ? quote : kCR;
+  if (target == 0) return 0;
+  // A line end that ends just before the target starts a record at the target.
+  const std::size_t from = target - 1;
+  std::size_t i = 0;
+  for (;;) {
+    std::size_t next = 0;
+    if (i < from) {
+      next = quoting ? FindAny(text, i, from, q, q, q) : from;
+      if (next == from) {
+        i = from;
+        continue;
+      }
+    } else {
+      next = FindAny(text, i, size, kCR, kLF, q);
+      if (next == size) return size;
+      if (text[next] == kCR || text[next] == kLF) {
+        const bool pair = text[next] == kCR && next + 1 < size && text[next + 1] == kLF;
+        return next + (pair ? 2 : 1);
+      }
+    }
+    // A quote outside quoted fields.
+    if (!AtFieldStart(text, next, separator)) {
+      i = next + 1;
+      continue;
+    }
+    std::size_t close = next + 1;
+    for (;;) {
+      close = FindAny(text, close, size, quote, quote, quote);
+      if (close + 1 < size && text[close + 1] == quote) {
+        close += 2;  // a doubled quote
+        continue;
+      }
+      break;
+    }
+    if (close >= size) return size;  // never closed: the field runs to the end
+    // The rest of the field after the closing quote is dropped unseen.
+    i = FindAny(text, close + 1, size, separator, kCR, kLF);
+  }
+}
+
+void ParseText(TArrayOfArrayOfString& table, char16_t* text, std::size_t size,
+               const TTextParseOptions& options, std::size_t splitAt) {
+  const std::u16string_view whole(text, size);
+  ReserveFor(table, whole, options.Separator, options.LineMode);
+  table.AppendRow();
+  std::size_t split = splitAt >= size ? size : RecordStartFrom(text, size, splitAt, options);
+  if (split == 0) split = size;
+  auto parse = [&options](TextParser& parser) {
+    if (options.LineMode) {
+      parser.ParseLines();
+    } else {
+      parser.ParseDelimited(options.Separator, options.Quoting, options.Quote);
+    }
+  };
+
+  TextParser first(table, text, split);
+  std::size_t widest = 0;
+  if (split < size) {
+    // The records from the split on go into a table of their own on a second thread;
+    // each part is parsed as if it were the whole text, which is exact because the split
+    // lies where a record starts.
+    TArrayOfArrayOfString rest;
+    ReserveFor(rest, whole.substr(split), options.Separator, options.LineMode);
+    rest.AppendRow();
+    TextParser second(rest, text + split, size - split);
+    std::exception_ptr failure;
+    std::thread worker([&] {
+      try {
+        parse(second);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+    try {
+      parse(first);
+    } catch (...) {
+      worker.join();
+      throw;
+    }
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+    table.AppendRows(std::move(rest));
+    widest = std::max(first.Widest(), second.Widest());
+  } else {
+    parse(first);
+    widest = first.Widest();
+  }
+  if (options.LineMode) return;
+  for (std::size_t r = 0; r < table.RowCount(); ++r) {
+    if (table.RowLength(r) < widest) table.SetRowLength(r, widest);
+  }
+}
 
 std::u16string_view SeparatorTextOf(std::u16string_view separatorText) {
   return separatorText == kTabSeparatorName ? std::u16string_view(u"\t") : separatorText;
@@ -330,19 +469,12 @@ bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& tabl
   }
 
   try {
-    std::size_t rows = 0;
-    std::size_t values = 0;
-    CountBounds(text, separator, lineMode, rows, values);
-    table.Reserve(rows, values);
-    table.AppendRow();
     const std::size_t size = text.size();
     char16_t* buffer = table.AdoptBuffer(std::move(text));
-    TextParser parser(table, buffer, size);
-    if (lineMode) {
-      parser.ParseLines();
-    } else {
-      parser.ParseDelimited(separator, quoting, quote);
-    }
+    const TTextParseOptions options{lineMode, separator, quoting, quote};
+    // Two threads pay only once the text is large enough to outweigh starting one.
+    const bool twoThreads = platform::WorkerThreads() >= 2 && size >= kTwoThreadSize;
+    ParseText(table, buffer, size, options, twoThreads ? size / 2 : size);
     return true;
   } catch (const std::bad_alloc&) {
     errorText = u"Nedostatek paměti.";
