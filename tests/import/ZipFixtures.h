@@ -16,9 +16,10 @@ namespace zd::test {
 
 using Parts = std::vector<std::pair<std::string, std::string>>;  // name, content
 
-// Writes the parts in order (deflated, or stored when `store` is set) and returns the
-// archive's bytes.
-inline std::string ZipBytes(const Parts& parts, bool store = false) {
+// Writes the parts in order (deflated, or stored when `store` is set; encrypted with a
+// password when `password` is given) and returns the archive's bytes.
+inline std::string ZipBytes(const Parts& parts, bool store = false,
+                            const char* password = nullptr) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -32,6 +33,11 @@ inline std::string ZipBytes(const Parts& parts, bool store = false) {
     if (index < 0) throw std::runtime_error("zip_file_add");
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
                              store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    if (password != nullptr &&
+        zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256,
+                                password) != 0) {
+      throw std::runtime_error("zip_file_set_encryption");
+    }
   }
   if (zip_close(archive) != 0) throw std::runtime_error("zip_close");
   std::string bytes;

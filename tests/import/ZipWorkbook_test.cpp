@@ -468,6 +468,7 @@ TEST_F(ZipWorkbookTest, ForeignAndDamagedPackagesFailWithAReason) {
       {"entity declarations", ZipBytes(entities), "definici typu dokumentu"},
       {"string index", ZipBytes(badString), "text, který v sešitu není"},
       {"address beyond the sheet", ZipBytes(badAddress), "16 384"},
+      {"encrypted archive", ZipBytes(xlsx, false, "heslo"), "zašifrovaném"},
   };
   for (const Case& c : cases) {
     EXPECT_THAT(Failure(c.bytes), HasSubstr(c.message)) << c.name;
