@@ -7,7 +7,7 @@
 // with --run) that reports its time, its peak and what the table holds once the import
 // has returned; the table's own size is that memory. Medians of the runs are printed.
 //
-//   zip_import_bench [runs]        (5 runs by default)
+//   zip_import_bench [runs]        (5 runs by default; ZDVOJKY_BENCH_DIR keeps the files)
 
 #include <malloc.h>
 #include <spawn.h>
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -291,9 +292,11 @@ int RunOnce(const char* file, std::size_t rows, std::size_t columns) {
   zd::TArrayOfArrayOfString table;
   std::u16string error;
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
   const bool ok = zd::ImportExcelTable(zd::platform::FromUtf8(file), table, error, 1, u"");
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   if (!ok) {
     std::fprintf(stderr, "import failed: %s\n", zd::platform::ToUtf8(error).c_str());
     return 1;
@@ -305,12 +308,13 @@ int RunOnce(const char* file, std::size_t rows, std::size_t columns) {
   const long peak = StatusKb("VmHWM:") - base;
   malloc_trim(0);
   const long held = StatusKb("VmRSS:") - base;
-  std::printf("%.4f %.1f %.1f\n", seconds, peak / 1024.0, held / 1024.0);
+  std::printf("%.4f %.1f %.1f %.4f\n", seconds, peak / 1024.0, held / 1024.0, cpu);
   return 0;
 }
 
 struct TRun {
   double seconds;
+  double cpuSeconds;
   double peakMb;
   double tableMb;
 };
@@ -351,11 +355,16 @@ double Median(std::vector<double> v) {
 
 void Measure(const char* label, const char* kind, std::size_t rows, std::size_t columns,
              int runs, double targetSeconds) {
-  const fs::path file = fs::temp_directory_path() /
-                        ("zdvojky-bench-" + std::to_string(::getpid()) + "-" + std::to_string(rows) +
-                         "." + kind);
+  // ZDVOJKY_BENCH_DIR keeps the workbooks there between runs (the million rows take
+  // minutes to make on a busy machine).
+  const char* keepDir = std::getenv("ZDVOJKY_BENCH_DIR");
+  const std::string name = "zdvojky-bench-" + std::to_string(rows) + "x" + std::to_string(columns) +
+                           "." + kind;
+  const fs::path file = keepDir ? fs::path(keepDir) / name
+                                : fs::temp_directory_path() / (std::to_string(::getpid()) + name);
   const auto made = std::chrono::steady_clock::now();
-  if (!Spawn({"zip_import_bench", "--make", kind, file.string(), std::to_string(rows),
+  if (!(keepDir && fs::exists(file)) &&
+      !Spawn({"zip_import_bench", "--make", kind, file.string(), std::to_string(rows),
               std::to_string(columns)},
              nullptr)) {
     std::printf("%s: could not make the workbook\n", label);
@@ -364,7 +373,7 @@ void Measure(const char* label, const char* kind, std::size_t rows, std::size_t 
   std::fprintf(stderr, "%s: made in %.1f s (%.1f MB)\n", label,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count(),
                static_cast<double>(fs::file_size(file)) / 1e6);
-  std::vector<double> seconds, peaks, tables, ratios;
+  std::vector<double> seconds, cpus, peaks, tables, ratios;
   for (int i = 0; i < runs; ++i) {
     std::string out;
     if (!Spawn({"zip_import_bench", "--run", file.string(), std::to_string(rows),
@@ -374,20 +383,25 @@ void Measure(const char* label, const char* kind, std::size_t rows, std::size_t 
       break;
     }
     TRun run{};
-    std::sscanf(out.c_str(), "%lf %lf %lf", &run.seconds, &run.peakMb, &run.tableMb);
+    std::sscanf(out.c_str(), "%lf %lf %lf %lf", &run.seconds, &run.peakMb, &run.tableMb,
+                &run.cpuSeconds);
     seconds.push_back(run.seconds);
+    cpus.push_back(run.cpuSeconds);
     peaks.push_back(run.peakMb);
     tables.push_back(run.tableMb);
     ratios.push_back(run.peakMb / run.tableMb);
   }
   std::error_code ec;
-  fs::remove(file, ec);
+  if (!keepDir) fs::remove(file, ec);
   if (seconds.empty()) return;
-  std::printf("%-22s median %.3f s (fastest %.3f, slowest %.3f; target %.1f s)  peak %.0f MB, "
-              "table %.0f MB, peak/table %.2f\n",
+  // The processor time shows the cost of the code itself when the machine is busy with
+  // other work.
+  std::printf("%-22s median %.3f s (fastest %.3f, slowest %.3f; target %.1f s), processor "
+              "%.3f s; peak %.0f MB, table %.0f MB, peak/table %.2f\n",
               label, Median(seconds), *std::min_element(seconds.begin(), seconds.end()),
-              *std::max_element(seconds.begin(), seconds.end()), targetSeconds, Median(peaks),
-              Median(tables), Median(ratios));
+              *std::max_element(seconds.begin(), seconds.end()), targetSeconds, Median(cpus),
+              Median(peaks), Median(tables), Median(ratios));
+  std::fflush(stdout);
 }
 
 }  // namespace
