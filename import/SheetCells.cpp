@@ -250,6 +250,20 @@ std::u16string TSheetCells::CellText(std::uint32_t row, std::uint32_t column) co
   return {};
 }
 
+void TSheetCells::ValueColumns(std::uint32_t row, std::vector<int>& columns) const {
+  columns.clear();
+  const std::size_t r = FindRow(row);
+  if (r == SIZE_MAX) return;
+  const std::uint64_t end = r + 1 < rows_.size() ? rows_[r + 1].offset : bytes_.size();
+  std::uint32_t covered = 0;
+  for (std::uint64_t pos = rows_[r].offset; pos < end;) {
+    const TDecoded cell = Decode(bytes_, pos, covered);
+    for (std::uint32_t c = cell.first; c <= cell.last; ++c) columns.push_back(static_cast<int>(c));
+    covered = cell.last;
+    pos = cell.next;
+  }
+}
+
 // `offset` is that of the cell's tag; the value follows it (and its repeat count).
 std::u16string TSheetCells::Text(std::uint64_t offset) const {
   const auto tag = static_cast<std::uint8_t>(bytes_[offset]);

@@ -74,6 +74,8 @@ class TSheetCells {
   // The text of a cell in the user's locale forms; empty when the cell has none.
   // Cheapest when the cells are asked for row by row, left to right.
   std::u16string CellText(std::uint32_t row, std::uint32_t column) const;
+  // The columns of the row that hold cells, ascending.
+  void ValueColumns(std::uint32_t row, std::vector<int>& columns) const;
   // The last row and column holding a non-empty value (0 for none).
   std::uint32_t LastRow() const noexcept { return lastRow_; }
   std::uint32_t LastColumn() const noexcept { return lastColumn_; }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "import/SheetCells.h"
 #include "import/SpreadsheetAutomation.h"
@@ -24,6 +25,13 @@ class TCellsSheet final : public TSpreadsheetSheet {
   int LastRow() override { return static_cast<int>(cells_.LastRow()); }
   int LastColumn() override { return static_cast<int>(cells_.LastColumn()); }
   std::size_t StoredValueCount() override { return cells_.StoredValueCount(); }
+  void ValueColumns(int row, std::vector<int>& columns) override {
+    if (row < 1) {
+      columns.clear();
+      return;
+    }
+    cells_.ValueColumns(static_cast<std::uint32_t>(row), columns);
+  }
 
  private:
   std::shared_ptr<const TTextPool> pool_;  // the texts the cells refer to

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "import/ScriptUtils_IO.h"
 #include "import/ZipFixtures.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
@@ -216,6 +217,11 @@ TEST_F(ZipWorkbookTest, XlsxCellsWithoutAddressesAndOutOfOrder) {
                    {4, 1, "7"}, {5, 1, "6"}, {5, 2, "5"}, {3, 1, ""}});
   EXPECT_EQ(s->LastRow(), 5);
   EXPECT_EQ(s->LastColumn(), 4);
+  std::vector<int> columns;
+  s->ValueColumns(2, columns);
+  EXPECT_EQ(columns, (std::vector<int>{1, 3, 4}));
+  s->ValueColumns(3, columns);
+  EXPECT_TRUE(columns.empty());
 }
 
 TEST_F(ZipWorkbookTest, XlsxRelationshipsAbsoluteRelativeAndSheetKinds) {
@@ -344,6 +350,9 @@ TEST_F(ZipWorkbookTest, OdsValuesRepeatsAndMergedAreas) {
                   });
   EXPECT_EQ(s->LastRow(), 7);
   EXPECT_EQ(s->LastColumn(), 8);
+  std::vector<int> columns;
+  s->ValueColumns(6, columns);  // a repeated row of repeated cells
+  EXPECT_EQ(columns, (std::vector<int>{3, 4, 5}));
   EXPECT_EQ(Text(*book->Sheet(2), 1, 1), "2");
 }
 
@@ -409,6 +418,36 @@ TEST_F(ZipWorkbookTest, NamesGoByNamespaceNotByPrefix) {
   EXPECT_EQ(Text(*s, 1, 2), "8");
   EXPECT_EQ(s->LastRow(), 1);
   EXPECT_EQ(s->LastColumn(), 2);
+}
+
+TEST_F(ZipWorkbookTest, ImportReadsThePackageWhateverItsName) {
+  // Through the import, as the program opens files: a renamed .xlsx, and an .ods with a
+  // value far to the right of an empty column.
+  const std::string xlsx = ZipBytes(XlsxParts(
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>"
+      "<row r=\"3\"><c r=\"C3\"><v>1.5</v></c></row>"));
+  const std::string ods = ZipBytes(OdsParts(
+      "<table:table table:name=\"A\"><table:table-row><table:table-cell "
+      "office:value-type=\"string\"><text:p>x</text:p></table:table-cell><table:table-cell "
+      "table:number-columns-repeated=\"5\"/><table:table-cell office:value-type=\"float\" "
+      "office:value=\"2\"/></table:table-row></table:table>"));
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    std::vector<std::vector<std::u16string>> rows;
+  };
+  const std::vector<Case> cases = {
+      {"tabulka.xls", xlsx, {{u"a", u"", u""}, {u"", u"", u""}, {u"", u"", u"1,5"}}},
+      {"tabulka.ods", ods, {{u"x", u"", u"", u"", u"", u"", u"2"}}},
+  };
+  for (const Case& c : cases) {
+    TArrayOfArrayOfString table;
+    std::u16string error;
+    EXPECT_TRUE(ImportExcelTable(platform::FromPath(dir_.Write(c.name, c.bytes)), table, error,
+                                 1, u""))
+        << c.name << ": " << platform::ToUtf8(error);
+    EXPECT_EQ(table.ToVectors(), c.rows) << c.name;
+  }
 }
 
 TEST_F(ZipWorkbookTest, KindComesFromTheContent) {
