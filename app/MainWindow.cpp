@@ -91,6 +91,16 @@ QStringList openFilters() {
   };
 }
 
+// The save dialog's two file types, UTF-8 first; the second names the ANSI code page.
+QStringList saveEncodingFilters() {
+  return {
+      filter(QStringLiteral("CSV v UTF-8 (*.csv)"), {QStringLiteral("csv")}),
+      filter(QStringLiteral("CSV v kódování ") + toQString(TDupDocument::AnsiEncodingName()) +
+                 QStringLiteral(" (*.csv)"),
+             {QStringLiteral("csv")}),
+  };
+}
+
 QStringList saveFilters() {
   return {
       filter(QStringLiteral("Textové soubory s oddělovačem (*.csv)"), {QStringLiteral("csv")}),
@@ -594,21 +604,56 @@ void TfrmZdvojky::acSaveExecute() {
   dialog.setObjectName(QStringLiteral("sdFile"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(saveFilters());
+  const QStringList types = saveEncodingFilters();
+  dialog.setNameFilters(types);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  // After the options: setting them fills the list of types anew.
+  dialog.selectNameFilter(types[doc_.PreferredSaveEncoding() == TSaveEncoding::kUtf8 ? 0 : 1]);
   dialog.setDefaultSuffix(QStringLiteral("csv"));
   const QFileInfo suggested(toQString(doc_.SuggestedSaveName()));
   dialog.setDirectory(suggested.absolutePath());
   dialog.selectFile(suggested.fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString fileName = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+  // With the details hidden the dialog reports the shown text of the type, not the filter.
+  const QString type = dialog.selectedNameFilter();
+  const bool utf8 = type == types[0] || types[0].startsWith(type + QStringLiteral(" ("));
+  const std::optional<TSaveEncoding> encoding =
+      confirmSaveEncoding(utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi);
+  if (!encoding) return;
   run([&] {
     // A million rows take a moment to write.
     SetWaitCursor(true);
-    doc_.SaveToFile(toU16(fileName));
+    doc_.SaveToFile(toU16(fileName), *encoding);
     SetWaitCursor(false);
   });
+}
+
+std::optional<TSaveEncoding> TfrmZdvojky::confirmSaveEncoding(TSaveEncoding chosen) {
+  if (chosen == TSaveEncoding::kUtf8) return chosen;
+  const TAnsiLoss loss = doc_.AnsiLoss();
+  if (loss.Values == 0) return chosen;
+  // A long value or one with line breaks would stretch the box: its start is enough.
+  QString example = toQString(loss.Example).simplified();
+  if (example.size() > 40) example = example.left(40) + QStringLiteral("…");
+  const QString text = QStringLiteral("%1 hodnot obsahuje znaky, které v kódování %2 nelze "
+                                      "uložit, například „%3“. Uložit raději v UTF-8?")
+                           .arg(loss.Values)
+                           .arg(toQString(TDupDocument::AnsiEncodingName()), example);
+  QMessageBox box(QMessageBox::Question, QString::fromUtf16(kAppTitle), text,
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+  box.setObjectName(QStringLiteral("saveEncodingQuestion"));
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Yes);
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return TSaveEncoding::kUtf8;
+    case QMessageBox::No:
+      return TSaveEncoding::kAnsi;
+    default:
+      return std::nullopt;
+  }
 }
 
 void TfrmZdvojky::acSaveRemovedExecute() {

@@ -85,6 +85,9 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
  private:
   // The separator box shows the document's separator (opening may have found another).
   void showSeparator();
+  // The encoding to save in when the user chose `chosen` in the save dialog: ANSI with
+  // values it cannot hold asks first. None when the user cancels.
+  std::optional<TSaveEncoding> confirmSaveEncoding(TSaveEncoding chosen);
   void createActions();
   void createMenu();
   QWidget* createCommandBar();

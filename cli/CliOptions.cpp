@@ -36,6 +36,9 @@ const char* const kUsage =
     "                  one-record view on\n"
     "  --delete        delete the visible checked records\n"
     "  --output FILE   save the whole table to FILE\n"
+    "  --save-encoding utf-8|ansi\n"
+    "                  encoding of --output (default: utf-8 when the file was read as\n"
+    "                  Unicode or holds characters the ANSI code page lacks, else ansi)\n"
     "  --removed-output FILE\n"
     "                  save the deleted records to FILE, in file order (after the header\n"
     "                  row with the header option on)\n"
@@ -124,6 +127,16 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
         return std::nullopt;
       }
       options.oneRecord = n;
+    } else if (arg == "--save-encoding") {
+      if (!value(text)) return std::nullopt;
+      if (text == "utf-8") {
+        options.saveEncoding = TCliSaveEncoding::kUtf8;
+      } else if (text == "ansi") {
+        options.saveEncoding = TCliSaveEncoding::kAnsi;
+      } else {
+        error = "--save-encoding takes utf-8 or ansi: " + text;
+        return std::nullopt;
+      }
     } else if (arg == "--output") {
       if (!value(text)) return std::nullopt;
       options.output = platform::FromPath(text);

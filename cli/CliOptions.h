@@ -10,6 +10,8 @@
 
 namespace zd::cli {
 
+enum class TCliSaveEncoding { kPreferred, kUtf8, kAnsi };
+
 struct TCliOptions {
   std::u16string separator = u";";
   bool separatorGiven = false;  // --sep given: no looking for another separator
@@ -29,6 +31,7 @@ struct TCliOptions {
   std::optional<std::size_t> oneRecord;  // numbered from 1, as in the view
   bool deleteChecked = false;
   std::optional<std::u16string> output;
+  TCliSaveEncoding saveEncoding = TCliSaveEncoding::kPreferred;
   std::optional<std::u16string> removedOutput;
   std::u16string file;
   bool help = false;

@@ -143,7 +143,22 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (options->deleteChecked) document.DeleteCheckedRecords();
 
   if (options->output) {
-    if (!document.SaveToFile(*options->output)) {
+    const TSaveEncoding encoding =
+        options->saveEncoding == TCliSaveEncoding::kUtf8   ? TSaveEncoding::kUtf8
+        : options->saveEncoding == TCliSaveEncoding::kAnsi ? TSaveEncoding::kAnsi
+                                                           : document.PreferredSaveEncoding();
+    if (encoding == TSaveEncoding::kAnsi) {
+      // Written all the same, with substitutes; a batch job must not change values
+      // unannounced.
+      const TAnsiLoss loss = document.AnsiLoss();
+      if (loss.Values > 0) {
+        std::fprintf(err, "%zu hodnot obsahuje znaky, které v kódování %s nelze uložit; byly "
+                          "nahrazeny (například „%s“).\n",
+                     loss.Values, platform::ToUtf8(TDupDocument::AnsiEncodingName()).c_str(),
+                     platform::ToUtf8(loss.Example).c_str());
+      }
+    }
+    if (!document.SaveToFile(*options->output, encoding)) {
       host.ShowMessage(u"Soubor se nepodařilo uložit!\r\n\r\n" + *options->output);
       return kExitFailure;
     }

@@ -1,9 +1,12 @@
 #include <optional>
+#include <string>
 
 #include "core/DocumentText.h"
 #include "core/DupDocument.h"
 #include "import/FileUtilsEx.h"
 #include "import/TextTable.h"
+#include "platform/codepage.h"
+#include "platform/utf.h"
 
 namespace zd {
 
@@ -11,20 +14,28 @@ namespace {
 
 bool IsBlank(char16_t c) { return c <= u' '; }
 
-// The quote text when it has something besides blanks, else the empty text.
-std::u16string_view EffectiveQuote(std::u16string_view quote) {
-  std::size_t begin = 0, end = quote.size();
-  while (begin < end && IsBlank(quote[begin])) ++begin;
-  while (end > begin && IsBlank(quote[end - 1])) --end;
-  return begin == end ? std::u16string_view() : quote;
+// The quote character that reading takes from the quote text: the first one that is not
+// blank; none when the text is all blanks. Saving writes that one character, not the text
+// around it, so that a file read with the same options gives the same values.
+std::u16string_view QuoteOf(const std::u16string& quote) {
+  for (std::size_t i = 0; i < quote.size(); ++i) {
+    if (!IsBlank(quote[i])) return std::u16string_view(quote).substr(i, 1);
+  }
+  return {};
 }
 
-// The character the parser takes for the quote: the first one that is not blank.
-char16_t QuoteCharacter(std::u16string_view quote) {
-  for (char16_t c : quote) {
-    if (!IsBlank(c)) return c;
+// The separator that reading splits at: the first character of the separator text, ";"
+// when it is empty.
+std::u16string_view SeparatorOf(const std::u16string& separator) {
+  const std::u16string_view text = SeparatorTextOf(separator);
+  return text.empty() ? std::u16string_view(u";") : text.substr(0, 1);
+}
+
+bool IsAscii(std::u16string_view value) {
+  for (char16_t c : value) {
+    if (c >= 0x80) return false;
   }
-  return 0;
+  return true;
 }
 
 }  // namespace
@@ -34,10 +45,10 @@ std::u16string TDupDocument::SuggestedSaveName() const { return WithoutExtension
 std::u16string TDupDocument::SaveText() const { return SaveTextOf(table_); }
 
 std::u16string TDupDocument::SaveTextOf(const TArrayOfArrayOfString& table) const {
-  const std::u16string_view quote = EffectiveQuote(Quote);
-  const std::u16string_view separator = SeparatorTextOf(Separator);
+  const std::u16string_view quote = QuoteOf(Quote);
+  const std::u16string_view separator = SeparatorOf(Separator);
   const bool quoting = !quote.empty();
-  const char16_t quoteChar = QuoteCharacter(quote);
+  const char16_t quoteChar = quoting ? quote[0] : 0;
 
   // Sized first, so that a million rows are written into one allocation; the rare value
   // with a quote character to double grows the text by what it adds.
@@ -86,9 +97,36 @@ std::u16string TDupDocument::SaveTextOf(const TArrayOfArrayOfString& table) cons
 }
 
 bool TDupDocument::SaveToFile(const std::u16string& fileName) const {
-  const std::optional<TTextEncoding> encoding =
-      Utf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8) : std::nullopt;
-  return WriteTextFile(SaveText(), fileName, kCreateMode, encoding, true);
+  return SaveToFile(fileName, PreferredSaveEncoding());
+}
+
+bool TDupDocument::SaveToFile(const std::u16string& fileName, TSaveEncoding encoding) const {
+  const std::optional<TTextEncoding> textEncoding =
+      encoding == TSaveEncoding::kUtf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8)
+                                       : std::nullopt;
+  return WriteTextFile(SaveText(), fileName, kCreateMode, textEncoding, true);
+}
+
+TSaveEncoding TDupDocument::PreferredSaveEncoding() const {
+  if (readAsUnicode_ || AnsiLoss(true).Values > 0) return TSaveEncoding::kUtf8;
+  return TSaveEncoding::kAnsi;
+}
+
+TAnsiLoss TDupDocument::AnsiLoss(bool firstOnly) const {
+  TAnsiLoss loss;
+  for (std::size_t r = 0; r < table_.RowCount(); ++r) {
+    for (std::size_t c = 0; c < table_.RowLength(r); ++c) {
+      const std::u16string_view value = table_.Get(r, c);
+      if (IsAscii(value) || platform::Representable(platform::kCpAnsi, value)) continue;
+      if (loss.Values++ == 0) loss.Example = value;
+      if (firstOnly) return loss;
+    }
+  }
+  return loss;
+}
+
+std::u16string TDupDocument::AnsiEncodingName() {
+  return u"Windows-" + platform::FromUtf8(std::to_string(platform::AnsiCodePage()));
 }
 
 }  // namespace zd
@@ -115,7 +153,9 @@ std::u16string TDupDocument::RemovedSaveText() const {
 
 bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName) const {
   const std::optional<TTextEncoding> encoding =
-      Utf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8) : std::nullopt;
+      PreferredSaveEncoding() == TSaveEncoding::kUtf8
+          ? std::optional<TTextEncoding>(TTextEncoding::kUtf8)
+          : std::nullopt;
   return WriteTextFile(RemovedSaveText(), fileName, kCreateMode, encoding, true);
 }
 

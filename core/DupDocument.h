@@ -40,6 +40,18 @@ class TDupDocumentHost {
   virtual void ClearSelection() = 0;
 };
 
+// The two encodings a table is saved in.
+enum class TSaveEncoding {
+  kUtf8,  // with its byte order mark
+  kAnsi,  // the system's ANSI code page, no mark
+};
+
+// Values that the ANSI code page cannot hold whole.
+struct TAnsiLoss {
+  std::size_t Values = 0;
+  std::u16string Example;  // the first such value
+};
+
 struct TRecordEntry {
   bool Visible = true;
   bool Checked = false;
@@ -168,8 +180,18 @@ class TDupDocument {
   std::u16string SuggestedSaveName() const;
   // The text that saving writes.
   std::u16string SaveText() const;
-  // Writes SaveText() to the file; the result of the write (not shown to the user).
+  // Writes SaveText() to the file in the encoding (PreferredSaveEncoding() when none is
+  // given); the result of the write.
   bool SaveToFile(const std::u16string& fileName) const;
+  bool SaveToFile(const std::u16string& fileName, TSaveEncoding encoding) const;
+  // UTF-8 when the file was read as Unicode or some value holds a character the ANSI
+  // code page lacks; the ANSI code page otherwise.
+  TSaveEncoding PreferredSaveEncoding() const;
+  // The values that saving in the ANSI code page would change (with `firstOnly`, the
+  // count stops at the first).
+  TAnsiLoss AnsiLoss(bool firstOnly = false) const;
+  // The ANSI code page as users know it: "Windows-1250".
+  static std::u16string AnsiEncodingName();
   // The records deleted since the file was opened.
   const TRemovedRecords& Removed() const { return removed_; }
   // The text of the deleted records, in the order they had in the file, after the header

@@ -237,6 +237,7 @@ class Codec {
 
   std::optional<std::u16string> Decode(std::string_view bytes, bool strict) const;
   std::optional<std::string> Encode(std::u16string_view text) const;
+  bool Representable(std::u16string_view text) const;
 
  private:
   Codec() = default;
@@ -500,6 +501,36 @@ std::optional<std::string> Codec::Encode(std::u16string_view text) const {
   return out;
 }
 
+bool Codec::Representable(std::u16string_view text) const {
+  switch (kind_) {
+    case Kind::kUtf8:
+      // Only a lone surrogate has no UTF-8 form.
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        if (c > 0xDBFF || i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
+          return false;
+        }
+        ++i;
+      }
+      return true;
+    case Kind::kSingleByte:
+      for (char16_t c : text) {
+        if (c < 0x80 && toUnicode_[c] == c) continue;
+        if (c >= 0xD800 && c <= 0xDFFF) return false;
+        const unsigned char b = fromUnicode_[c];
+        if (!defined_[b] || toUnicode_[b] != c) return false;
+      }
+      return true;
+    case Kind::kIcu:
+      break;
+  }
+  const std::optional<std::string> bytes = Encode(text);
+  if (!bytes) return false;
+  const std::optional<std::u16string> back = Decode(*bytes, true);
+  return back && *back == text;
+}
+
 // ---------------------------------------------------------------------------------------
 // The cache of converters: built on first use, kept for the run (they do not depend on
 // the settings). A number without a converter is remembered too.
@@ -625,6 +656,11 @@ std::optional<std::string> Encode(CodePage cp, std::u16string_view text) {
   const Codec* codec = CodecFor(Resolve(cp));
   if (codec == nullptr) return std::nullopt;
   return codec->Encode(text);
+}
+
+bool Representable(CodePage cp, std::u16string_view text) {
+  const Codec* codec = CodecFor(Resolve(cp));
+  return codec != nullptr && codec->Representable(text);
 }
 
 void OemToAnsi(std::string& bytes) { MapBytes(bytes, CurrentOemAnsiTables().oemToAnsi); }

@@ -40,6 +40,10 @@ std::optional<std::u16string> Decode(CodePage cp, std::string_view bytes);
 // known, else "?". nullopt when the code page has no converter.
 std::optional<std::string> Encode(CodePage cp, std::u16string_view text);
 
+// True when Encode gives bytes that decode back to exactly this text: every character
+// is in the code page, none is replaced by a substitute. False without a converter.
+bool Representable(CodePage cp, std::u16string_view text);
+
 // Byte-for-byte conversion between the OEM and the ANSI character sets, in place.
 void OemToAnsi(std::string& bytes);
 void AnsiToOem(std::string& bytes);

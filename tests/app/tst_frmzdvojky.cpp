@@ -80,6 +80,8 @@ class TestFrmZdvojky : public QObject {
   void groupOrderListsGroupsSideBySide();
   void matchingOptionsAndKeepRerunFromTheWindow();
   void openingFindsTheSeparator();
+  void saveOffersEncodingsAndAsksBeforeLosingCharacters_data();
+  void saveOffersEncodingsAndAsksBeforeLosingCharacters();
 
  private:
   void openWindow(const QString& path);
@@ -278,8 +280,11 @@ void TestFrmZdvojky::fileDialogsShowTheirFilters_data() {
                                        "Všechny soubory (*.*)"}
                         << true;  // the open dialog replaces nothing
   QTest::addRow("save") << QStringLiteral("acSave")
-                        << QStringList{"Textové soubory s oddělovačem (*.csv)",
-                                       "Textové soubory (*.txt)", "Všechny soubory (*.*)"}
+                        << QStringList{"CSV v UTF-8 (*.csv)",
+                                       QStringLiteral("CSV v kódování ") +
+                                           QString::fromStdU16String(
+                                               zd::TDupDocument::AnsiEncodingName()) +
+                                           QStringLiteral(" (*.csv)")}
                         << false;
 }
 
@@ -678,6 +683,86 @@ void TestFrmZdvojky::openingFindsTheSeparator() {
   box->setCurrentIndex(0);
   QCOMPARE(box->currentText(), QStringLiteral(";"));
   QCOMPARE(window_->model()->columnCount(), 2);
+}
+
+void TestFrmZdvojky::saveOffersEncodingsAndAsksBeforeLosingCharacters_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<int>("preselected");  // 0 UTF-8, 1 ANSI
+  QTest::addColumn<int>("chosen");
+  QTest::addColumn<int>("answer");  // QMessageBox button, 0 when no question comes
+  QTest::addColumn<QByteArray>("saved");  // empty: nothing written
+  const QByteArray soren = "\xEF\xBB\xBFJm\xC3\xA9no\r\nS\xC3\xB8ren\r\n";
+  const QByteArray ansi = "Jm\xE9no\r\nJi\xF8\xED\r\n";
+  QTest::addRow("UTF-8 file, UTF-8 kept") << soren << 0 << 0 << 0
+                                          << QByteArray("\xEF\xBB\xBF\"Jm\xC3\xA9no\"\r\n"
+                                                        "\"S\xC3\xB8ren\"\r\n");
+  QTest::addRow("ANSI chosen, then UTF-8 after all")
+      << soren << 0 << 1 << int(QMessageBox::Yes)
+      << QByteArray("\xEF\xBB\xBF\"Jm\xC3\xA9no\"\r\n\"S\xC3\xB8ren\"\r\n");
+  QTest::addRow("ANSI chosen and kept") << soren << 0 << 1 << int(QMessageBox::No)
+                                        << QByteArray("\"Jm\xE9no\"\r\n\"S?ren\"\r\n");
+  QTest::addRow("ANSI chosen, then cancelled") << soren << 0 << 1 << int(QMessageBox::Cancel)
+                                               << QByteArray();
+  QTest::addRow("1250 file") << ansi << 1 << 1 << 0
+                             << QByteArray("\"Jm\xE9no\"\r\n\"Ji\xF8\xED\"\r\n");
+}
+
+void TestFrmZdvojky::saveOffersEncodingsAndAsksBeforeLosingCharacters() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, preselected);
+  QFETCH(int, chosen);
+  QFETCH(int, answer);
+  QFETCH(QByteArray, saved);
+  if (zd::TDupDocument::AnsiEncodingName() != u"Windows-1250") QSKIP("needs a Czech locale");
+  const QString path = dir_.filePath(QStringLiteral("vstup.csv"));
+  const QString out = dir_.filePath(QStringLiteral("výstup.csv"));
+  QFile::remove(out);
+  {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  window_->openFile(path);
+
+  int shownFilter = -1;
+  bool asked = false;
+  QTimer closer;
+  connect(&closer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      // The shown text of the type, without its patterns.
+      for (int i = 0; i < dialog->nameFilters().size(); ++i) {
+        if (dialog->nameFilters().at(i).startsWith(dialog->selectedNameFilter() + " ("))
+          shownFilter = i;
+      }
+      dialog->selectNameFilter(dialog->nameFilters().at(chosen));
+      dialog->selectFile(out);
+      QMetaObject::invokeMethod(dialog, "accept");
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      asked = true;
+      QCOMPARE(box->objectName(), QStringLiteral("saveEncodingQuestion"));
+      QCOMPARE(box->text(), QStringLiteral("1 hodnot obsahuje znaky, které v kódování Windows-1250 "
+                                           "nelze uložit, například „Søren“. Uložit raději v "
+                                           "UTF-8?"));
+      if (answer == 0) {
+        box->reject();
+        return;
+      }
+      box->button(QMessageBox::StandardButton(answer))->click();
+    }
+  });
+  closer.start(20);
+  child<QAction>("acSave")->trigger();
+  closer.stop();
+  QCOMPARE(shownFilter, preselected);
+  QCOMPARE(asked, answer != 0);
+  QFile result(out);
+  if (saved.isEmpty()) {
+    QVERIFY(!result.exists());
+    return;
+  }
+  QVERIFY(result.open(QIODevice::ReadOnly));
+  QCOMPARE(result.readAll(), saved);
 }
 
 QTEST_MAIN(TestFrmZdvojky)

@@ -127,10 +127,42 @@ TEST_F(CliTest, DeleteAndOutputWriteTheRemainingTable) {
             "\"Jan \"\"J\"\"\";\"\"\r\n");
   EXPECT_NE(r.out.find("\"status\":[\"Záznamů: 3\",\"Duplicitních: 0\",\"\"]"), std::string::npos);
 
-  // Without --utf8 the file is in the ANSI code page of the locale (1250 for Czech).
-  Run("--sep , --quote \"'\" --output '" + out + "' '" +
+  // With --save-encoding ansi the file is in the ANSI code page of the locale (1250 for
+  // Czech).
+  Run("--sep , --quote \"'\" --save-encoding ansi --output '" + out + "' '" +
       Write("c.csv", "\xEF\xBB\xBFid,x\r\n1,\xC5\xA1\r\n") + "'");
   EXPECT_EQ(Read(out), "'id','x'\r\n'1','\x9A'\r\n");
+}
+
+TEST_F(CliTest, SaveEncodingFollowsTheFileUnlessGiven) {
+  const std::string out = (dir_ / "out.csv").string();
+  const std::string utf8 = Write("u.csv", "jm\xC3\xA9no\nS\xC3\xB8ren\nJi\xC5\x99\xC3\xAD\n");
+  const std::string ansi = Write("a.csv", "jm\xE9no\r\nJi\xF8\xED\r\n");
+  const struct {
+    const char* label;
+    std::string args;
+    std::string bytes;
+    std::string err;
+  } cases[] = {
+      {"read as UTF-8", "'" + utf8 + "'",
+       "\xEF\xBB\xBF\"jm\xC3\xA9no\"\r\n\"S\xC3\xB8ren\"\r\n\"Ji\xC5\x99\xC3\xAD\"\r\n", ""},
+      {"read as 1250", "'" + ansi + "'", "\"jm\xE9no\"\r\n\"Ji\xF8\xED\"\r\n", ""},
+      {"utf-8 asked for", "--save-encoding utf-8 '" + ansi + "'",
+       "\xEF\xBB\xBF\"jm\xC3\xA9no\"\r\n\"Ji\xC5\x99\xC3\xAD\"\r\n", ""},
+      {"ansi asked for", "--save-encoding ansi '" + utf8 + "'",
+       "\"jm\xE9no\"\r\n\"S?ren\"\r\n\"Ji\xF8\xED\"\r\n",
+       "1 hodnot obsahuje znaky, které v kódování Windows-1250 nelze uložit; byly nahrazeny "
+       "(například „Søren“).\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(out);
+    const Result r = Run("--output '" + out + "' " + c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(Read(out), c.bytes);
+  }
+  EXPECT_EQ(Run("--save-encoding latin2 '" + ansi + "'").status, 2);
 }
 
 // Three ways of writing one person in one town; the record with a note should stay, and
@@ -152,12 +184,15 @@ TEST_F(CliTest, MatchingOptionsKeepTheCompleteRecordAndSaveTheRemovedOnes) {
     const char* keep;
     const char* records;
   } cases[] = {
-      {"first", "[true,false,true,1],\n[false,false,false,null],\n[true,true,true,1],\n"
-                "[true,true,true,1]]"},
-      {"last", "[true,true,true,1],\n[false,false,false,null],\n[true,true,true,1],\n"
-               "[true,false,true,1]]"},
-      {"complete", "[true,true,true,1],\n[false,false,false,null],\n[true,false,true,1],\n"
-                   "[true,true,true,1]]"},
+      {"first",
+       "[true,false,true,1],\n[false,false,false,null],\n[true,true,true,1],\n"
+       "[true,true,true,1]]"},
+      {"last",
+       "[true,true,true,1],\n[false,false,false,null],\n[true,true,true,1],\n"
+       "[true,false,true,1]]"},
+      {"complete",
+       "[true,true,true,1],\n[false,false,false,null],\n[true,false,true,1],\n"
+       "[true,true,true,1]]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keep);
@@ -178,8 +213,7 @@ TEST_F(CliTest, MatchingOptionsKeepTheCompleteRecordAndSaveTheRemovedOnes) {
 TEST_F(CliTest, SeparatorIsFoundOnlyWithoutSep) {
   const std::string file = Write("c.csv", "a,b\n1,\"x;y\"\n");
   EXPECT_EQ(Run("'" + file + "'").out, "#\ta\tb\n1. [ ]\t1\tx;y\nZáznamů: 1\n");
-  EXPECT_EQ(Run("--sep ';' '" + file + "'").out,
-            "#\ta,b\t\n1. [ ]\t1,\"x\ty\"\nZáznamů: 1\n");
+  EXPECT_EQ(Run("--sep ';' '" + file + "'").out, "#\ta,b\t\n1. [ ]\t1,\"x\ty\"\nZáznamů: 1\n");
   EXPECT_EQ(Run("--sep Tabulátor '" + Write("t.txt", "a\tb\n1\t2\n") + "'").out,
             "#\ta\tb\n1. [ ]\t1\t2\nZáznamů: 1\n");
 }

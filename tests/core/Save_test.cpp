@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "FakeHost.h"
 #include "core/DocumentText.h"
 #include "platform/settings.h"
+#include "platform/utf.h"
 
 namespace zd {
 namespace {
@@ -32,10 +34,10 @@ TEST_P(SaveTest, WritesEveryRowQuotedAndSeparated) {
   ASSERT_TRUE(host.messages.empty());
   document.Separator = c.separator;
   document.Quote = c.quote;
-  document.Utf8 = c.utf8;
 
   const std::filesystem::path out = dir.File("out.csv");
-  document.SaveToFile(test::TempDir::U16(out));
+  document.SaveToFile(test::TempDir::U16(out),
+                      c.utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi);
 
   EXPECT_EQ(test::ReadBytes(out), c.bytes);
 }
@@ -46,10 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"apostrophe", "id;name\r\n7;Nov\r\n", u";", u"'", false,
                  "'id';'name'\r\n'7';'Nov'\r\n"},
         SaveCase{"blank_quote_text", "id;name\r\n", u";", u"  ", false, "id;name\r\n"},
-        SaveCase{"quote_text_with_blanks", "id;name\r\n", u";", u" ' ", false,
-                 " ' id ' ; ' name ' \r\n"},
-        SaveCase{"empty_separator", "id;name\r\n", u"", u"\"", false, "\"id\"\"name\"\r\n"},
-        SaveCase{"long_separator", "a;b;c\r\n", u" | ", u"\"", false, "\"a\" | \"b\" | \"c\"\r\n"},
+        // Saving writes the quote and the separator that reading takes from the texts, so
+        // that the file reads back into the same values.
+        SaveCase{"quote_text_with_blanks", "id;name\r\n", u";", u" ' ", false, "'id';'name'\r\n"},
+        SaveCase{"empty_separator", "id;name\r\n", u"", u"\"", false, "\"id\";\"name\"\r\n"},
+        SaveCase{"long_separator", "a;b;c\r\n", u", ", u"\"", false, "\"a\",\"b\",\"c\"\r\n"},
+        SaveCase{"tab_item", "a;b\r\n", u"Tabulátor", u"\"", false, "\"a\"\t\"b\"\r\n"},
+        SaveCase{"line_breaks_and_tab_kept", "\"a\r\nb\";\"c\nd\te\"\r\n", u";", u"\"", true,
+                 kBom + "\"a\r\nb\";\"c\nd\te\"\r\n"},
         SaveCase{"ansi_1250", "Žluťoučký;kůň\r\n", u";", u"\"", false,
                  "\"\x8Elu\x9Dou\xE8k\xFD\";\"k\xF9\xF2\"\r\n"},
         SaveCase{"ansi_lacking_character", "a\xE2\x82\xAC;\xE4\xB8\xAD\r\n", u";", u"\"", false,
@@ -87,67 +93,158 @@ TEST(Save, SuggestedNameDropsTheExtensionOfTheFileNameOnly) {
   for (const auto& [path, name] : cases) EXPECT_EQ(WithoutExtension(path), name) << "path";
 }
 
-// Saving and opening again with the same separator and quote gives the same table, also
-// when values hold the quote character or the separator.
+TEST(Save, EncodingFollowsHowTheFileWasReadNotTheUtf8Box) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  test::TempDir dir;
+  const struct {
+    const char* label;
+    std::string bytes;
+    bool utf8Box;
+    TSaveEncoding preferred;
+  } cases[] = {
+      {"UTF-8 mark", kBom + "a;b\r\n", false, TSaveEncoding::kUtf8},
+      {"UTF-16 mark",
+       std::string("\xFF\xFE"
+                   "a\0",
+                   4),
+       false, TSaveEncoding::kUtf8},
+      {"detected UTF-8", "\xC5\x99;b\n", false, TSaveEncoding::kUtf8},
+      {"the UTF-8 option", "a;b\r\n", true, TSaveEncoding::kUtf8},
+      {"1250", "\xF8;b\r\n", false, TSaveEncoding::kAnsi},
+      {"ASCII", "a;b\r\n", false, TSaveEncoding::kAnsi},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::FakeHost host;
+    TDupDocument document(host);
+    document.Utf8 = c.utf8Box;
+    document.OpenFile(dir.Write("in.csv", c.bytes));
+    ASSERT_TRUE(host.messages.empty());
+    EXPECT_EQ(document.PreferredSaveEncoding(), c.preferred);
+    // The box is for reading: ticking it now changes nothing about the save.
+    document.Utf8 = !c.utf8Box;
+    EXPECT_EQ(document.PreferredSaveEncoding(), c.preferred);
+    const std::filesystem::path out = dir.File("out.csv");
+    document.SaveToFile(test::TempDir::U16(out));
+    EXPECT_EQ(test::ReadBytes(out).starts_with(kBom), c.preferred == TSaveEncoding::kUtf8);
+  }
+}
+
+TEST(Save, AnsiLossCountsTheValuesTheCodePageCannotHold) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  test::TempDir dir;
+  test::FakeHost host;
+  TDupDocument document(host);
+  document.OpenFile(dir.Write("in.csv", kBom + "jméno;město\r\nSøren;Århus\r\nŘíha;Brno\r\n"
+                                               "Ωmega;x\r\n"));
+  const TAnsiLoss loss = document.AnsiLoss();
+  EXPECT_EQ(loss.Values, 3u);
+  EXPECT_EQ(loss.Example, u"Søren");
+  EXPECT_EQ(document.AnsiLoss(true).Values, 1u);
+  EXPECT_EQ(TDupDocument::AnsiEncodingName(), u"Windows-1250");
+
+  // Saved in ANSI anyway, they get the code page's substitutes.
+  const std::filesystem::path out = dir.File("out.csv");
+  document.SaveToFile(test::TempDir::U16(out), TSaveEncoding::kAnsi);
+  const std::string bytes = test::ReadBytes(out);
+  EXPECT_FALSE(bytes.starts_with(kBom));
+  EXPECT_NE(bytes.find("\"\xD8\xED"
+                       "ha\";\"Brno\""),
+            std::string::npos);
+}
+
+// For any table, saving and opening again with the same separator and quote gives the same
+// table: values with the quote character, the separator, line breaks of every kind, TABs,
+// other control characters, empty values and letters of any script; in UTF-8 always, in
+// the ANSI code page when it holds every character.
 TEST(Save, RoundTripKeepsEveryValue) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
-  const std::u16string alphabet = u"ab \"';,ěščřžýáíé|";
+  const std::u16string czech = u"ab \"';,|ěščřžýáíéŮ";
+  const std::u16string any =
+      u"ab \"';,|\r\n\t\x01\x1F"
+      u"ěščřžýáíé"
+      u"øΩЖ中\U0001F600";
   std::mt19937 random(7);
   test::TempDir dir;
   int round = 0;
-  for (const bool utf8 : {false, true}) {
+  int checked = 0;
+  for (const TSaveEncoding encoding : {TSaveEncoding::kAnsi, TSaveEncoding::kUtf8}) {
     for (const std::u16string& quote : {u"\"", u"'"}) {
-      for (const std::u16string& separator : {u";", u",", u"|"}) {
-        // A table written with the default options, then saved with these.
-        std::vector<std::vector<std::u16string>> rows;
-        for (int r = 0; r < 30; ++r) {
-          std::vector<std::u16string> row;
-          for (int c = 0; c < 4; ++c) {
-            std::u16string value;
-            const std::size_t length = random() % 7;
-            for (std::size_t i = 0; i < length; ++i) value += alphabet[random() % alphabet.size()];
-            row.push_back(value);
-          }
-          rows.push_back(row);
-        }
-        test::FakeHost host;
-        TDupDocument writer(host);
-        writer.Separator = separator;
-        writer.Quote = quote;
-        writer.Utf8 = utf8;
-        // Build the file to open by saving through a first document: its table comes from
-        // a file written with the same rules, checked against `rows` below.
-        const std::string name = "rt" + std::to_string(round++) + ".csv";
-        std::u16string text;
-        for (const auto& row : rows) {
-          for (std::size_t c = 0; c < row.size(); ++c) {
-            if (c > 0) text += separator;
-            text += quote;
-            for (char16_t ch : row[c]) {
-              text += ch;
-              if (ch == quote[0]) text += ch;
+      for (const std::u16string& separator : {u";", u",", u"|", u"Tabulátor"}) {
+        for (int variant = 0; variant < 4; ++variant) {
+          const std::u16string& alphabet =
+              encoding == TSaveEncoding::kAnsi && variant % 2 == 0 ? czech : any;
+          const std::size_t columns = 1 + random() % 4;
+          std::vector<std::vector<std::u16string>> rows;
+          for (int r = 0; r < 1 + static_cast<int>(random() % 30); ++r) {
+            std::vector<std::u16string> row;
+            for (std::size_t c = 0; c < columns; ++c) {
+              std::u16string value;
+              const std::size_t length = random() % 8;
+              for (std::size_t i = 0; i < length; ++i) {
+                const char16_t ch = alphabet[random() % alphabet.size()];
+                value += ch;
+                // A surrogate goes with its partner: a lone one is no character.
+                if (ch >= 0xD800 && ch <= 0xDBFF) value += alphabet[alphabet.find(ch) + 1];
+                if (ch >= 0xDC00 && ch <= 0xDFFF) value.pop_back();
+              }
+              row.push_back(value);
             }
-            text += quote;
+            rows.push_back(row);
           }
-          text += u"\r\n";
-        }
-        writer.OpenFile(dir.Write(name, kBom + platform::ToUtf8(text)));
-        ASSERT_TRUE(host.messages.empty());
-        ASSERT_EQ(writer.Table().ToVectors(), rows) << "separator " << int(separator[0]);
+          // The table comes from a UTF-16 file written by the rules, so it holds exactly
+          // `rows` (checked below).
+          const std::string name = "rt" + std::to_string(round++) + ".csv";
+          const char16_t sep = separator == u"Tabulátor" ? u'\t' : separator[0];
+          std::u16string text;
+          for (const auto& row : rows) {
+            for (std::size_t c = 0; c < row.size(); ++c) {
+              if (c > 0) text += sep;
+              text += quote;
+              for (char16_t ch : row[c]) {
+                text += ch;
+                if (ch == quote[0]) text += ch;
+              }
+              text += quote;
+            }
+            text += u"\r\n";
+          }
+          std::string bytes = "\xFF\xFE";
+          for (char16_t ch : text) {
+            bytes += static_cast<char>(ch & 0xFF);
+            bytes += static_cast<char>(ch >> 8);
+          }
+          test::FakeHost host;
+          TDupDocument writer(host);
+          writer.Separator = separator;
+          writer.Quote = quote;
+          writer.OpenFile(dir.Write(name, bytes));
+          ASSERT_TRUE(host.messages.empty());
+          ASSERT_EQ(writer.Table().ToVectors(), rows) << "round " << round;
+          if (encoding == TSaveEncoding::kAnsi && writer.AnsiLoss(true).Values > 0) continue;
 
-        const std::u16string saved = test::TempDir::U16(dir.File("saved-" + name));
-        writer.SaveToFile(saved);
-        TDupDocument reader(host);
-        reader.Separator = separator;
-        reader.Quote = quote;
-        reader.Utf8 = utf8;
-        reader.OpenFile(saved);
-        ASSERT_TRUE(host.messages.empty());
-        EXPECT_EQ(reader.Table().ToVectors(), rows)
-            << "utf8 " << utf8 << " quote " << int(quote[0]) << " separator " << int(separator[0]);
+          const std::filesystem::path out = dir.File("saved-" + name);
+          ASSERT_TRUE(writer.SaveToFile(test::TempDir::U16(out), encoding));
+          // An ANSI file whose bytes happen to be valid UTF-8 reads as UTF-8; real text in
+          // 1250 practically never does, random short values can.
+          const std::string saved = test::ReadBytes(out);
+          if (encoding == TSaveEncoding::kAnsi && platform::FromUtf8Strict(saved) &&
+              std::any_of(saved.begin(), saved.end(), [](char b) { return b & 0x80; })) {
+            continue;
+          }
+          TDupDocument reader(host);
+          reader.Separator = separator;
+          reader.Quote = quote;
+          reader.OpenFile(test::TempDir::U16(out));
+          ASSERT_TRUE(host.messages.empty());
+          EXPECT_EQ(reader.Table().ToVectors(), rows)
+              << "round " << round << " quote " << int(quote[0]) << " separator " << int(sep);
+          ++checked;
+        }
       }
     }
   }
+  EXPECT_GT(checked, 40);
 }
 
 }  // namespace
