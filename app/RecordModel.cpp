@@ -95,6 +95,33 @@ int RecordModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : columns_;
 }
 
+namespace {
+
+// A grid row is one line high: a value's line breaks are drawn as this mark (one for CR
+// LF, one for a lone CR or LF), and the tooltip shows the value as it is.
+constexpr QChar kLineBreakMark(0x23CE);
+
+bool HasLineBreak(const std::u16string& text) {
+  return text.find_first_of(u"\r\n") != std::u16string::npos;
+}
+
+QString OneLine(const std::u16string& text) {
+  QString line;
+  line.reserve(qsizetype(text.size()));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r' || c == u'\n') {
+      line += kLineBreakMark;
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else {
+      line += QChar(c);
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
 QVariant RecordModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
     return {};
@@ -113,8 +140,16 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const {
   }
   const bool fixed = index.column() == 0;
   switch (role) {
-    case Qt::DisplayRole:
-      return toQString(doc_.CellText(record, std::size_t(index.column())));
+    case Qt::DisplayRole: {
+      const std::u16string text = doc_.CellText(record, std::size_t(index.column()));
+      return HasLineBreak(text) ? OneLine(text) : toQString(text);
+    }
+    case Qt::ToolTipRole: {
+      if (fixed) return {};
+      const std::u16string text = doc_.CellText(record, std::size_t(index.column()));
+      if (!HasLineBreak(text)) return {};
+      return toQString(text);
+    }
     case Qt::CheckStateRole:
       if (!fixed) return {};
       return doc_.Records()[record].Checked ? Qt::Checked : Qt::Unchecked;

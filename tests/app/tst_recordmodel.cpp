@@ -50,6 +50,7 @@ class TestRecordModel : public QObject {
   void rowsAreTheVisibleRecords();
   void showsNoRowsWhileTheDocumentChanges();
   void checkColumnWritesTheRecordFlag();
+  void lineBreaksShowAsMarksWithTheTextInTheTooltip();
 
  private:
   QTemporaryDir dir_;
@@ -137,6 +138,24 @@ void TestRecordModel::checkColumnWritesTheRecordFlag() {
   // Text cannot be written.
   QVERIFY(!model_->setData(value, QStringLiteral("x"), Qt::EditRole));
   QCOMPARE(model_->data(value, Qt::DisplayRole).toString(), QStringLiteral("2"));
+}
+
+void TestRecordModel::lineBreaksShowAsMarksWithTheTextInTheTooltip() {
+  const QString path = dir_.filePath(QStringLiteral("poznamky.csv"));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("K\xC3\xB3d;Pozn\xC3\xA1mka\r\n1;\"Dlouh\xC3\xA1 1\r\n2. patro\nvlevo\r\"\r\n2;bez\r\n");
+  file.close();
+  doc_->OpenFile(path.toStdU16String());
+  QCOMPARE(model_->rowCount(), 2);
+  const QModelIndex note = model_->index(0, 2);
+  QCOMPARE(model_->data(note, Qt::DisplayRole).toString(),
+           QStringLiteral("Dlouhá 1⏎2. patro⏎vlevo⏎"));
+  QCOMPARE(model_->data(note, Qt::ToolTipRole).toString(),
+           QStringLiteral("Dlouhá 1\r\n2. patro\nvlevo\r"));
+  QVERIFY(!model_->data(model_->index(1, 2), Qt::ToolTipRole).isValid());
+  // The table itself keeps the breaks, for detection and saving.
+  QCOMPARE(doc_->Table().Get(1, 1), std::u16string_view(u"Dlouhá 1\r\n2. patro\nvlevo\r"));
 }
 
 QTEST_MAIN(TestRecordModel)
