@@ -352,6 +352,7 @@ class TOdsWorkbook final : public TSpreadsheetWorkbook {
       loaded_ = false;
       Load();
     }
+    CheckSheetSize(slot->Cells());
     return std::move(slot);
   }
 

@@ -668,6 +668,7 @@ class TXlsxWorkbook final : public TSpreadsheetWorkbook {
     TSheetHandler handler(sheet->Cells(), *pool, kinds, date1904_);
     package.ParseXml(sheets_[static_cast<std::size_t>(number - 1)].part, handler);
     sheet->Cells().Finish();
+    CheckSheetSize(sheet->Cells());
     return sheet;
   }
 

@@ -38,6 +38,10 @@ class TCellsSheet final : public TSpreadsheetSheet {
   TSheetCells cells_;
 };
 
+// Throws the message for a sheet whose repeated rows and cells stand for more values than
+// a table can hold (a few bytes of an .ods can ask for a million rows of 16,384 values).
+void CheckSheetSize(const TSheetCells& cells);
+
 // Throws the message for a sheet number outside 1 .. count.
 void CheckSheetNumber(int number, int count);
 

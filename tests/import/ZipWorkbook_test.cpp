@@ -362,18 +362,28 @@ TEST_F(ZipWorkbookTest, OdsRepeatCountsBeyondTheSheetAreCut) {
   const auto start = std::chrono::steady_clock::now();
   auto book = Open(OdsParts(
       "<table:table table:name=\"A\">"
-      "<table:table-row table:number-rows-repeated=\"99999999999\">"
-      "<table:table-cell table:number-columns-repeated=\"4000000000\" "
+      "<table:table-row><table:table-cell table:number-columns-repeated=\"4000000000\" "
       "office:value-type=\"float\" office:value=\"1\"/></table:table-row>"
+      "<table:table-row table:number-rows-repeated=\"99999999999\">"
+      "<table:table-cell table:number-columns-repeated=\"2\"/><table:table-cell "
+      "office:value-type=\"float\" office:value=\"2\"/></table:table-row>"
       "<table:table-row table:number-rows-repeated=\"18446744073709551616\">"
       "<table:table-cell table:number-columns-repeated=\"-5\"/></table:table-row>"
       "</table:table>"));
   auto s = book->Sheet(1);
   EXPECT_EQ(s->LastRow(), 1048576);
   EXPECT_EQ(s->LastColumn(), 16384);
-  EXPECT_EQ(Text(*s, 1048576, 16384), "1");
-  EXPECT_EQ(Text(*s, 1, 1), "1");
+  EXPECT_EQ(Text(*s, 1, 16384), "1");
+  EXPECT_EQ(Text(*s, 1048576, 3), "2");
+  EXPECT_EQ(Text(*s, 1048576, 4), "");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+  // A million rows of 16,384 values each cannot become a table: a message, at once.
+  auto huge = Open(OdsParts(
+      "<table:table table:name=\"A\"><table:table-row table:number-rows-repeated=\"1048576\">"
+      "<table:table-cell table:number-columns-repeated=\"16384\" office:value-type=\"float\" "
+      "office:value=\"1\"/></table:table-row></table:table>"));
+  EXPECT_THROW(huge->Sheet(1), ESpreadsheetError);
 
   // A value after the last row cannot be kept: a clear message, not a lost value.
   auto beyond = Open(OdsParts(
