@@ -356,6 +356,20 @@ void LowerCaseInPlace(std::u16string& text) { LowerCaseInPlace(text.data(), text
 
 char16_t DecimalSeparator() { return CurrentSettings().decimalSeparator; }
 
+std::u16string CountToText(std::uint64_t value) {
+  const char16_t separator = CurrentSettings().groupingSeparator;
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const auto count = static_cast<std::size_t>(end - digits);
+  std::u16string out;
+  out.reserve(count + count / 3);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 && (count - i) % 3 == 0) out.push_back(separator);
+    out.push_back(static_cast<char16_t>(digits[i]));
+  }
+  return out;
+}
+
 std::u16string FloatToText(double value) {
   if (std::isnan(value)) return u"NAN";
   if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";

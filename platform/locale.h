@@ -29,6 +29,10 @@ void LowerCaseInPlace(char16_t* text, std::size_t length);
 // The user's decimal separator.
 char16_t DecimalSeparator();
 
+// A count in the user's form: digits in groups of three, separated by the user's
+// grouping separator ("1 234 567" in Czech, with non-breaking spaces).
+std::u16string CountToText(std::uint64_t value);
+
 // The general number form: 15 significant digits, the user's decimal separator, no
 // grouping, the exponent form (1E-5, 1,5E20) outside 0.0001 <= |v| < 10^15; "INF",
 // "-INF", "NAN".

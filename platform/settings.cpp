@@ -153,6 +153,9 @@ void FillFromIcu(LocaleSettings& s) {
     const icu::UnicodeString& sep =
         symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
     if (sep.length() == 1) s.decimalSeparator = sep.charAt(0);
+    const icu::UnicodeString& group =
+        symbols.getConstSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol);
+    if (group.length() == 1) s.groupingSeparator = group.charAt(0);
   }
   if (auto p = PatternOf(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale))) {
     s.shortDateFormat = *p;
@@ -185,6 +188,7 @@ LocaleSettings SettingsForLocale(std::string_view posixLocale) {
     // The forms a Czech Windows user has; ICU's own short date has a two-digit year and
     // leading zeros.
     s.decimalSeparator = u',';
+    s.groupingSeparator = u'\u00A0';  // a space that never breaks a number across lines
     s.shortDateFormat = u"d.M.yyyy";
     s.longTimeFormat = u"H:mm:ss";
     return s;

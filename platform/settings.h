@@ -16,6 +16,7 @@ struct LocaleSettings {
   CodePage ansiCodePage = 1252;
   CodePage oemCodePage = 437;
   char16_t decimalSeparator = u'.';
+  char16_t groupingSeparator = u',';  // between groups of three digits of a count
   std::u16string shortDateFormat;   // ICU date pattern, four-digit year: "d.M.yyyy"
   std::u16string longTimeFormat;    // ICU time pattern with seconds: "H:mm:ss"
 };

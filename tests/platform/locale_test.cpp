@@ -155,6 +155,27 @@ TEST(LocaleTest, GeneralNumberFormUsesTheUsersSeparator) {
   EXPECT_EQ(FloatToText(1.5e20), u"1.5E20");
 }
 
+TEST(LocaleTest, CountsAreGroupedByThreesWithTheUsersSeparator) {
+  const struct {
+    const char* locale;
+    std::uint64_t value;
+    const char16_t* text;
+  } cases[] = {
+      {"cs_CZ.UTF-8", 0, u"0"},
+      {"cs_CZ.UTF-8", 999, u"999"},
+      {"cs_CZ.UTF-8", 1000, u"1\u00A0000"},
+      {"cs_CZ.UTF-8", 1234567, u"1\u00A0234\u00A0567"},
+      {"cs_CZ.UTF-8", 18446744073709551615u, u"18\u00A0446\u00A0744\u00A0073\u00A0709\u00A0551\u00A0615"},
+      {"en_US.UTF-8", 123456, u"123,456"},
+      {"de_DE.UTF-8", 1234567, u"1.234.567"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const ScopedSettings settings(c.locale);
+    EXPECT_EQ(CountToText(c.value), c.text);
+  }
+}
+
 TEST_F(CzechLocaleTest, DatesAndTimes) {
   EXPECT_EQ(DateToText(2024, 2, 29), u"29.2.2024");
   EXPECT_EQ(DateToText(1899, 12, 30), u"30.12.1899");
