@@ -1,6 +1,9 @@
 #include "import/StringTable.h"
 
 #include <algorithm>
+#include <atomic>
+#include <stdexcept>
+#include <utility>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -26,6 +29,36 @@ TArrayOfArrayOfString::TArrayOfArrayOfString(
   }
 }
 
+std::uint64_t TArrayOfArrayOfString::NewStoreId() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+TArrayOfArrayOfString::TArrayOfArrayOfString(TArrayOfArrayOfString&& other) noexcept
+    : rows_(std::move(other.rows_)),
+      cells_(std::move(other.cells_)),
+      arena_(std::move(other.arena_)),
+      arenaUsed_(std::exchange(other.arenaUsed_, 0)),
+      arenaSize_(std::exchange(other.arenaSize_, 0)),
+      adopted_(std::move(other.adopted_)),
+      storeId_(std::exchange(other.storeId_, NewStoreId())) {}
+
+TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(TArrayOfArrayOfString&& other) noexcept {
+  if (this == &other) return *this;
+  rows_ = std::move(other.rows_);
+  cells_ = std::move(other.cells_);
+  arena_ = std::move(other.arena_);
+  arenaUsed_ = std::exchange(other.arenaUsed_, 0);
+  arenaSize_ = std::exchange(other.arenaSize_, 0);
+  adopted_ = std::move(other.adopted_);
+  storeId_ = std::exchange(other.storeId_, NewStoreId());
+  other.rows_.clear();
+  other.cells_.clear();
+  other.arena_.clear();
+  other.adopted_.clear();
+  return *this;
+}
+
 TArrayOfArrayOfString::TArrayOfArrayOfString(const TArrayOfArrayOfString& other) { *this = other; }
 
 TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(const TArrayOfArrayOfString& other) {
@@ -47,6 +80,7 @@ void TArrayOfArrayOfString::Clear() {
   arena_.clear();
   arenaUsed_ = arenaSize_ = 0;
   adopted_.clear();
+  storeId_ = NewStoreId();
 }
 
 void TArrayOfArrayOfString::Reserve(std::size_t rows, std::size_t values) {
@@ -167,6 +201,74 @@ void TArrayOfArrayOfString::EraseRows(const std::vector<bool>& remove) {
 }
 
 void TArrayOfArrayOfString::EraseRow(std::size_t row) { rows_.erase(rows_.begin() + row); }
+
+TArrayOfArrayOfString::TRemovedRows TArrayOfArrayOfString::TakeRows(
+    std::vector<std::size_t> places) {
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    if (places[k] >= rows_.size() || (k > 0 && places[k] <= places[k - 1]))
+      throw std::out_of_range("row places out of order or range");
+  }
+  TRemovedRows taken;
+  taken.store_ = storeId_;
+  taken.rows_.reserve(places.size());
+  std::size_t out = places.empty() ? rows_.size() : places.front();
+  std::size_t k = 0;
+  for (std::size_t r = out; r < rows_.size(); ++r) {
+    if (k < places.size() && places[k] == r) {
+      taken.rows_.push_back(rows_[r]);
+      ++k;
+      continue;
+    }
+    rows_[out++] = rows_[r];
+  }
+  rows_.resize(out);
+  taken.places_ = std::move(places);
+  return taken;
+}
+
+bool TArrayOfArrayOfString::PutBackRows(TRemovedRows& rows) {
+  if (!rows.HoldsRows() || rows.store_ != storeId_) return false;
+  const std::size_t kept = rows_.size();
+  const std::size_t total = kept + rows.Count();
+  if (rows.places_.back() >= total) return false;
+  rows_.resize(total);
+  // From the end backwards, each slot takes either the removed row that belongs there
+  // or the next kept row; once the removed rows are placed, the rest are where they
+  // belong already.
+  std::size_t from = kept;
+  std::size_t k = rows.Count();
+  for (std::size_t to = total; k > 0 && to-- > 0;) {
+    if (rows.places_[k - 1] == to) {
+      rows_[to] = rows.rows_[--k];
+    } else {
+      rows_[to] = rows_[--from];
+    }
+  }
+  std::vector<Row>().swap(rows.rows_);
+  return true;
+}
+
+std::size_t TArrayOfArrayOfString::RemovedRowLength(const TRemovedRows& rows,
+                                                   std::size_t i) const noexcept {
+  if (rows.store_ != storeId_ || i >= rows.rows_.size()) return 0;
+  return rows.rows_[i].length;
+}
+
+std::u16string_view TArrayOfArrayOfString::RemovedValue(const TRemovedRows& rows, std::size_t i,
+                                                       std::size_t col) const noexcept {
+  if (rows.store_ != storeId_ || i >= rows.rows_.size()) return {};
+  const Row& r = rows.rows_[i];
+  if (col >= r.stored) return {};
+  const Cell& c = cells_[r.first + col];
+  return {c.data, c.size};
+}
+
+std::size_t TArrayOfArrayOfString::RowMemoryBytes(std::size_t row) const noexcept {
+  const Row& r = rows_[row];
+  std::size_t bytes = sizeof(Row) + r.stored * sizeof(Cell);
+  for (std::uint32_t c = 0; c < r.stored; ++c) bytes += cells_[r.first + c].size * sizeof(char16_t);
+  return bytes;
+}
 
 std::vector<std::u16string> TArrayOfArrayOfString::RowValues(std::size_t row) const {
   std::vector<std::u16string> values;

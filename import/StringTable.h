@@ -19,11 +19,36 @@
 namespace zd {
 
 class TArrayOfArrayOfString {
+  struct Row;
+
  public:
+  // Rows taken out of a table by TakeRows, to be put back by PutBackRows. Their values
+  // stay in the table's own storage, which keeps them for as long as the table is not
+  // cleared or assigned; what this holds is each row's place and its reference into
+  // that storage, so taking rows out and putting them back copies no text.
+  class TRemovedRows {
+   public:
+    std::size_t Count() const noexcept { return places_.size(); }
+    // Where the row was in the table just before it was taken out; ascending.
+    std::size_t Place(std::size_t i) const noexcept { return places_[i]; }
+    const std::vector<std::size_t>& Places() const noexcept { return places_; }
+    // False once the rows are back in their table: only their places are left.
+    bool HoldsRows() const noexcept { return rows_.size() == places_.size() && !places_.empty(); }
+    std::size_t MemoryBytes() const noexcept {
+      return places_.capacity() * sizeof(std::size_t) + rows_.capacity() * sizeof(Row);
+    }
+
+   private:
+    friend class TArrayOfArrayOfString;
+    std::vector<std::size_t> places_;
+    std::vector<Row> rows_;
+    std::uint64_t store_ = 0;  // the storage the rows refer to
+  };
+
   TArrayOfArrayOfString() = default;
   TArrayOfArrayOfString(std::initializer_list<std::initializer_list<std::u16string_view>> rows);
-  TArrayOfArrayOfString(TArrayOfArrayOfString&&) noexcept = default;
-  TArrayOfArrayOfString& operator=(TArrayOfArrayOfString&&) noexcept = default;
+  TArrayOfArrayOfString(TArrayOfArrayOfString&& other) noexcept;
+  TArrayOfArrayOfString& operator=(TArrayOfArrayOfString&& other) noexcept;
   TArrayOfArrayOfString(const TArrayOfArrayOfString& other);
   TArrayOfArrayOfString& operator=(const TArrayOfArrayOfString& other);
 
@@ -80,6 +105,22 @@ class TArrayOfArrayOfString {
   void EraseRows(const std::vector<bool>& remove);
   void EraseRow(std::size_t row);
 
+  // Takes the rows at these places (ascending, each below RowCount()) out of the table,
+  // keeping the order of the rest, in one pass. Throws std::out_of_range, changing
+  // nothing, when the places are not such.
+  TRemovedRows TakeRows(std::vector<std::size_t> places);
+  // Puts rows taken out of this table back where they were, in one pass; the table must
+  // have the rows it had right after they were taken out. Afterwards `rows` holds only
+  // their places. False, changing nothing, when the rows do not belong here (the table
+  // was cleared or assigned since, or they are back already).
+  bool PutBackRows(TRemovedRows& rows);
+  // The values of a row taken out of this table and not put back.
+  std::size_t RemovedRowLength(const TRemovedRows& rows, std::size_t i) const noexcept;
+  std::u16string_view RemovedValue(const TRemovedRows& rows, std::size_t i,
+                                   std::size_t col) const noexcept;
+  // What one row costs in memory: its entry, its value references and its texts.
+  std::size_t RowMemoryBytes(std::size_t row) const noexcept;
+
   // Copies, for tests and small tables.
   std::vector<std::u16string> RowValues(std::size_t row) const;
   std::vector<std::vector<std::u16string>> ToVectors() const;
@@ -97,6 +138,8 @@ class TArrayOfArrayOfString {
     std::uint32_t length = 0;  // values of the row; those past `stored` are empty
   };
 
+  static std::uint64_t NewStoreId();
+
   const char16_t* Store(std::u16string_view value);
   void AppendRefSlow(std::size_t row, const char16_t* data, std::size_t size);
   // Makes the first `count` values of the row stored ones, at the end of cells_ when
@@ -109,6 +152,9 @@ class TArrayOfArrayOfString {
   std::size_t arenaUsed_ = 0;                       // characters used in the last chunk
   std::size_t arenaSize_ = 0;                       // size of the last chunk
   std::deque<std::u16string> adopted_;              // buffers adopted whole
+  // Names the storage above; a new one after Clear and assignments, so that rows taken
+  // out earlier are never put back into storage that no longer holds their values.
+  std::uint64_t storeId_ = NewStoreId();
 };
 
 using TArrayOfString = std::vector<std::u16string>;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace zd {
 namespace {
 
@@ -28,6 +31,65 @@ TEST(StringTableTest, EraseRowsKeepsTheOrderOfTheRest) {
   EXPECT_EQ(t.ToVectors(), (Rows{{u"h"}, {u"2"}, {u"4"}}));
   t.EraseRow(0);
   EXPECT_EQ(t.ToVectors(), (Rows{{u"2"}, {u"4"}}));
+}
+
+TEST(StringTableTest, TakenRowsGoBackWhereTheyWere) {
+  const Rows original{{u"h", u"x"}, {u"1"}, {u"2", u"b", u"c"}, {}, {u"4"}, {u"5", u""}};
+  const struct {
+    const char* name;
+    std::vector<std::size_t> places;
+  } cases[] = {{"none", {}},       {"first", {0}},         {"last", {5}},
+               {"every other", {1, 3, 5}}, {"a run", {2, 3, 4}}, {"all", {0, 1, 2, 3, 4, 5}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArrayOfArrayOfString t{{u"h", u"x"}, {u"1"}, {u"2", u"b", u"c"}, {}, {u"4"}, {u"5", u""}};
+    Rows kept;
+    for (std::size_t r = 0; r < original.size(); ++r) {
+      if (std::find(c.places.begin(), c.places.end(), r) == c.places.end())
+        kept.push_back(original[r]);
+    }
+    auto taken = t.TakeRows(c.places);
+    EXPECT_EQ(t.ToVectors(), kept);
+    ASSERT_EQ(taken.Count(), c.places.size());
+    for (std::size_t i = 0; i < taken.Count(); ++i) {
+      const Rows::value_type& row = original[c.places[i]];
+      ASSERT_EQ(t.RemovedRowLength(taken, i), row.size());
+      for (std::size_t col = 0; col < row.size(); ++col)
+        EXPECT_EQ(t.RemovedValue(taken, i, col), row[col]);
+    }
+    if (c.places.empty()) continue;
+    ASSERT_TRUE(t.PutBackRows(taken));
+    EXPECT_EQ(t.ToVectors(), original);
+    // Back once: the rows cannot be put back twice, but can be taken again.
+    EXPECT_FALSE(taken.HoldsRows());
+    EXPECT_FALSE(t.PutBackRows(taken));
+    EXPECT_EQ(t.ToVectors(), original);
+    auto again = t.TakeRows(taken.Places());
+    EXPECT_EQ(t.ToVectors(), kept);
+    ASSERT_TRUE(t.PutBackRows(again));
+    EXPECT_EQ(t.ToVectors(), original);
+  }
+}
+
+TEST(StringTableTest, RowsTakenFromStorageSinceReplacedAreRefused) {
+  TArrayOfArrayOfString t{{u"a"}, {u"b"}, {u"c"}};
+  EXPECT_THROW(t.TakeRows({2, 1}), std::out_of_range);
+  EXPECT_THROW(t.TakeRows({3}), std::out_of_range);
+  EXPECT_EQ(t.RowCount(), 3u);
+
+  auto taken = t.TakeRows({1});
+  TArrayOfArrayOfString moved = std::move(t);
+  EXPECT_FALSE(t.PutBackRows(taken));  // the storage went with the move
+  ASSERT_TRUE(moved.PutBackRows(taken));
+  EXPECT_EQ(moved.ToVectors(), (Rows{{u"a"}, {u"b"}, {u"c"}}));
+
+  auto again = moved.TakeRows({0});
+  moved.Clear();
+  moved.AppendRow();
+  moved.Append(0, u"z");
+  EXPECT_FALSE(moved.PutBackRows(again));
+  EXPECT_EQ(moved.RemovedValue(again, 0, 0), u"");
+  EXPECT_EQ(moved.ToVectors(), (Rows{{u"z"}}));
 }
 
 TEST(StringTableTest, ValuesSurviveGrowthAndCopies) {
