@@ -1,8 +1,10 @@
+#include <cerrno>
 #include <optional>
 #include <string>
 
 #include "core/DocumentText.h"
 #include "core/DupDocument.h"
+#include "core/ErrorTexts.h"
 #include "import/FileUtilsEx.h"
 #include "import/TextTable.h"
 #include "platform/codepage.h"
@@ -157,6 +159,16 @@ bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName) const {
           ? std::optional<TTextEncoding>(TTextEncoding::kUtf8)
           : std::nullopt;
   return WriteTextFile(RemovedSaveText(), fileName, kCreateMode, encoding, true);
+}
+
+bool TDupDocument::SaveToFile(const std::u16string& fileName, std::u16string& failure) const {
+  failure.clear();
+  // The writer reports a failure by its result alone; the system's error number of the
+  // call that failed is still set when it returns.
+  errno = 0;
+  if (SaveToFile(fileName)) return true;
+  failure = WriteFailureReason(errno);
+  return false;
 }
 
 }  // namespace zd

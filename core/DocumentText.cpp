@@ -1,5 +1,7 @@
 #include "core/DocumentText.h"
 
+#include "platform/locale.h"
+
 namespace zd {
 
 namespace {
@@ -52,6 +54,40 @@ std::u16string LowerAsciiLetters(std::u16string_view text) {
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
   }
   return lower;
+}
+
+namespace {
+
+// The three Czech forms of a counted word: one, two to four, and the rest (0 and 5 on).
+std::u16string CountedText(std::size_t count, std::u16string_view one, std::u16string_view few,
+                           std::u16string_view many, std::u16string_view noun1,
+                           std::u16string_view noun2to4, std::u16string_view nounMany) {
+  const bool isOne = count == 1;
+  const bool isFew = count >= 2 && count <= 4;
+  std::u16string text(isOne ? one : isFew ? few : many);
+  text += u' ';
+  text += platform::CountToText(count);
+  text += u' ';
+  text += isOne ? noun1 : isFew ? noun2to4 : nounMany;
+  return text;
+}
+
+}  // namespace
+
+std::u16string RemovedRecordsText(std::size_t count) {
+  return CountedText(count, u"Odstraněn", u"Odstraněny", u"Odstraněno", u"záznam", u"záznamy",
+                     u"záznamů") +
+         u".";
+}
+
+std::u16string RestoredRecordsText(std::size_t count) {
+  return CountedText(count, u"Obnoven", u"Obnoveny", u"Obnoveno", u"záznam", u"záznamy",
+                     u"záznamů") +
+         u".";
+}
+
+std::u16string DeletionName(std::size_t count) {
+  return u"odstranění " + platform::CountToText(count) + (count == 1 ? u" záznamu" : u" záznamů");
 }
 
 std::size_t RoundedPercent(std::size_t part, std::size_t whole) {

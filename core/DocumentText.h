@@ -18,6 +18,14 @@ std::u16string WithoutExtension(std::u16string_view path);
 // A-Z lower-cased, everything else unchanged.
 std::u16string LowerAsciiLetters(std::u16string_view text);
 
+// Czech sentences about a number of records, the number grouped by the user's locale:
+// "Odstraněno 9 záznamů.", "Odstraněn 1 záznam.", "Odstraněny 3 záznamy."
+std::u16string RemovedRecordsText(std::size_t count);
+// "Obnoveno 9 záznamů.", "Obnoven 1 záznam.", "Obnoveny 3 záznamy."
+std::u16string RestoredRecordsText(std::size_t count);
+// "odstranění 9 záznamů", "odstranění 1 záznamu": the name of a deletion in the menu.
+std::u16string DeletionName(std::size_t count);
+
 // 100 * part / whole, rounded to the nearest integer with halves to the even neighbour.
 std::size_t RoundedPercent(std::size_t part, std::size_t whole);
 

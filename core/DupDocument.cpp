@@ -1,10 +1,12 @@
 #include "core/DupDocument.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/DocumentGuards.h"
 #include "core/DocumentText.h"
 #include "core/DuplicateFinder.h"
+#include "core/ErrorTexts.h"
 #include "core/VTUtilsEx.h"
 #include "import/ScriptUtils_IO.h"
 #include "import/TextTable.h"
@@ -64,6 +66,12 @@ std::size_t TDupDocument::VisibleCount() const {
   return visible;
 }
 
+std::size_t TDupDocument::ToDeleteCount() const {
+  std::size_t count = 0;
+  for (const TRecordEntry& r : records_) count += r.Visible && r.Checked ? 1 : 0;
+  return count;
+}
+
 // ---- Opening ----
 
 void TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
@@ -82,6 +90,7 @@ void TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
   pathText_ = path;
   sheetNames_.clear();
   openedSheet_.reset();
+  hasFile_ = false;
   host_.SetWindowTitle(FileNamePart(path) + u" - " + std::u16string(kAppTitle));
   ClearTable();
 
@@ -114,10 +123,20 @@ void TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
   cursor.Release();
 
   if (ok) {
+    hasFile_ = true;
     FillRecords();
   } else {
+    // Nothing of the file that failed, nor of the one before it, stays on show: what
+    // would remain could be taken for the file's content and saved over it. The path
+    // stays, so that a changed option can read the file again.
+    ClearTable();
+    keyColumns_.clear();
+    countText_.clear();
+    dupsText_.clear();
+    duplicateCount_ = 0;
+    host_.SetWindowTitle(std::u16string(kAppTitle));
     std::u16string message = u"Soubor se nepodařilo načíst!\r\n\r\n" + path;
-    if (!errorText.empty()) message += u"\r\n\r\n" + errorText;
+    if (!errorText.empty()) message += u"\r\n\r\n" + ExplainErrorText(errorText);
     host_.ShowMessage(message);
   }
 }
@@ -168,6 +187,7 @@ void TDupDocument::ClearTable() {
   groupNumbers_.clear();
   groupSizes_.clear();
   removed_.Clear();
+  ClearHistory();
   {
     TUpdateLock lock(host_);
     records_.clear();
@@ -208,8 +228,10 @@ void TDupDocument::FillRecords() {
 void TDupDocument::UpdateCounts() {
   countText_ = u"Záznamů: " + DecimalText(records_.size());
   if (dupDisplay_) {
-    dupsText_ = u"Duplicitních: " + DecimalText(VisibleCount());
+    duplicateCount_ = VisibleCount();
+    dupsText_ = u"Duplicitních: " + DecimalText(duplicateCount_);
   } else {
+    duplicateCount_ = 0;
     dupsText_.clear();
   }
 }
@@ -334,7 +356,18 @@ void TDupDocument::FindDuplicates() {
       keys.Build(table_, HasHeader ? 1 : 0, records_.size(), keyColumns_, IgnoreEmpty, IgnoreCase,
                  Match());
       TGroupMemo memo;
-      memo.Grouping = GroupRecords(keys, IgnoreEmpty);
+      // Building the keys took about a tenth of the time; the grouping reports the rest.
+      std::size_t lastPercent = 0;
+      TProgressRange progress{[&](std::size_t percent) {
+                                if (percent == lastPercent) return;
+                                lastPercent = percent;
+                                progressText_ =
+                                    u"Zjišťování duplicit " + DecimalText(percent) + u" %";
+                                host_.ProcessMessages();
+                              },
+                              10, 100};
+      if (records_.size() >= (std::size_t{1} << 16)) progress.Report(10);
+      memo.Grouping = GroupRecords(keys, IgnoreEmpty, progress);
       for (const TKeyColumn& key : keyColumns_) memo.KeyIndexes.push_back(key.ValueIndex);
       memo.IgnoreCase = IgnoreCase;
       memo.IgnoreEmpty = IgnoreEmpty;
@@ -342,6 +375,7 @@ void TDupDocument::FindDuplicates() {
       memo.HasHeader = HasHeader;
       memo.Locale = platform::CurrentSettings().locale;
       memo.Rows = table_.RowCount();
+      memo.Id = ++groupMemoRuns_;
       groupMemo_ = std::move(memo);
     }
     MarkFromMemo(false);
@@ -400,28 +434,10 @@ void TDupDocument::SetChecked(std::size_t record, bool checked) {
 
 void TDupDocument::DeleteCheckedRecords() {
   progressText_ = u"Mazání duplicit ...";
+  resultText_.clear();
   std::optional<std::size_t> remembered;
   std::size_t removedBeforeRemembered = 0;
-
-  // Rebuilding the view runs also after an interrupted walk, so that the flags describe
-  // the table as it now is.
-  auto finish = [&] {
-    progressText_.clear();
-    UpdateCounts();
-    FindDuplicates();
-    if (focusedRecord_ && *focusedRecord_ >= records_.size()) focusedRecord_.reset();
-    if (!oneDup_) return;
-    if (remembered) {
-      const std::size_t index = *remembered - removedBeforeRemembered;
-      if (index < records_.size()) {
-        records_[index].Visible = true;
-        focusedRecord_ = index;
-        ShowRecordDuplicates(true);
-        return;
-      }
-    }
-    SetOneDup(false);
-  };
+  std::size_t removed = 0;
 
   try {
     TWaitCursor cursor(host_);
@@ -434,31 +450,19 @@ void TDupDocument::DeleteCheckedRecords() {
 
     const std::size_t visible = VisibleCount();
     const std::size_t firstRow = HasHeader ? 1 : 0;
-    std::vector<bool> remove(table_.RowCount(), false);
+    // Rows in the order the walk meets them: from the last to the first.
+    std::vector<std::size_t> places;
     // The rows go in one pass at the end, also when the walk is interrupted: what the
     // walk has passed is removed, as if each had been removed on its step.
     TFinally erase([&] {
-      const bool memoFits = GroupMemoFits();
+      removed = places.size();
+      if (places.empty()) return;
+      std::reverse(places.begin(), places.end());
       try {
-        removed_.Take(table_, remove);
+        TakeOutRows(std::move(places), SnapshotForDeletion(), false);
       } catch (...) {
-        // Only memory can run out here, inside the cleanup that must finish the
-        // deletion; the removed rows are then not kept for saving.
-      }
-      table_.EraseRows(remove);
-      records_.resize(RecordCountOfTable());
-      if (memoFits) {
-        for (std::vector<std::uint32_t>* perRecord :
-             {&groupMemo_->Grouping.GroupOf, &groupMemo_->Grouping.TextOf}) {
-          std::size_t kept = 0;
-          for (std::size_t i = 0; i < perRecord->size(); ++i) {
-            if (!remove[firstRow + i]) (*perRecord)[kept++] = (*perRecord)[i];
-          }
-          perRecord->resize(kept);
-        }
-        groupMemo_->Rows = table_.RowCount();
-      } else {
-        groupMemo_.reset();
+        // Out of memory for the history: nothing is removed, and the table stays whole.
+        removed = 0;
       }
     });
     std::size_t k = 0;
@@ -473,14 +477,36 @@ void TDupDocument::DeleteCheckedRecords() {
         progressText_ = u"Mazání duplicit " + DecimalText(percent) + u"% ...";
         host_.ProcessMessages();
       }
-      if (firstRow + i < remove.size()) remove[firstRow + i] = true;
+      if (firstRow + i < table_.RowCount()) places.push_back(firstRow + i);
       if (remembered && i < *remembered) ++removedBeforeRemembered;
     }
   } catch (...) {
-    finish();
+    // Rebuilding the view runs also after an interrupted walk, so that the flags
+    // describe the table as it now is.
+    FinishRemoval(remembered, removedBeforeRemembered);
     throw;
   }
-  finish();
+  FinishRemoval(remembered, removedBeforeRemembered);
+  resultText_ = RemovedRecordsText(removed);
+}
+
+void TDupDocument::FinishRemoval(std::optional<std::size_t> remembered,
+                                 std::size_t removedBeforeRemembered) {
+  progressText_.clear();
+  UpdateCounts();
+  FindDuplicates();
+  if (focusedRecord_ && *focusedRecord_ >= records_.size()) focusedRecord_.reset();
+  if (!oneDup_) return;
+  if (remembered) {
+    const std::size_t index = *remembered - removedBeforeRemembered;
+    if (index < records_.size()) {
+      records_[index].Visible = true;
+      focusedRecord_ = index;
+      ShowRecordDuplicates(true);
+      return;
+    }
+  }
+  SetOneDup(false);
 }
 
 }  // namespace zd

@@ -120,6 +120,15 @@ class TDupDocument {
   const std::u16string& CountText() const { return countText_; }
   const std::u16string& DupsText() const { return dupsText_; }
   const std::u16string& ProgressText() const { return progressText_; }
+  // True from a successful open until the next attempt to open a file.
+  bool HasFile() const { return hasFile_; }
+
+  // The figures behind the status texts. Groups and duplicates are those of the last
+  // detection (0 with the duplicate display off); the records to delete are the shown
+  // and checked ones, counted when asked.
+  std::size_t GroupCount() const { return groupSizes_.size(); }
+  std::size_t DuplicateCount() const { return duplicateCount_; }
+  std::size_t ToDeleteCount() const;
 
   // The view's cursor. The window sets it when the user moves; the document moves it too.
   std::optional<std::size_t> FocusedRecord() const { return focusedRecord_; }
@@ -172,7 +181,9 @@ class TDupDocument {
   // ---- Check marks, deletion, saving ----
   void SetChecked(std::size_t record, bool checked);
   void DeleteCheckedRecords();
-  bool SaveEnabled() const { return !pathText_.empty(); }
+  // Saving needs a table read from a file: before the first open and after a failed one
+  // there is nothing to save, and writing an empty file over a chosen one would lose it.
+  bool SaveEnabled() const { return hasFile_; }
   // The file was decoded from Unicode: a UTF-8 or UTF-16 mark, the UTF-8 option, or
   // detected UTF-8.
   bool ReadAsUnicode() const { return readAsUnicode_; }
@@ -198,6 +209,34 @@ class TDupDocument {
   // row when the header option is on; written like SaveText().
   std::u16string RemovedSaveText() const;
   bool SaveRemovedToFile(const std::u16string& fileName) const;
+  // The table as it is now has been written to a file: the unsaved mark goes.
+  void MarkSaved() { cleanLevel_ = undo_.size(); }
+  // True while the table differs from the file it was read from or last saved to.
+  bool Modified() const { return hasFile_ && cleanLevel_ != undo_.size(); }
+
+  // ---- Undo and redo of deletions ----
+  // Opening a file (and anything else that empties the table) forgets them.
+  bool CanUndo() const { return !undo_.empty(); }
+  bool CanRedo() const { return !redo_.empty(); }
+  // "Zpět: odstranění 9 záznamů", or "Zpět" with nothing to undo; likewise "Znovu".
+  std::u16string UndoText() const;
+  std::u16string RedoText() const;
+  // Puts the rows of the last deletion back where they were, with the records' marks,
+  // the view and the counts as they were before it.
+  void Undo();
+  // Removes the same rows again, as the deletion did.
+  void Redo();
+  // What deletions have removed and undo has not put back, oldest deletion first. The
+  // values of row i of an entry are Table().RemovedValue(*entry, i, col); its places
+  // count in the table as it was just before that deletion.
+  std::vector<const TArrayOfArrayOfString::TRemovedRows*> DeletedRows() const;
+  // What the last command did ("Odstraněno 9 záznamů."), until the next one clears it.
+  const std::u16string& ResultText() const { return resultText_; }
+  void ClearResultText() { resultText_.clear(); }
+  // Memory the undo history holds, for measuring.
+  std::size_t HistoryMemoryBytes() const;
+  // The same; on failure `failure` is the reason the user reads (empty when unknown).
+  bool SaveToFile(const std::u16string& fileName, std::u16string& failure) const;
 
  private:
   // The groups of the last detection, for a rerun on the same keys after a deletion: the
@@ -211,6 +250,7 @@ class TDupDocument {
     bool HasHeader = false;
     std::string Locale;
     std::size_t Rows = 0;  // of the string table the groups describe
+    std::uint64_t Id = 0;  // one per detection run: group numbers of two runs differ
   };
   bool GroupMemoFits() const;
   // Marks the records from the memo's groups by the keep rule.
@@ -225,6 +265,42 @@ class TDupDocument {
 
   // The delimited text of a table, as saving writes it.
   std::u16string SaveTextOf(const TArrayOfArrayOfString& table) const;
+  // A deletion as the history keeps it: the rows it took out and, to show the table as
+  // it was before, the records' flags and the view of that moment.
+  struct TDeletion {
+    TArrayOfArrayOfString::TRemovedRows Rows;
+    // Per record, bit 0 Visible, bit 1 Checked, bit 2 Grouped; dropped once the entry is
+    // old, after which undoing it runs detection instead.
+    std::vector<std::uint8_t> Flags;
+    // The groups and key texts the removed records had, when the detection's groups
+    // fitted.
+    std::vector<std::uint32_t> RemovedGroups;
+    std::vector<std::uint32_t> RemovedTexts;
+    std::uint64_t GroupMemoId = 0;  // the detection whose numbers these are
+    std::vector<std::size_t> KeyIndexes;
+    bool DupDisplay = false;
+    bool IgnoreCase = false;
+    bool IgnoreEmpty = false;
+    TMatchOptions Match;
+    TKeep Keep = TKeep::First;
+    bool HasHeader = false;
+    bool OneDup = false;
+    std::optional<std::size_t> FocusedRecord;
+    std::size_t FocusedColumn = 0;
+    std::u16string CountText, DupsText;
+    std::size_t DuplicateCount = 0;
+  };
+  TDeletion SnapshotForDeletion() const;
+  // Takes the rows out, keeps the groups of the rest and records the deletion in the
+  // history; a redo keeps what is left to redo.
+  void TakeOutRows(std::vector<std::size_t> places, TDeletion deletion, bool isRedo);
+  // After rows went: the counts, detection and the one-record view, as after a deletion.
+  void FinishRemoval(std::optional<std::size_t> remembered, std::size_t removedBeforeRemembered);
+  bool SnapshotFits(const TDeletion& deletion) const;
+  // False, changing nothing, when the groups of the detection cannot be brought back.
+  bool RestoreSnapshot(TDeletion& deletion);
+  void ClearHistory();
+
   // Records the string table holds under the current header option.
   std::size_t RecordCountOfTable() const;
   std::size_t VisibleCount() const;
@@ -249,6 +325,15 @@ class TDupDocument {
   std::vector<std::uint32_t> groupSizes_;
   TRemovedRecords removed_;
   bool readAsUnicode_ = false;
+  std::uint64_t groupMemoRuns_ = 0;
+  bool hasFile_ = false;
+  std::vector<TDeletion> undo_;
+  std::vector<TDeletion> redo_;
+  // The number of undoable deletions at which the table equals the file; none when a
+  // new deletion made that state unreachable.
+  std::size_t cleanLevel_ = 0;
+  std::u16string resultText_;
+  std::size_t duplicateCount_ = 0;
 };
 
 }  // namespace zd

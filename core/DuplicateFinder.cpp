@@ -156,9 +156,16 @@ void BuildRecordKey(const TArrayOfArrayOfString& table, std::size_t row,
   if (ignoreCase) platform::LowerCaseInPlace(key);
 }
 
-TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty) {
+TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty,
+                       const TProgressRange& progress) {
   const std::size_t count = keys.Count();
   TGrouping grouping;
+  // Only a large table reports, after each of its long steps; `within` runs from 0 to
+  // 100 over this function.
+  constexpr std::size_t kReportFrom = std::size_t{1} << 16;
+  auto report = [&](std::size_t within) {
+    if (progress.Report) progress.Report(progress.From + (progress.To - progress.From) * within / 100);
+  };
 
   // Distinct key texts: most records of a real list differ, but the duplicates share
   // their text and need no sort key of their own.
@@ -171,11 +178,14 @@ TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty) {
       count, [&keys](std::size_t i) { return keys.Key(i); },
       [&keys, ignoreEmpty](std::size_t i) { return ignoreEmpty && keys.Key(i).empty(); },
       threads, textOf, texts);
+  // A large table reports where it is; the collation takes most of the time.
+  if (count >= kReportFrom) report(20);
 
   // Texts that compare equal under the collation form a group.
   TCollationGroupsOptions options;
   options.threads = threads;
   const std::vector<std::uint32_t> groupOfText = GroupByCollation(texts, options);
+  if (count >= kReportFrom) report(90);
 
   grouping.GroupOf.assign(count, kNoGroup);
   for (std::size_t i = 0; i < count; ++i) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,8 +62,17 @@ struct TSortNode {
   bool Dup;
 };
 
+// A long step reports how far it has come, in per cent from `From` to `To`, after each of
+// its parts; a short one does not report at all.
+struct TProgressRange {
+  std::function<void(std::size_t percent)> Report;
+  std::size_t From = 0;
+  std::size_t To = 100;
+};
+
 // Groups by the collator's sort keys, computed once per distinct key text.
-TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty);
+TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty,
+                       const TProgressRange& progress = {});
 
 // Sets Visible, Grouped and Checked on the members of every group of two or more;
 // records outside them are not touched (the caller resets every record first).

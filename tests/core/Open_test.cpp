@@ -53,7 +53,7 @@ TEST_P(OpenTest, DispatchesByExtension) {
   EXPECT_EQ(ColumnTexts(document), c.columns);
   EXPECT_EQ(document.Records().size(), c.records);
   EXPECT_EQ(document.PathText(), path);
-  EXPECT_EQ(host.title, platform::FromUtf8(c.fileName) + u" - Zdvojky");
+  EXPECT_EQ(host.title, c.ok ? platform::FromUtf8(c.fileName) + u" - Zdvojky" : u"Zdvojky");
   EXPECT_EQ(host.progressSeen, std::vector<std::u16string>{u"Otevírání souboru ..."});
   EXPECT_EQ(document.ProgressText(), u"");
   EXPECT_FALSE(document.DupDisplay());
@@ -166,7 +166,7 @@ class DocumentTest : public ::testing::Test {
 
 TEST_F(DocumentTest, StartsEmptyAndATableWithoutRowsHasOnlyANarrowNumberColumn) {
   EXPECT_EQ(document_.PathText(), u"Soubor ...");
-  EXPECT_TRUE(document_.SaveEnabled());
+  EXPECT_FALSE(document_.SaveEnabled());  // nothing read, nothing to save
   document_.FillRecords();
   ASSERT_EQ(document_.Columns().size(), 1u);
   EXPECT_EQ(document_.Columns()[0].Text, u"#");
@@ -252,21 +252,32 @@ TEST_F(DocumentTest, MissingFileLeavesTheDocumentAsItWas) {
   }
 }
 
-TEST_F(DocumentTest, FailedOpenKeepsKeyColumnsAndCountsButEmptiesTheView) {
+TEST_F(DocumentTest, FailedOpenLeavesNothingOfEitherFileButThePath) {
   document_.OpenFile(Sample());
   document_.AddKeyColumns({1});
-  const std::u16string bad = dir_.Write("bad.dat", "a;b\r\n");
+  document_.DeleteCheckedRecords();
+  ASSERT_TRUE(document_.Modified());
+  const std::u16string bad = dir_.Write("bad.dbf", std::string(40, '\x03'));
 
   document_.OpenFile(bad);
-  EXPECT_EQ(document_.PathText(), bad);
-  EXPECT_EQ(host_.title, u"bad.dat - Zdvojky");
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0], u"Soubor se nepodařilo načíst!\r\n\r\n" + bad +
+                                   u"\r\n\r\nSoubor není platná tabulka DBF.\r\nInvalid DBF file.");
+  EXPECT_EQ(document_.PathText(), bad);  // an option change reads it again
+  EXPECT_EQ(host_.title, u"Zdvojky");
+  EXPECT_EQ(document_.Table().RowCount(), 0u);
   EXPECT_TRUE(document_.Columns().empty());
   EXPECT_TRUE(document_.Records().empty());
-  EXPECT_EQ(document_.KeyColumns().size(), 1u);
+  EXPECT_TRUE(document_.KeyColumns().empty());
   EXPECT_FALSE(document_.DupDisplay());
-  EXPECT_EQ(document_.CountText(), u"Záznamů: 3");
-  EXPECT_EQ(document_.DupsText(), u"Duplicitních: 2");
+  EXPECT_FALSE(document_.DupEnabled());
+  EXPECT_FALSE(document_.SaveEnabled());
+  EXPECT_FALSE(document_.CanUndo());
+  EXPECT_FALSE(document_.Modified());
+  EXPECT_EQ(document_.CountText(), u"");
+  EXPECT_EQ(document_.DupsText(), u"");
   EXPECT_EQ(document_.ProgressText(), u"");
+  EXPECT_TRUE(host_.Balanced());
 }
 
 }  // namespace

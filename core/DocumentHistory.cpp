@@ -1,0 +1,280 @@
+// Undo and redo of deletions.
+//
+// A deletion does not copy the table: the rows it removes keep their values in the
+// table's own storage, and the history holds only where each row was and its reference
+// into that storage (see TArrayOfArrayOfString::TakeRows). To show the table as it was
+// before the deletion, the history also keeps each record's three flags, one byte per
+// record, and the view of that moment; when the key columns or options changed since,
+// undo runs detection on the restored table instead.
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "core/DocumentGuards.h"
+#include "core/DocumentText.h"
+#include "core/DupDocument.h"
+#include "core/DuplicateFinder.h"
+
+namespace zd {
+
+namespace {
+
+// Deletions older than this keep their rows but not the records' flags: a million
+// records cost a megabyte per deletion, and a user undoing that far back is served by
+// a fresh detection.
+constexpr std::size_t kFlagLevels = 8;
+
+constexpr std::uint8_t kVisible = 1;
+constexpr std::uint8_t kChecked = 2;
+constexpr std::uint8_t kGrouped = 4;
+
+}  // namespace
+
+std::u16string TDupDocument::UndoText() const {
+  if (undo_.empty()) return u"Zpět";
+  return u"Zpět: " + DeletionName(undo_.back().Rows.Count());
+}
+
+std::u16string TDupDocument::RedoText() const {
+  if (redo_.empty()) return u"Znovu";
+  return u"Znovu: " + DeletionName(redo_.back().Rows.Count());
+}
+
+std::vector<const TArrayOfArrayOfString::TRemovedRows*> TDupDocument::DeletedRows() const {
+  std::vector<const TArrayOfArrayOfString::TRemovedRows*> rows;
+  rows.reserve(undo_.size());
+  for (const TDeletion& deletion : undo_) rows.push_back(&deletion.Rows);
+  return rows;
+}
+
+std::size_t TDupDocument::HistoryMemoryBytes() const {
+  std::size_t bytes = (undo_.capacity() + redo_.capacity()) * sizeof(TDeletion);
+  for (const auto* list : {&undo_, &redo_}) {
+    for (const TDeletion& d : *list) {
+      bytes += d.Rows.MemoryBytes() + d.Flags.capacity() +
+               (d.RemovedGroups.capacity() + d.RemovedTexts.capacity()) * sizeof(std::uint32_t) +
+               d.KeyIndexes.capacity() * sizeof(std::size_t) +
+               (d.CountText.capacity() + d.DupsText.capacity()) * sizeof(char16_t);
+    }
+  }
+  return bytes;
+}
+
+void TDupDocument::ClearHistory() {
+  std::vector<TDeletion>().swap(undo_);
+  std::vector<TDeletion>().swap(redo_);
+  cleanLevel_ = 0;
+  resultText_.clear();
+}
+
+TDupDocument::TDeletion TDupDocument::SnapshotForDeletion() const {
+  TDeletion d;
+  d.Flags.resize(records_.size());
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    const TRecordEntry& r = records_[i];
+    d.Flags[i] = static_cast<std::uint8_t>((r.Visible ? kVisible : 0) | (r.Checked ? kChecked : 0) |
+                                           (r.Grouped ? kGrouped : 0));
+  }
+  for (const TKeyColumn& key : keyColumns_) d.KeyIndexes.push_back(key.ValueIndex);
+  d.DupDisplay = dupDisplay_;
+  d.IgnoreCase = IgnoreCase;
+  d.IgnoreEmpty = IgnoreEmpty;
+  d.Match = Match();
+  d.Keep = Keep;
+  d.HasHeader = HasHeader;
+  d.OneDup = oneDup_;
+  d.FocusedRecord = focusedRecord_;
+  d.FocusedColumn = focusedColumn_;
+  d.CountText = countText_;
+  d.DupsText = dupsText_;
+  d.DuplicateCount = duplicateCount_;
+  return d;
+}
+
+void TDupDocument::TakeOutRows(std::vector<std::size_t> places, TDeletion deletion, bool isRedo) {
+  const bool memoFits = GroupMemoFits();
+  const std::size_t firstRow = HasHeader ? 1 : 0;
+  try {
+    std::vector<bool> remove(table_.RowCount(), false);
+    for (std::size_t place : places) remove[place] = true;
+    removed_.Take(table_, remove);
+  } catch (...) {
+    // Only memory can run out here; the removed rows are then not kept for saving.
+  }
+  deletion.Rows = table_.TakeRows(std::move(places));
+  records_.resize(RecordCountOfTable());
+  if (memoFits) {
+    // Removing records changes no other record's key: the groups of the rest stay, and
+    // the removed ones' groups are kept so that undo can bring the groups back whole.
+    const std::vector<std::size_t>& removed = deletion.Rows.Places();
+    deletion.GroupMemoId = groupMemo_->Id;
+    for (auto [perRecord, kept] :
+         {std::pair{&groupMemo_->Grouping.GroupOf, &deletion.RemovedGroups},
+          std::pair{&groupMemo_->Grouping.TextOf, &deletion.RemovedTexts}}) {
+      kept->reserve(removed.size());
+      std::size_t out = 0;
+      std::size_t k = 0;
+      for (std::size_t i = 0; i < perRecord->size(); ++i) {
+        if (k < removed.size() && removed[k] == firstRow + i) {
+          kept->push_back((*perRecord)[i]);
+          ++k;
+          continue;
+        }
+        (*perRecord)[out++] = (*perRecord)[i];
+      }
+      perRecord->resize(out);
+    }
+    groupMemo_->Rows = table_.RowCount();
+  } else {
+    groupMemo_.reset();
+  }
+
+  if (!isRedo) {
+    redo_.clear();
+    // A saved state that only redo could reach is gone for good.
+    if (cleanLevel_ > undo_.size()) cleanLevel_ = static_cast<std::size_t>(-1);
+  }
+  undo_.push_back(std::move(deletion));
+  if (undo_.size() > kFlagLevels) {
+    TDeletion& old = undo_[undo_.size() - 1 - kFlagLevels];
+    std::vector<std::uint8_t>().swap(old.Flags);
+    std::vector<std::uint32_t>().swap(old.RemovedGroups);
+    std::vector<std::uint32_t>().swap(old.RemovedTexts);
+  }
+}
+
+bool TDupDocument::SnapshotFits(const TDeletion& deletion) const {
+  if (deletion.Flags.size() != records_.size() || deletion.HasHeader != HasHeader ||
+      deletion.DupDisplay != dupDisplay_ || deletion.IgnoreCase != IgnoreCase ||
+      deletion.IgnoreEmpty != IgnoreEmpty || deletion.Match != Match() || deletion.Keep != Keep ||
+      deletion.KeyIndexes.size() != keyColumns_.size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < keyColumns_.size(); ++k) {
+    if (deletion.KeyIndexes[k] != keyColumns_[k].ValueIndex) return false;
+  }
+  return true;
+}
+
+bool TDupDocument::RestoreSnapshot(TDeletion& deletion) {
+  const bool groupsShown = dupDisplay_ && !keyColumns_.empty();
+  const std::vector<std::size_t>& places = deletion.Rows.Places();
+  if (groupsShown) {
+    // The groups of the detection come back with the removed records' groups, so that
+    // group numbers, the keep rule and the next deletion work on them as before.
+    if (!groupMemo_ || groupMemo_->Id != deletion.GroupMemoId ||
+        deletion.RemovedGroups.size() != places.size() ||
+        deletion.RemovedTexts.size() != places.size() ||
+        groupMemo_->Grouping.GroupOf.size() + places.size() != records_.size()) {
+      return false;
+    }
+    const std::size_t firstRow = HasHeader ? 1 : 0;
+    for (auto [perRecord, removed] :
+         {std::pair{&groupMemo_->Grouping.GroupOf, &deletion.RemovedGroups},
+          std::pair{&groupMemo_->Grouping.TextOf, &deletion.RemovedTexts}}) {
+      std::size_t from = perRecord->size();
+      perRecord->resize(records_.size());
+      std::size_t k = places.size();
+      for (std::size_t to = perRecord->size(); k > 0 && to-- > 0;) {
+        (*perRecord)[to] = places[k - 1] == firstRow + to ? (*removed)[--k] : (*perRecord)[--from];
+      }
+    }
+    groupMemo_->Rows = table_.RowCount();
+  }
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    const std::uint8_t f = deletion.Flags[i];
+    records_[i] = TRecordEntry{(f & kVisible) != 0, (f & kChecked) != 0, (f & kGrouped) != 0};
+  }
+  if (groupsShown) {
+    NumberGroups();
+  } else {
+    groupNumbers_.clear();
+    groupSizes_.clear();
+  }
+  oneDup_ = deletion.OneDup;
+  focusedRecord_ = deletion.FocusedRecord;
+  focusedColumn_ = deletion.FocusedColumn;
+  countText_ = deletion.CountText;
+  dupsText_ = deletion.DupsText;
+  duplicateCount_ = deletion.DuplicateCount;
+  return true;
+}
+
+void TDupDocument::Undo() {
+  if (undo_.empty()) return;
+  resultText_.clear();
+  TDeletion deletion = std::move(undo_.back());
+  undo_.pop_back();
+  const std::size_t count = deletion.Rows.Count();
+  {
+    TWaitCursor cursor(host_);
+    TUpdateLock lock(host_);
+    host_.ClearSelection();
+    if (!table_.PutBackRows(deletion.Rows)) {
+      // The rows belong to a table that is gone; nothing in the history fits any more.
+      ClearHistory();
+      return;
+    }
+    removed_.DropBatch();
+    if (deletion.HasHeader != HasHeader) {
+      // The restored rows may include the one that now names the columns.
+      FillRecords();
+    } else {
+      records_.resize(RecordCountOfTable());
+      if (!SnapshotFits(deletion) || !RestoreSnapshot(deletion)) {
+        groupMemo_.reset();
+        focusedRecord_.reset();
+        FindDuplicates();
+        if (oneDup_) SetOneDup(false);
+      }
+    }
+  }
+  if (focusedRecord_ && *focusedRecord_ < records_.size()) host_.ScrollIntoView(*focusedRecord_);
+  // Only the places are needed to redo; the rest is taken afresh then.
+  std::vector<std::uint8_t>().swap(deletion.Flags);
+  std::vector<std::uint32_t>().swap(deletion.RemovedGroups);
+  std::vector<std::uint32_t>().swap(deletion.RemovedTexts);
+  redo_.push_back(std::move(deletion));
+  resultText_ = RestoredRecordsText(count);
+}
+
+void TDupDocument::Redo() {
+  if (redo_.empty()) return;
+  resultText_.clear();
+  std::vector<std::size_t> places = redo_.back().Rows.Places();
+  if (places.empty() || places.back() >= table_.RowCount()) {
+    ClearHistory();
+    return;
+  }
+  if (HasHeader && places.front() == 0) {
+    // Removed while the first row was a record; now it names the columns and stays.
+    redo_.clear();
+    return;
+  }
+  redo_.pop_back();
+
+  // As the deletion did: the focused record stays in view when it is not removed.
+  const std::size_t firstRow = HasHeader ? 1 : 0;
+  std::optional<std::size_t> remembered;
+  std::size_t removedBeforeRemembered = 0;
+  if (focusedRecord_ && *focusedRecord_ < records_.size()) {
+    const std::size_t row = firstRow + *focusedRecord_;
+    const auto at = std::lower_bound(places.begin(), places.end(), row);
+    if (records_[*focusedRecord_].Visible && (at == places.end() || *at != row)) {
+      remembered = focusedRecord_;
+      removedBeforeRemembered = static_cast<std::size_t>(std::distance(places.begin(), at));
+    }
+  }
+  const std::size_t count = places.size();
+  {
+    TWaitCursor cursor(host_);
+    TUpdateLock lock(host_);
+    host_.ClearSelection();
+    TakeOutRows(std::move(places), SnapshotForDeletion(), true);
+    FinishRemoval(remembered, removedBeforeRemembered);
+  }
+  resultText_ = RemovedRecordsText(count);
+}
+
+}  // namespace zd

@@ -1,0 +1,30 @@
+#pragma once
+// The sentences the user reads when something fails, gathered in one place.
+//
+// The DBF reader, the C++ library and the system report failures in English. The window
+// is Czech, so a failure the program knows gets a Czech sentence of its own; the original
+// text stays on the line below it, where it helps whoever has to look into the file.
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace zd {
+
+// An importer's error text as the user reads it: a known text gets its Czech sentence
+// with the original on the next line ("Soubor není platná tabulka DBF.\r\nInvalid DBF
+// file."); a text that is Czech already, or unknown, stays as it is.
+std::u16string ExplainErrorText(std::u16string_view errorText);
+
+// Why a file could not be written, from the system's error number (0: no reason known,
+// the empty text).
+std::u16string WriteFailureReason(int error);
+
+// "Soubor se nepodařilo uložit!", the file name and, when known, the reason.
+std::u16string SaveFailedMessage(std::u16string_view fileName, std::u16string_view reason);
+
+// The message of a failure that interrupted a command: a Czech sentence and what the
+// exception says.
+std::u16string OperationFailedMessage(const std::exception& error);
+
+}  // namespace zd

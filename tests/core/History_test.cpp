@@ -1,0 +1,242 @@
+// Undo and redo of deletions, the unsaved state and the texts about them.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "FakeHost.h"
+#include "core/DocumentText.h"
+#include "core/ErrorTexts.h"
+#include "platform/settings.h"
+
+namespace zd {
+namespace {
+
+using test::Flags;
+using Rows = std::vector<std::vector<std::u16string>>;
+
+// a, b, A, c, a, b, b with the first column as key: groups {0, 2, 4} and {1, 5, 6}.
+const Rows kSample{{u"k", u"n"}, {u"a", u"0"}, {u"b", u"1"}, {u"A", u"2"}, {u"c", u"3"},
+                   {u"a", u"4"}, {u"b", u"5"}, {u"b", u"6"}};
+
+// Everything undo promises to bring back.
+struct TState {
+  Rows table;
+  std::string flags;
+  std::optional<std::size_t> focused;
+  bool oneDup;
+  std::u16string countText, dupsText;
+  std::size_t groups;
+
+  static TState Of(const TDupDocument& d) {
+    return {d.Table().ToVectors(), Flags(d),        d.FocusedRecord(), d.OneDup(),
+            d.CountText(),        d.DupsText(),     d.GroupCount()};
+  }
+  bool operator==(const TState&) const = default;
+};
+
+class HistoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_.document = &document_;
+    document_.OpenFile(test::WriteCsv(dir_, "h.csv", kSample));
+    ASSERT_TRUE(host_.messages.empty());
+    document_.AddKeyColumns({1});
+    ASSERT_EQ(Flags(document_), "oox.xxx");
+  }
+
+  platform::ScopedSettings settings_{"cs_CZ.UTF-8"};
+  test::TempDir dir_;
+  test::FakeHost host_;
+  TDupDocument document_{host_};
+};
+
+TEST_F(HistoryTest, UndoAndRedoRestoreRowsMarksAndViewExactlyOverSeveralLevels) {
+  // The user unchecks the second "b" by hand and looks at record 1: undo must bring back
+  // these marks, not the ones a new detection would set.
+  document_.SetChecked(5, false);
+  document_.SetFocus(1, 2);
+  const TState original = TState::Of(document_);
+  ASSERT_EQ(original.flags, "oox.xox");
+
+  document_.DeleteCheckedRecords();  // "A", the second "a" and the last "b"
+  EXPECT_EQ(document_.ResultText(), u"Odstraněny 3 záznamy.");
+  EXPECT_EQ(document_.UndoText(), u"Zpět: odstranění 3 záznamů");
+  const TState afterFirst = TState::Of(document_);
+  ASSERT_EQ(afterFirst.table.size(), 5u);
+  ASSERT_EQ(afterFirst.flags, ".o.x");
+
+  // A second deletion, with the one-record view on the "b" group and the first "b"
+  // checked by hand as well.
+  document_.SetOneDup(true);
+  document_.SetChecked(1, true);
+  const TState beforeSecond = TState::Of(document_);
+  document_.DeleteCheckedRecords();  // both "b" left
+  EXPECT_EQ(document_.UndoText(), u"Zpět: odstranění 2 záznamů");
+  const TState afterSecond = TState::Of(document_);
+  ASSERT_EQ(afterSecond.table.size(), 3u);
+
+  document_.Undo();
+  EXPECT_EQ(TState::Of(document_), beforeSecond);  // the one-record view included
+  EXPECT_EQ(document_.ResultText(), u"Obnoveny 2 záznamy.");
+  EXPECT_EQ(document_.RedoText(), u"Znovu: odstranění 2 záznamů");
+
+  document_.Undo();
+  EXPECT_EQ(TState::Of(document_), original);
+  EXPECT_FALSE(document_.CanUndo());
+  EXPECT_EQ(document_.UndoText(), u"Zpět");
+
+  document_.Redo();
+  EXPECT_EQ(TState::Of(document_), afterFirst);
+  document_.Redo();
+  EXPECT_EQ(TState::Of(document_), afterSecond);
+  EXPECT_FALSE(document_.CanRedo());
+  EXPECT_TRUE(host_.Balanced());
+}
+
+TEST_F(HistoryTest, AfterUndoTheRerunOnKeptGroupsMatchesAFreshDetection) {
+  document_.DeleteCheckedRecords();
+  document_.Undo();
+  // Another deletion now reruns detection on the groups kept through undo; a document
+  // that never deleted anything must come to the same marks.
+  document_.SetChecked(0, true);
+  document_.SetChecked(2, false);
+  document_.DeleteCheckedRecords();
+
+  test::FakeHost freshHost;
+  TDupDocument fresh(freshHost);
+  fresh.OpenFile(test::WriteCsv(dir_, "h.csv", kSample));
+  fresh.AddKeyColumns({1});
+  fresh.SetChecked(0, true);
+  fresh.SetChecked(2, false);
+  fresh.DeleteCheckedRecords();
+  EXPECT_EQ(document_.Table().ToVectors(), fresh.Table().ToVectors());
+  EXPECT_EQ(Flags(document_), Flags(fresh));
+  EXPECT_EQ(document_.GroupCount(), fresh.GroupCount());
+}
+
+TEST_F(HistoryTest, UndoAfterTheKeyColumnsChangedRunsDetectionOnTheWholeTable) {
+  document_.DeleteCheckedRecords();
+  document_.RemoveKeyColumn(0);  // the display goes off
+  document_.Undo();
+  EXPECT_EQ(document_.Table().ToVectors(), kSample);
+  EXPECT_EQ(Flags(document_), "+++++++");
+  EXPECT_EQ(document_.CountText(), u"Záznamů: 7");
+
+  // Rows removed while the first row was a record go back under the header option too.
+  document_.HasHeader = false;
+  document_.HeaderChanged();
+  document_.SetChecked(0, true);
+  document_.DeleteCheckedRecords();
+  document_.HasHeader = true;
+  document_.HeaderChanged();
+  document_.Undo();
+  EXPECT_EQ(document_.Table().ToVectors(), kSample);
+  EXPECT_EQ(document_.Columns()[1].Text, u"k");
+  EXPECT_EQ(document_.Records().size(), 7u);
+}
+
+TEST_F(HistoryTest, ModifiedFollowsTheSavedStateAndOpeningForgetsTheHistory) {
+  EXPECT_FALSE(document_.Modified());
+  document_.DeleteCheckedRecords();
+  EXPECT_TRUE(document_.Modified());
+  document_.Undo();
+  EXPECT_FALSE(document_.Modified());  // the table equals the file again
+  document_.Redo();
+  EXPECT_TRUE(document_.Modified());
+  document_.MarkSaved();
+  EXPECT_FALSE(document_.Modified());
+  document_.Undo();
+  EXPECT_TRUE(document_.Modified());
+  // A new deletion from here can never lead back to the saved table.
+  document_.DeleteCheckedRecords();
+  document_.Undo();
+  EXPECT_TRUE(document_.Modified());
+  document_.Redo();
+  EXPECT_TRUE(document_.Modified());
+
+  // Deleting nothing changes nothing.
+  document_.OpenFile(test::WriteCsv(dir_, "h.csv", kSample));
+  EXPECT_FALSE(document_.CanUndo());
+  EXPECT_FALSE(document_.CanRedo());
+  EXPECT_FALSE(document_.Modified());
+  document_.DeleteCheckedRecords();
+  EXPECT_FALSE(document_.CanUndo());
+  EXPECT_FALSE(document_.Modified());
+}
+
+TEST_F(HistoryTest, DeletedRowsListsWhatIsRemovedAndNotUndone) {
+  document_.DeleteCheckedRecords();  // "A", the second "a", the second and third "b"
+  document_.ToggleDupDisplay();      // every record shown, none checked
+  document_.SetChecked(0, true);
+  document_.DeleteCheckedRecords();  // the first "a"
+  auto valuesOf = [&](const TArrayOfArrayOfString::TRemovedRows& rows) {
+    std::vector<std::u16string> values;
+    for (std::size_t i = 0; i < rows.Count(); ++i)
+      values.push_back(std::u16string(document_.Table().RemovedValue(rows, i, 1)));
+    return values;
+  };
+  auto deleted = document_.DeletedRows();
+  ASSERT_EQ(deleted.size(), 2u);
+  EXPECT_EQ(valuesOf(*deleted[0]), (std::vector<std::u16string>{u"2", u"4", u"5", u"6"}));
+  EXPECT_EQ(deleted[0]->Places(), (std::vector<std::size_t>{3, 5, 6, 7}));
+  EXPECT_EQ(valuesOf(*deleted[1]), (std::vector<std::u16string>{u"0"}));
+
+  document_.Undo();
+  deleted = document_.DeletedRows();
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(valuesOf(*deleted[0]), (std::vector<std::u16string>{u"2", u"4", u"5", u"6"}));
+  document_.Undo();
+  EXPECT_TRUE(document_.DeletedRows().empty());
+}
+
+TEST(HistoryTextTest, CzechFormsOfCountedRecords) {
+  platform::ScopedSettings czech("cs_CZ.UTF-8");
+  const struct {
+    std::size_t count;
+    const char16_t* removed;
+    const char16_t* name;
+  } cases[] = {
+      {1, u"Odstraněn 1 záznam.", u"odstranění 1 záznamu"},
+      {3, u"Odstraněny 3 záznamy.", u"odstranění 3 záznamů"},
+      {5, u"Odstraněno 5 záznamů.", u"odstranění 5 záznamů"},
+      {1234567, u"Odstraněno 1\u00A0234\u00A0567 záznamů.", u"odstranění 1\u00A0234\u00A0567 záznamů"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    EXPECT_EQ(RemovedRecordsText(c.count), c.removed);
+    EXPECT_EQ(DeletionName(c.count), c.name);
+  }
+  EXPECT_EQ(RestoredRecordsText(2), u"Obnoveny 2 záznamy.");
+}
+
+TEST(ErrorTextTest, KnownEnglishTextsGetACzechSentenceAbove) {
+  const struct {
+    const char16_t* in;
+    const char16_t* out;
+  } cases[] = {
+      {u"Invalid DBF file.", u"Soubor není platná tabulka DBF.\r\nInvalid DBF file."},
+      {u"Open: file not found: \"/a/b.dbf\".",
+       u"Soubor nebyl nalezen.\r\nOpen: file not found: \"/a/b.dbf\"."},
+      {u"Cannot open file \"/a/b.dbf\". Permission denied",
+       u"Soubor nelze otevřít.\r\nCannot open file \"/a/b.dbf\". Permission denied"},
+      {u"'12.5' is not a valid timestamp",
+       u"Tabulka obsahuje neplatné datum a čas.\r\n'12.5' is not a valid timestamp"},
+      {u"std::bad_alloc", u"Nedostatek paměti."},
+      {u"Nedostatek paměti.", u"Nedostatek paměti."},  // Czech already
+      {u"Something else", u"Something else"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.in));
+    EXPECT_EQ(ExplainErrorText(c.in), c.out);
+  }
+  EXPECT_EQ(SaveFailedMessage(u"/x/y.csv", WriteFailureReason(EACCES)),
+            u"Soubor se nepodařilo uložit!\r\n\r\n/x/y.csv\r\n\r\n"
+            u"Do souboru nebo složky nemáte právo zapisovat.");
+  EXPECT_EQ(SaveFailedMessage(u"/x/y.csv", WriteFailureReason(0)),
+            u"Soubor se nepodařilo uložit!\r\n\r\n/x/y.csv");
+}
+
+}  // namespace
+}  // namespace zd
