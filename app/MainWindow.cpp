@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -18,14 +20,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,6 +42,8 @@
 #include "app/RecordView.h"
 #include "app/Text.h"
 #include "import/TextTable.h"
+#include "core/ErrorTexts.h"
+#include "platform/locale.h"
 
 namespace zd {
 
@@ -109,6 +117,24 @@ QStringList saveFilters() {
   };
 }
 
+// The recent files menu keeps this many.
+constexpr int kRecentFiles = 8;
+// Widths remembered for at most this many column names.
+constexpr int kRememberedWidths = 500;
+
+const QString kRecentFilesKey = QStringLiteral("recentFiles");
+const QString kGeometryKey = QStringLiteral("window/geometry");
+const QString kColumnWidthsKey = QStringLiteral("window/columnWidths");
+
+// The first local file of a drag, or nothing.
+QString firstLocalFile(const QMimeData* mime) {
+  if (!mime || !mime->hasUrls()) return {};
+  for (const QUrl& url : mime->urls()) {
+    if (url.isLocalFile()) return QDir::toNativeSeparators(url.toLocalFile());
+  }
+  return {};
+}
+
 QFrame* bevel(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
@@ -150,14 +176,25 @@ TfrmZdvojky::TfrmZdvojky(const QString& startFile, QWidget* parent)
   connect(vstTable_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TfrmZdvojky::vstTableCurrentChanged);
   connect(vstTable_, &QAbstractItemView::doubleClicked, this, &TfrmZdvojky::sbAddColClick);
+  // A check mark set by hand changes the count of records to delete.
+  connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
+    if (!busy_) syncStatus();
+  });
   connect(vstTable_, &RecordView::ctrlEnterPressed, this, &TfrmZdvojky::vstTableToggleOneDup);
+  connect(vstTable_, &RecordView::spacePressed, this, &TfrmZdvojky::vstTableToggleChecked);
+  connect(vstTable_->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int section, int, int size) {
+            if (!applyingWidths_ && section > 0) rememberColumnWidth(section, size);
+          });
   connect(vstTable_, &RecordView::rightButtonReleased, this,
           &TfrmZdvojky::vstTableToggleOneDup);
 
   setTabOrders();
-  // The design's client area excludes the menu bar.
-  resize(px(714), px(533) + menuBar()->sizeHint().height());
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  setAcceptDrops(true);
+  // The option edits would take a dropped file's name as text; the window opens it.
+  for (QLineEdit* edit : {cbSep_->lineEdit(), cbQuote_->lineEdit(), edSheet_->findChild<QLineEdit*>()})
+    if (edit) edit->setAcceptDrops(false);
+  restoreSettings();
   refreshFromDocument();
 }
 
@@ -201,6 +238,13 @@ void TfrmZdvojky::createActions() {
   acGroupOrder_ = make("acGroupOrder", QStringLiteral("Řadit podle skupin"),
                        QStringLiteral("Zobrazit záznamy skupinu po skupině"), QIcon(),
                        QKeySequence());
+  acUndo_ = make("acUndo", QStringLiteral("Zpět"), QString(), QIcon(), QKeySequence::Undo);
+  acRedo_ = make("acRedo", QStringLiteral("Znovu"), QString(), QIcon(),
+                 QKeySequence(Qt::CTRL | Qt::Key_Y));
+  acRedo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  acUndo_->setEnabled(false);
+  acRedo_->setEnabled(false);
   acDup_->setCheckable(true);
   acDup_->setEnabled(false);
   acGroupOrder_->setCheckable(true);
@@ -213,6 +257,8 @@ void TfrmZdvojky::createActions() {
   connect(acExit_, &QAction::triggered, this, &TfrmZdvojky::acExitExecute);
   connect(acSaveRemoved_, &QAction::triggered, this, &TfrmZdvojky::acSaveRemovedExecute);
   connect(acGroupOrder_, &QAction::toggled, this, &TfrmZdvojky::acGroupOrderExecute);
+  connect(acUndo_, &QAction::triggered, this, &TfrmZdvojky::acUndoExecute);
+  connect(acRedo_, &QAction::triggered, this, &TfrmZdvojky::acRedoExecute);
 }
 
 void TfrmZdvojky::createMenu() {
@@ -221,10 +267,17 @@ void TfrmZdvojky::createMenu() {
   miFile_ = mmMain->addMenu(QStringLiteral("&Soubor"));
   miFile_->setObjectName(QStringLiteral("miFile"));
   miFile_->addAction(acOpen_);
+  miRecent_ = miFile_->addMenu(QStringLiteral("&Poslední soubory"));
+  miRecent_->setObjectName(QStringLiteral("miRecent"));
+  miRecent_->menuAction()->setObjectName(QStringLiteral("miRecentAction"));
   miFile_->addAction(acSave_);
   miFile_->addAction(acSaveRemoved_);
   miFile_->addSeparator();
   miFile_->addAction(acExit_);
+  miEdit_ = mmMain->addMenu(QStringLiteral("Ú&pravy"));
+  miEdit_->setObjectName(QStringLiteral("miEdit"));
+  miEdit_->addAction(acUndo_);
+  miEdit_->addAction(acRedo_);
   miView_ = mmMain->addMenu(QStringLiteral("&Zobrazit"));
   miView_->setObjectName(QStringLiteral("miView"));
   miView_->addAction(acGroupOrder_);
@@ -488,14 +541,22 @@ QWidget* TfrmZdvojky::createPathBar() {
 void TfrmZdvojky::createStatusBar() {
   QStatusBar* sbStatus = statusBar();
   sbStatus->setObjectName(QStringLiteral("sbStatus"));
-  const int widths[3] = {128, 128, 50};
-  for (int i = 0; i < 3; ++i) {
+  // The record count, the groups, the duplicates, the records to delete and, taking the
+  // rest of the bar, the progress of a long operation or what the last one did.
+  const struct {
+    const char* name;
+    int width;
+  } panels[kStatusPanels] = {{"sbStatusPanel0", 128},
+                             {"sbStatusGroups", 80},
+                             {"sbStatusPanel1", 112},
+                             {"sbStatusToDelete", 104},
+                             {"sbStatusPanel2", 50}};
+  for (int i = 0; i < kStatusPanels; ++i) {
     auto* panel = new QLabel(sbStatus);
-    panel->setObjectName(QStringLiteral("sbStatusPanel%1").arg(i));
-    panel->setMinimumWidth(px(widths[i]));
+    panel->setObjectName(QLatin1String(panels[i].name));
+    panel->setMinimumWidth(px(panels[i].width));
     panel->setContentsMargins(px(3), 0, px(3), 0);
-    // The last panel takes the rest of the bar, as the progress texts are longer than it.
-    sbStatus->addWidget(panel, i == 2 ? 1 : 0);
+    sbStatus->addWidget(panel, i == kStatusPanels - 1 ? 1 : 0);
     sbPanels_[i] = panel;
   }
 }
@@ -526,16 +587,24 @@ void TfrmZdvojky::run(Operation&& operation) {
   const int waitDepth = waitDepth_;
   const int updateDepth = updateDepth_;
   pushOptions();
+  // What the previous command did is shown until the next one starts.
+  doc_.ClearResultText();
+  std::u16string failure;
   try {
     operation();
-  } catch (...) {
+  } catch (const std::exception& e) {
     // The document keeps itself consistent; what an interrupted operation can leave
-    // behind in the window is the wait cursor and a suspended grid, undone below.
+    // behind in the window is the wait cursor and a suspended grid, undone below. The
+    // user learns that the command did not finish, and why.
+    failure = OperationFailedMessage(e);
+  } catch (...) {
+    failure = OperationFailedMessage(std::runtime_error(""));
   }
   while (updateDepth_ > updateDepth) EndUpdate();
   while (waitDepth_ > waitDepth) SetWaitCursor(false);
   busy_ = false;
   syncWidgets();
+  if (!failure.empty()) ShowMessage(failure);
 }
 
 void TfrmZdvojky::pushOptions() {
@@ -559,9 +628,7 @@ void TfrmZdvojky::FormShow() {
     QMetaObject::invokeMethod(this, &TfrmZdvojky::FormShow, Qt::QueuedConnection);
     return;
   }
-  const QString path = std::exchange(startFile_, QString());
-  run([&] { doc_.OpenFile(toU16(path), true); });
-  showSeparator();
+  openFile(std::exchange(startFile_, QString()));
 }
 
 void TfrmZdvojky::acOpenExecute() {
@@ -576,12 +643,14 @@ void TfrmZdvojky::acOpenExecute() {
   const QFileInfo current(toQString(doc_.PathText()));
   if (current.exists()) dialog.setDirectory(current.absolutePath());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  if (!maybeSaveChanges()) return;
   openFile(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
 }
 
 void TfrmZdvojky::openFile(const QString& path) {
   run([&] { doc_.OpenFile(toU16(path), true); });
   showSeparator();
+  if (doc_.HasFile() && doc_.PathText() == toU16(path)) addRecentFile(path);
 }
 
 void TfrmZdvojky::showSeparator() {
@@ -600,6 +669,11 @@ void TfrmZdvojky::showSeparator() {
 
 void TfrmZdvojky::acSaveExecute() {
   if (busy_) return;
+  saveWithDialog();
+}
+
+bool TfrmZdvojky::saveWithDialog() {
+  if (busy_ || !doc_.SaveEnabled()) return false;
   QFileDialog dialog(this);
   dialog.setObjectName(QStringLiteral("sdFile"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -607,27 +681,40 @@ void TfrmZdvojky::acSaveExecute() {
   const QStringList types = saveEncodingFilters();
   dialog.setNameFilters(types);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  // The dialog asks before it replaces an existing file, the opened one included.
   // After the options: setting them fills the list of types anew.
   dialog.selectNameFilter(types[doc_.PreferredSaveEncoding() == TSaveEncoding::kUtf8 ? 0 : 1]);
   dialog.setDefaultSuffix(QStringLiteral("csv"));
   const QFileInfo suggested(toQString(doc_.SuggestedSaveName()));
   dialog.setDirectory(suggested.absolutePath());
   dialog.selectFile(suggested.fileName());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   const QString fileName = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
   // With the details hidden the dialog reports the shown text of the type, not the filter.
   const QString type = dialog.selectedNameFilter();
   const bool utf8 = type == types[0] || types[0].startsWith(type + QStringLiteral(" ("));
   const std::optional<TSaveEncoding> encoding =
       confirmSaveEncoding(utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi);
-  if (!encoding) return;
+  if (!encoding) return false;
+  if (!saveTo(fileName, *encoding)) return false;
+  doc_.MarkSaved();
+  syncWidgets();
+  return true;
+}
+
+bool TfrmZdvojky::saveTo(const QString& fileName, TSaveEncoding encoding) {
+  bool written = false;
+  bool failed = false;
+  std::u16string reason;
   run([&] {
     // A million rows take a moment to write.
     SetWaitCursor(true);
-    doc_.SaveToFile(toU16(fileName), *encoding);
+    written = doc_.SaveToFile(toU16(fileName), encoding, reason);
+    failed = !written;
     SetWaitCursor(false);
   });
+  if (failed) ShowMessage(SaveFailedMessage(toU16(fileName), reason));
+  return written;
 }
 
 std::optional<TSaveEncoding> TfrmZdvojky::confirmSaveEncoding(TSaveEncoding chosen) {
@@ -702,7 +789,24 @@ void TfrmZdvojky::acDelDupsExecute() { run([&] { doc_.DeleteCheckedRecords(); })
 
 void TfrmZdvojky::acExitExecute() { close(); }
 
-void TfrmZdvojky::cbSepChange() { run([&] { doc_.Reopen(); }); }
+void TfrmZdvojky::acUndoExecute() { run([&] { doc_.Undo(); }); }
+
+void TfrmZdvojky::acRedoExecute() { run([&] { doc_.Redo(); }); }
+
+void TfrmZdvojky::cbSepChange() {
+  if (busy_) return;
+  // Reading the file again would lose the deletions; unless the user lets them go, the
+  // option goes back to the value the table was read with.
+  if (doc_.Modified() && !maybeSaveChanges()) {
+    const QSignalBlocker sep(cbSep_), quote(cbQuote_), utf8(cbUTF8_), sheet(edSheet_);
+    cbSep_->setEditText(toQString(doc_.Separator));
+    cbQuote_->setEditText(toQString(doc_.Quote));
+    cbUTF8_->setChecked(doc_.Utf8);
+    edSheet_->setValue(doc_.Sheet);
+    return;
+  }
+  run([&] { doc_.Reopen(); });
+}
 
 void TfrmZdvojky::cbHasHeaderClick() {
   run([&] {
@@ -725,6 +829,18 @@ void TfrmZdvojky::btnDupColsButtonClicked(int index) {
 
 void TfrmZdvojky::vstTableToggleOneDup() {
   if (!busy_) cbOneDup_->toggle();
+}
+
+void TfrmZdvojky::vstTableToggleChecked() {
+  if (busy_ || model_->changing()) return;
+  const auto record = doc_.FocusedRecord();
+  if (!record || *record >= doc_.Records().size()) return;
+  const auto row = model_->rowOfRecord(*record);
+  if (!row) return;
+  // Through the model, as a click on the check box goes, so the view and counts follow.
+  const bool checked = doc_.Records()[*record].Checked;
+  model_->setData(model_->index(*row, 0), checked ? Qt::Unchecked : Qt::Checked,
+                  Qt::CheckStateRole);
 }
 
 void TfrmZdvojky::vstTableCurrentChanged(const QModelIndex& current, const QModelIndex&) {
@@ -754,8 +870,16 @@ void TfrmZdvojky::refreshFromDocument() {
   bool sameColumns = columns.size() == columnTexts_.size();
   for (std::size_t i = 0; sameColumns && i < columns.size(); ++i)
     sameColumns = columns[i].Text == columnTexts_[i];
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    vstTable_->setColumnWidth(int(i), sameColumns ? columnWidths_[i] : px(columns[i].Width));
+  applyingWidths_ = true;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    int width = sameColumns ? columnWidths_[i] : px(columns[i].Width);
+    // A column the user widened or narrowed before, in this run or an earlier one,
+    // opens at that width.
+    if (!sameColumns && i > 0)
+      width = rememberedWidths_.value(toQString(columns[i].Text), width);
+    vstTable_->setColumnWidth(int(i), width);
+  }
+  applyingWidths_ = false;
   placeGroupColumn();
   syncWidgets();
   if (pendingScroll_) scrollRecordIntoView(*std::exchange(pendingScroll_, std::nullopt));
@@ -781,6 +905,11 @@ void TfrmZdvojky::syncWidgets() {
   acDup_->setChecked(doc_.DupDisplay());
   acSave_->setEnabled(doc_.SaveEnabled());
   acSaveRemoved_->setEnabled(doc_.Removed().Count() > 0);
+  acUndo_->setEnabled(doc_.CanUndo());
+  acUndo_->setText(toQString(doc_.UndoText()));
+  acRedo_->setEnabled(doc_.CanRedo());
+  acRedo_->setText(toQString(doc_.RedoText()));
+  applyTitle();
   {
     const QSignalBlocker blocker(cbOneDup_);
     cbOneDup_->setChecked(doc_.OneDup());
@@ -795,9 +924,39 @@ void TfrmZdvojky::syncWidgets() {
 }
 
 void TfrmZdvojky::syncStatus() {
-  sbPanels_[0]->setText(toQString(doc_.CountText()));
-  sbPanels_[1]->setText(toQString(doc_.DupsText()));
-  sbPanels_[2]->setText(toQString(doc_.ProgressText()));
+  const QString texts[kStatusPanels] = {statusCountText(), statusGroupsText(),
+                                        statusDuplicatesText(), statusToDeleteText(),
+                                        toQString(doc_.ProgressText().empty()
+                                                      ? doc_.ResultText()
+                                                      : doc_.ProgressText())};
+  for (int i = 0; i < kStatusPanels; ++i) {
+    if (sbPanels_[i]->text() != texts[i]) sbPanels_[i]->setText(texts[i]);
+  }
+}
+
+QString TfrmZdvojky::statusCountText() const {
+  // The document's count text is empty where no count is shown (at start, after a
+  // failed open); the window shows the same count with its digits grouped.
+  if (doc_.CountText().empty()) return {};
+  return QStringLiteral("Záznamů: ") + toQString(platform::CountToText(doc_.Records().size()));
+}
+
+QString TfrmZdvojky::statusGroupsText() const {
+  if (doc_.DupsText().empty()) return {};
+  return QStringLiteral("Skupin: ") + toQString(platform::CountToText(doc_.GroupCount()));
+}
+
+QString TfrmZdvojky::statusDuplicatesText() const {
+  if (doc_.DupsText().empty()) return {};
+  return QStringLiteral("Duplicitních: ") +
+         toQString(platform::CountToText(doc_.DuplicateCount()));
+}
+
+QString TfrmZdvojky::statusToDeleteText() const {
+  // With the duplicate display off the count shows only once the user checks a record.
+  const std::size_t count = doc_.ToDeleteCount();
+  if (doc_.DupsText().empty() && count == 0) return {};
+  return QStringLiteral("K odstranění: ") + toQString(platform::CountToText(count));
 }
 
 void TfrmZdvojky::syncKeyColumns() {
@@ -939,7 +1098,17 @@ void TfrmZdvojky::EndUpdate() {
   vstTable_->setUpdatesEnabled(true);
 }
 
-void TfrmZdvojky::SetWindowTitle(const std::u16string& title) { setWindowTitle(toQString(title)); }
+void TfrmZdvojky::SetWindowTitle(const std::u16string& title) {
+  docTitle_ = toQString(title);
+  applyTitle();
+}
+
+void TfrmZdvojky::applyTitle() {
+  QString title = docTitle_.isEmpty() ? QString::fromUtf16(kAppTitle) : docTitle_;
+  const QString suffix = QStringLiteral(" - ") + QString::fromUtf16(kAppTitle);
+  if (doc_.Modified() && title.endsWith(suffix)) title.insert(title.size() - suffix.size(), u'*');
+  if (windowTitle() != title) setWindowTitle(title);
+}
 
 void TfrmZdvojky::ScrollIntoView(std::size_t record) {
   if (updateDepth_ > 0)
@@ -963,10 +1132,143 @@ void TfrmZdvojky::showEvent(QShowEvent* event) {
 void TfrmZdvojky::closeEvent(QCloseEvent* event) {
   // A close request can arrive while an operation lets events through; the operation
   // finishes first.
-  if (busy_)
+  if (busy_ || !maybeSaveChanges()) {
     event->ignore();
-  else
-    QMainWindow::closeEvent(event);
+    return;
+  }
+  saveSettings();
+  QMainWindow::closeEvent(event);
+}
+
+void TfrmZdvojky::dragEnterEvent(QDragEnterEvent* event) {
+  if (!busy_ && !firstLocalFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TfrmZdvojky::dropEvent(QDropEvent* event) {
+  const QString path = firstLocalFile(event->mimeData());
+  if (busy_ || path.isEmpty()) return;
+  event->acceptProposedAction();
+  // Opened once the drop is over, so that the source of the drag is not kept waiting
+  // by the question or the reading.
+  QMetaObject::invokeMethod(
+      this,
+      [this, path] {
+        if (!busy_ && maybeSaveChanges()) openFile(path);
+      },
+      Qt::QueuedConnection);
+}
+
+bool TfrmZdvojky::maybeSaveChanges() {
+  if (!doc_.Modified()) return true;
+  const QString name = QFileInfo(toQString(doc_.PathText())).fileName();
+  QMessageBox box(QMessageBox::Question, QString::fromUtf16(kAppTitle),
+                  QStringLiteral("Uložit změny v souboru %1?").arg(name),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+  box.setObjectName(QStringLiteral("saveChangesBox"));
+  box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Save)->setText(QStringLiteral("Uložit"));
+  box.button(QMessageBox::Discard)->setText(QStringLiteral("Neukládat"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("Zrušit"));
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return saveWithDialog();
+    case QMessageBox::Discard:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- Settings kept between runs ----
+
+namespace {
+
+QSettings userSettings() { return QSettings(QStringLiteral("zdvojky"), QStringLiteral("zdvojky")); }
+
+}  // namespace
+
+void TfrmZdvojky::addRecentFile(const QString& path) {
+  recentFiles_.removeAll(path);
+  recentFiles_.prepend(path);
+  while (recentFiles_.size() > kRecentFiles) recentFiles_.removeLast();
+  userSettings().setValue(kRecentFilesKey, recentFiles_);
+  rebuildRecentMenu();
+}
+
+void TfrmZdvojky::rebuildRecentMenu() {
+  miRecent_->clear();
+  for (int i = 0; i < recentFiles_.size(); ++i) {
+    const QString path = recentFiles_[i];
+    QString caption = path;
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* item = miRecent_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(caption));
+    item->setData(path);
+    connect(item, &QAction::triggered, this, [this, path] {
+      if (busy_ || !maybeSaveChanges()) return;
+      openFile(path);
+      if (!QFileInfo::exists(path)) {
+        // Gone since: the document said so; the list forgets it.
+        recentFiles_.removeAll(path);
+        userSettings().setValue(kRecentFilesKey, recentFiles_);
+        rebuildRecentMenu();
+      }
+    });
+  }
+  miRecent_->menuAction()->setEnabled(!recentFiles_.isEmpty());
+}
+
+void TfrmZdvojky::rememberColumnWidth(int column, int width) {
+  if (column <= 0 || std::size_t(column) >= doc_.Columns().size()) return;
+  const QString name = toQString(doc_.Columns()[std::size_t(column)].Text);
+  if (!rememberedWidths_.contains(name) && rememberedWidths_.size() >= kRememberedWidths)
+    rememberedWidths_.erase(rememberedWidths_.begin());
+  rememberedWidths_.insert(name, width);
+}
+
+void TfrmZdvojky::restoreSettings() {
+  QSettings settings = userSettings();
+  recentFiles_ = settings.value(kRecentFilesKey).toStringList();
+  while (recentFiles_.size() > kRecentFiles) recentFiles_.removeLast();
+  rebuildRecentMenu();
+  const QVariantMap widths = settings.value(kColumnWidthsKey).toMap();
+  for (auto it = widths.begin(); it != widths.end(); ++it) {
+    const int width = it.value().toInt();
+    if (width > 0 && rememberedWidths_.size() < kRememberedWidths)
+      rememberedWidths_.insert(it.key(), width);
+  }
+  const QByteArray geometry = settings.value(kGeometryKey).toByteArray();
+  if (geometry.isEmpty() || !restoreGeometry(geometry)) fitToScreen();
+}
+
+void TfrmZdvojky::saveSettings() {
+  QSettings settings = userSettings();
+  settings.setValue(kGeometryKey, saveGeometry());
+  QVariantMap widths;
+  for (auto it = rememberedWidths_.begin(); it != rememberedWidths_.end(); ++it)
+    widths.insert(it.key(), it.value());
+  settings.setValue(kColumnWidthsKey, widths);
+  settings.setValue(kRecentFilesKey, recentFiles_);
+}
+
+void TfrmZdvojky::fitToScreen() {
+  // The design's client area excludes the menu bar.
+  QSize size(px(714), px(533) + menuBar()->sizeHint().height());
+  const QScreen* s = screen();
+  if (!s) {
+    resize(size);
+    return;
+  }
+  // The window manager's frame is not known before the window is shown: room is left
+  // for a title bar and borders, so that the title and the menu bar stay on screen.
+  const QRect available = s->availableGeometry();
+  const int titleBar = std::max(px(30), style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8);
+  const QSize frame(px(8), titleBar + px(4));
+  size = size.boundedTo(available.size() - frame).expandedTo(minimumSizeHint());
+  resize(size);
+  move(available.x() + std::max(0, (available.width() - size.width() - frame.width()) / 2),
+       available.y() + std::max(0, (available.height() - size.height() - frame.height()) / 2));
 }
 
 bool TfrmZdvojky::eventFilter(QObject* watched, QEvent* event) {

@@ -3,7 +3,9 @@
 // option controls and binds every command to one of the document's operations. Beyond
 // those bindings and the enable rules it decides nothing.
 
+#include <QHash>
 #include <QMainWindow>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -52,6 +54,8 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void acDupExecute();
   void acDelDupsExecute();
   void acExitExecute();
+  void acUndoExecute();
+  void acRedoExecute();
   void cbSepChange();
   void cbHasHeaderClick();
   void cbIgnoreCaseClick();
@@ -64,12 +68,15 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
   void FormShow();
   void vstTableCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
   void vstTableToggleOneDup();
+  void vstTableToggleChecked();
 
  protected:
   // TDupDocumentHost
@@ -104,6 +111,26 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void pushOptions();
   void syncWidgets();
   void syncStatus();
+  QString statusCountText() const;
+  QString statusGroupsText() const;
+  QString statusDuplicatesText() const;
+  QString statusToDeleteText() const;
+  // Writes the table to the file; a failure is shown. True when the file was written.
+  bool saveTo(const QString& fileName, TSaveEncoding encoding);
+  // The save dialog, then saveTo. True when the file was written.
+  bool saveWithDialog();
+  // Before the table is replaced or the window closes: asks whether to save unsaved
+  // changes. False when the user cancels (or the save they chose failed).
+  bool maybeSaveChanges();
+  // The document's title with the unsaved mark after the file name.
+  void applyTitle();
+  void addRecentFile(const QString& path);
+  void rebuildRecentMenu();
+  // Size, place and column widths of the last run; the first start fits the screen.
+  void restoreSettings();
+  void saveSettings();
+  void fitToScreen();
+  void rememberColumnWidth(int column, int width);
   void syncKeyColumns();
   void syncCurrent();
   void scrollRecordIntoView(std::size_t record);
@@ -128,6 +155,12 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   std::vector<std::u16string> columnTexts_;
   std::vector<int> columnWidths_;
   std::vector<std::pair<std::u16string, std::size_t>> shownKeyColumns_;
+  // The title the document set, before the unsaved mark is added to it.
+  QString docTitle_;
+  QStringList recentFiles_;
+  // Widths the user gave columns, by their header text, kept between runs.
+  QHash<QString, int> rememberedWidths_;
+  bool applyingWidths_ = false;
 
   QAction* acOpen_ = nullptr;
   QAction* acSave_ = nullptr;
@@ -136,7 +169,11 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   QAction* acExit_ = nullptr;
   QAction* acSaveRemoved_ = nullptr;
   QAction* acGroupOrder_ = nullptr;
+  QAction* acUndo_ = nullptr;
+  QAction* acRedo_ = nullptr;
   QMenu* miFile_ = nullptr;
+  QMenu* miRecent_ = nullptr;
+  QMenu* miEdit_ = nullptr;
   QMenu* miView_ = nullptr;
   QMenu* miTools_ = nullptr;
 
@@ -174,7 +211,8 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   QFrame* pPath_ = nullptr;
   QLabel* lbFilePath_ = nullptr;
   RecordView* vstTable_ = nullptr;
-  QLabel* sbPanels_[3] = {};
+  static constexpr int kStatusPanels = 5;
+  QLabel* sbPanels_[kStatusPanels] = {};
 };
 
 }  // namespace zd

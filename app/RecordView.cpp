@@ -5,7 +5,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -49,10 +51,41 @@ QMouseEvent asPress(const QMouseEvent* doubleClick) {
                      doubleClick->pointingDevice());
 }
 
+// Draws a frame round the focused cell inside the selected row, also while the keyboard
+// focus is elsewhere: "Přidat" and a double-click take that cell's column, so the user
+// must see which one it is.
+class FocusFrameDelegate : public QStyledItemDelegate {
+ public:
+  explicit FocusFrameDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_HasFocus;  // the style's own dotted frame is too faint
+    QStyledItemDelegate::paint(painter, plain, index);
+    if (index.column() == 0 || index != view_->currentIndex()) return;
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QPalette::ColorGroup group =
+        option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    QPen pen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Highlight));
+    pen.setWidth(2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->save();
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5));
+    painter->restore();
+  }
+
+ private:
+  QAbstractItemView* view_;
+};
+
 }  // namespace
 
 RecordView::RecordView(QWidget* parent) : QTableView(parent) {
   setUpTable(this);
+  setItemDelegate(new FocusFrameDelegate(this));
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
   // The row-number column is drawn twice: in this view, where it scrolls away, and in an
@@ -156,6 +189,11 @@ QModelIndex RecordView::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
 }
 
 void RecordView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
+    emit spacePressed();
+    event->accept();
+    return;
+  }
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       event->modifiers().testFlag(Qt::ControlModifier)) {
     emit ctrlEnterPressed();

@@ -27,6 +27,8 @@ class RecordView : public QTableView {
  signals:
   // Enter with Ctrl held (other modifiers allowed).
   void ctrlEnterPressed();
+  // Space alone: the focused record's check mark.
+  void spacePressed();
   // The right button released over a record.
   void rightButtonReleased();
 

@@ -161,12 +161,13 @@ bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName) const {
   return WriteTextFile(RemovedSaveText(), fileName, kCreateMode, encoding, true);
 }
 
-bool TDupDocument::SaveToFile(const std::u16string& fileName, std::u16string& failure) const {
+bool TDupDocument::SaveToFile(const std::u16string& fileName, TSaveEncoding encoding,
+                              std::u16string& failure) const {
   failure.clear();
   // The writer reports a failure by its result alone; the system's error number of the
   // call that failed is still set when it returns.
   errno = 0;
-  if (SaveToFile(fileName)) return true;
+  if (SaveToFile(fileName, encoding)) return true;
   failure = WriteFailureReason(errno);
   return false;
 }

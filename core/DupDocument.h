@@ -236,7 +236,8 @@ class TDupDocument {
   // Memory the undo history holds, for measuring.
   std::size_t HistoryMemoryBytes() const;
   // The same; on failure `failure` is the reason the user reads (empty when unknown).
-  bool SaveToFile(const std::u16string& fileName, std::u16string& failure) const;
+  bool SaveToFile(const std::u16string& fileName, TSaveEncoding encoding,
+                  std::u16string& failure) const;
 
  private:
   // The groups of the last detection, for a rerun on the same keys after a deletion: the

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,6 +58,9 @@ class TimedWindow : public zd::TfrmZdvojky {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   zd::setUpApplication(app);
+  // A measuring run leaves the user's recent files and window size alone.
+  QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   const QStringList args = QApplication::arguments();
   const std::size_t records = args.size() > 1 ? args.at(1).toULongLong() : 1000000;
   const std::string path = args.size() > 2 ? args.at(2).toStdString()

@@ -15,7 +15,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
@@ -99,11 +101,17 @@ class TestFrmZdvojky : public QObject {
   }
 
   QTemporaryDir dir_;
+  QTemporaryDir settingsDir_;
   QString peoplePath_;
   std::unique_ptr<TfrmZdvojky> window_;
 };
 
 void TestFrmZdvojky::initTestCase() {
+  // The window keeps recent files and its size between runs; not in the settings of the
+  // user who runs the tests.
+  QStandardPaths::setTestModeEnabled(true);
+  QVERIFY(settingsDir_.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
   zd::setUpApplication(*qApp);
   QVERIFY(dir_.isValid());
   peoplePath_ = dir_.filePath(QStringLiteral("lidé.csv"));
@@ -253,9 +261,15 @@ void TestFrmZdvojky::keyboardOrderAndMenus() {
   QCOMPARE(file->title().remove(QLatin1Char('&')), QStringLiteral("Soubor"));
   QCOMPARE(tools->title().remove(QLatin1Char('&')), QStringLiteral("Nástroje"));
   QCOMPARE(view->title().remove(QLatin1Char('&')), QStringLiteral("Zobrazit"));
-  QCOMPARE(names(file), QStringList({"acOpen", "acSave", "acSaveRemoved", "-", "acExit"}));
+  QCOMPARE(names(file),
+           QStringList({"acOpen", "miRecentAction", "acSave", "acSaveRemoved", "-", "acExit"}));
   QCOMPARE(names(view), QStringList({"acGroupOrder"}));
   QCOMPARE(names(tools), QStringList({"acDup", "acDelDups"}));
+  const auto* edit = child<QMenu>("miEdit");
+  QCOMPARE(edit->title().remove(QLatin1Char('&')), QStringLiteral("Úpravy"));
+  QCOMPARE(names(edit), QStringList({"acUndo", "acRedo"}));
+  QCOMPARE(child<QAction>("acUndo")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+  QCOMPARE(child<QAction>("acRedo")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
 }
 
 void TestFrmZdvojky::qtOwnTextsAreCzech() {
@@ -285,7 +299,7 @@ void TestFrmZdvojky::fileDialogsShowTheirFilters_data() {
                                            QString::fromStdU16String(
                                                zd::TDupDocument::AnsiEncodingName()) +
                                            QStringLiteral(" (*.csv)")}
-                        << false;
+                        << true;
 }
 
 void TestFrmZdvojky::fileDialogsShowTheirFilters() {
@@ -494,7 +508,7 @@ void TestFrmZdvojky::ctrlDelDeletesCheckedRecordsAndStripRemovesKeyColumn() {
 
   QCOMPARE(status(0), QStringLiteral("Záznamů: 4"));
   QCOMPARE(status(1), QStringLiteral("Duplicitních: 0"));
-  QCOMPARE(status(2), QString());
+  QCOMPARE(status(2), QStringLiteral("Odstraněny 2 záznamy."));
   QCOMPARE(window_->model()->rowCount(), 0);
   QVERIFY(QApplication::overrideCursor() == nullptr);
 

@@ -1,0 +1,449 @@
+// The window keeps the user's work safe and says what happened: failures shown, a clean
+// window after a failed open, undo and redo of deletions, the unsaved mark and the
+// question before work is lost, the status texts, the keyboard, dropped and recent files
+// and what the window remembers between runs.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "app/RecordModel.h"
+#include "app/RecordView.h"
+#include "platform/settings.h"
+
+using zd::TfrmZdvojky;
+
+namespace {
+
+// Surnames: Novák three times (once in small letters), the rest unique.
+const char kPeople[] =
+    "\xEF\xBB\xBF"
+    "Jméno;Příjmení;Obec\r\n"
+    "Jan;Novák;Praha\r\n"
+    "Petr;Svoboda;Brno\r\n"
+    "Jan;Novák;Praha\r\n"
+    "Eva;Dvořáková;Plzeň\r\n"
+    "jan;novák;Praha\r\n"
+    "Petr;Černý;Ostrava\r\n";
+
+constexpr int kSurname = 2;
+const QChar kNbsp(0x00A0);
+
+// Answers the modal dialogs that come up, one step per dialog, in order. Each step gets
+// the dialog and does what the user would.
+class DialogScript : public QObject {
+ public:
+  using Step = std::function<void(QWidget*)>;
+  explicit DialogScript(std::vector<Step> steps) : steps_(std::move(steps)) {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal == last_ || next_ >= steps_.size()) return;
+      last_ = modal;
+      steps_[next_++](modal);
+    });
+    timer_.start(20);
+  }
+  bool done() const { return next_ == steps_.size(); }
+
+ private:
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  QPointer<QWidget> last_;
+  QTimer timer_;
+};
+
+// A message box step: keeps its text and button captions, then presses the button with
+// the given caption.
+DialogScript::Step pressInBox(QString* text, QStringList* buttons, const QString& press) {
+  return [=](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box) qFatal("expected a message box, got %s", w->metaObject()->className());
+    if (text) *text = box->text();
+    QStringList captions;
+    for (QAbstractButton* b : box->buttons()) captions << b->text().remove(QLatin1Char('&'));
+    if (buttons) *buttons = captions;
+    for (QAbstractButton* b : box->buttons()) {
+      if (b->text().remove(QLatin1Char('&')) == press) {
+        b->click();
+        return;
+      }
+    }
+    qFatal("no button %s", qPrintable(press));
+  };
+}
+
+DialogScript::Step saveAs(const QString& path) {
+  return [=](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (!dialog) qFatal("expected a file dialog, got %s", w->metaObject()->className());
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  };
+}
+
+}  // namespace
+
+class TestWorkSafety : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void failedSaveShowsPathAndReasonAfterTheReplaceQuestion();
+  void failedOpenLeavesACleanWindow();
+  void undoAndRedoRestoreRowsAndMarks();
+  void unsavedChangesAreMarkedAndAskedAbout();
+  void spaceTogglesTheFocusedRecordAndItsCellIsFramed();
+  void statusCountsAreGroupedAndSayWhatHappened();
+  void droppedFileOpens();
+  void recentFilesSizeAndColumnWidthsAreRemembered();
+  void firstStartFitsTheScreen();
+
+ private:
+  void openWindow(const QString& path);
+  QString write(const QString& name, const QByteArray& bytes);
+  void doubleClick(int row, int column);
+  QString status(const char* panel) const;
+  QModelIndex index(int row, int column) const { return window_->model()->index(row, column); }
+  int checkState(int row) const {
+    return window_->model()->data(index(row, 0), Qt::CheckStateRole).toInt();
+  }
+  template <class T>
+  T* child(const char* name) const {
+    T* found = window_->findChild<T*>(QLatin1String(name));
+    if (!found) qFatal("no child %s", name);
+    return found;
+  }
+  void pressKey(int key, Qt::KeyboardModifiers modifiers = {});
+
+  QTemporaryDir dir_;
+  QTemporaryDir settingsDir_;
+  QString peoplePath_;
+  std::unique_ptr<TfrmZdvojky> window_;
+};
+
+void TestWorkSafety::initTestCase() {
+  // Nothing the tests do may reach the settings of the user who runs them.
+  QStandardPaths::setTestModeEnabled(true);
+  QVERIFY(settingsDir_.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+  zd::platform::SetCurrentSettings(zd::platform::SettingsForLocale("cs_CZ.UTF-8"));
+  zd::setUpApplication(*qApp);
+  QVERIFY(dir_.isValid());
+  peoplePath_ = write(QStringLiteral("lidé.csv"), QByteArray(kPeople, sizeof kPeople - 1));
+}
+
+void TestWorkSafety::init() {
+  QSettings(QStringLiteral("zdvojky"), QStringLiteral("zdvojky")).clear();
+  openWindow(peoplePath_);
+}
+
+void TestWorkSafety::cleanup() {
+  if (window_ && window_->document().Modified()) {
+    // Leave without the question.
+    DialogScript script({pressInBox(nullptr, nullptr, QStringLiteral("Neukládat"))});
+    window_->close();
+  }
+  window_.reset();
+}
+
+void TestWorkSafety::openWindow(const QString& path) {
+  window_ = std::make_unique<TfrmZdvojky>(path);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  if (!path.isEmpty()) QTRY_VERIFY(window_->document().HasFile());
+}
+
+QString TestWorkSafety::write(const QString& name, const QByteArray& bytes) {
+  const QString path = dir_.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+  file.write(bytes);
+  return path;
+}
+
+void TestWorkSafety::doubleClick(int row, int column) {
+  QWidget* viewport = window_->table()->viewport();
+  const QPoint at = window_->table()->visualRect(index(row, column)).center();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+}
+
+QString TestWorkSafety::status(const char* panel) const {
+  return child<QLabel>(panel)->text();
+}
+
+void TestWorkSafety::pressKey(int key, Qt::KeyboardModifiers modifiers) {
+  window_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  window_->table()->setFocus();
+  QTest::keyClick(window_->table(), Qt::Key(key), modifiers);
+}
+
+void TestWorkSafety::failedSaveShowsPathAndReasonAfterTheReplaceQuestion() {
+  // A file that exists and cannot take a byte: the "disk" is full.
+  const QString full = dir_.filePath(QStringLiteral("plný.csv"));
+  QVERIFY(QFile::link(QStringLiteral("/dev/full"), full));
+  QString question, message;
+  QStringList buttons;
+  DialogScript script({saveAs(full),
+                       [&](QWidget* w) {
+                         // The dialog's own question before it replaces a file.
+                         auto* box = qobject_cast<QMessageBox*>(w);
+                         QVERIFY(box);
+                         question = box->text();
+                         box->button(QMessageBox::Yes)->click();
+                       },
+                       pressInBox(&message, &buttons, QStringLiteral("OK"))});
+  child<QAction>("acSave")->trigger();
+  QTRY_VERIFY(script.done());
+  QVERIFY2(question.contains(QStringLiteral("plný.csv")), qPrintable(question));
+  QCOMPARE(message, QStringLiteral("Soubor se nepodařilo uložit!\n\n") + full +
+                        QStringLiteral("\n\nNa disku není dost místa."));
+  QCOMPARE(buttons.size(), 1);
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void TestWorkSafety::failedOpenLeavesACleanWindow() {
+  doubleClick(0, kSurname);
+  QVERIFY(child<QAction>("acDup")->isEnabled());
+  const QString bad = write(QStringLiteral("vadná.dbf"), QByteArray(40, '\x03'));
+  QString message;
+  DialogScript script({pressInBox(&message, nullptr, QStringLiteral("OK"))});
+  window_->openFile(bad);
+  QTRY_VERIFY(script.done());
+  QCOMPARE(message, QStringLiteral("Soubor se nepodařilo načíst!\n\n") + bad +
+                        QStringLiteral("\n\nSoubor není platná tabulka DBF.\nInvalid DBF file."));
+
+  QCOMPARE(window_->model()->rowCount(), 0);
+  QCOMPARE(window_->model()->columnCount(), 0);
+  QVERIFY(child<QWidget>("btnDupCols")->findChildren<QToolButton*>().isEmpty());
+  for (const char* panel : {"sbStatusPanel0", "sbStatusGroups", "sbStatusPanel1",
+                            "sbStatusToDelete", "sbStatusPanel2"})
+    QCOMPARE(status(panel), QString());
+  QVERIFY(!child<QAction>("acSave")->isEnabled());
+  QVERIFY(!child<QToolButton>("agbSave")->isEnabled());
+  QVERIFY(!child<QAction>("acDup")->isEnabled());
+  QVERIFY(!child<QAction>("acDup")->isChecked());
+  QCOMPARE(window_->windowTitle(), QStringLiteral("Zdvojky"));
+  // Ctrl+S does nothing now: no dialog comes up, no file is written.
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  QTest::qWait(100);
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void TestWorkSafety::undoAndRedoRestoreRowsAndMarks() {
+  doubleClick(0, kSurname);
+  // Novák (1.), Novák (3.) and novák (5.): the user unchecks the last one by hand.
+  QVERIFY(window_->model()->setData(index(2, 0), Qt::Unchecked, Qt::CheckStateRole));
+  const std::vector<int> marks = {checkState(0), checkState(1), checkState(2)};
+  QCOMPARE(marks, (std::vector<int>{Qt::Unchecked, Qt::Checked, Qt::Unchecked}));
+  const QString groups = status("sbStatusGroups");
+  const QString dups = status("sbStatusPanel1");
+
+  pressKey(Qt::Key_Delete, Qt::ControlModifier);
+  QCOMPARE(window_->document().Records().size(), 5u);
+  QCOMPARE(status("sbStatusPanel2"), QStringLiteral("Odstraněn 1 záznam."));
+  QCOMPARE(child<QAction>("acUndo")->text(), QStringLiteral("Zpět: odstranění 1 záznamu"));
+  QVERIFY(child<QAction>("acUndo")->isEnabled());
+  QVERIFY(!child<QAction>("acRedo")->isEnabled());
+
+  pressKey(Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(window_->document().Records().size(), 6u);
+  QCOMPARE(window_->model()->rowCount(), 3);
+  QCOMPARE(window_->model()->data(index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("3."));
+  QCOMPARE(window_->model()->data(index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("Jan"));
+  QCOMPARE((std::vector<int>{checkState(0), checkState(1), checkState(2)}), marks);
+  QCOMPARE(status("sbStatusPanel0"), QStringLiteral("Záznamů: 6"));
+  QCOMPARE(status("sbStatusGroups"), groups);
+  QCOMPARE(status("sbStatusPanel1"), dups);
+  QCOMPARE(status("sbStatusToDelete"), QStringLiteral("K odstranění: 1"));
+  QCOMPARE(status("sbStatusPanel2"), QStringLiteral("Obnoven 1 záznam."));
+  QCOMPARE(child<QAction>("acRedo")->text(), QStringLiteral("Znovu: odstranění 1 záznamu"));
+  QCOMPARE(window_->windowTitle(), QStringLiteral("lidé.csv - Zdvojky"));
+
+  pressKey(Qt::Key_Y, Qt::ControlModifier);
+  QCOMPARE(window_->document().Records().size(), 5u);
+  QCOMPARE(window_->model()->data(index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("4."));
+  QCOMPARE(window_->windowTitle(), QStringLiteral("lidé.csv* - Zdvojky"));
+
+  // The menu item does the same.
+  child<QAction>("acUndo")->trigger();
+  QCOMPARE(window_->document().Records().size(), 6u);
+  QVERIFY(!child<QAction>("acUndo")->isEnabled());
+  QCOMPARE(child<QAction>("acUndo")->text(), QStringLiteral("Zpět"));
+}
+
+void TestWorkSafety::unsavedChangesAreMarkedAndAskedAbout() {
+  doubleClick(0, kSurname);
+  pressKey(Qt::Key_Delete, Qt::ControlModifier);
+  QCOMPARE(window_->windowTitle(), QStringLiteral("lidé.csv* - Zdvojky"));
+
+  // Konec, then Zrušit: the window stays with its table.
+  QString question;
+  QStringList buttons;
+  {
+    DialogScript script({pressInBox(&question, &buttons, QStringLiteral("Zrušit"))});
+    child<QAction>("acExit")->trigger();
+    QTRY_VERIFY(script.done());
+  }
+  QCOMPARE(question, QStringLiteral("Uložit změny v souboru lidé.csv?"));
+  buttons.sort();  // the order is the platform's
+  QCOMPARE(buttons, QStringList({"Neukládat", "Uložit", "Zrušit"}));
+  QVERIFY(window_->isVisible());
+  QCOMPARE(window_->document().Records().size(), 4u);
+
+  // An option change would read the file again: Zrušit keeps the table and the option.
+  {
+    DialogScript script({pressInBox(nullptr, nullptr, QStringLiteral("Zrušit"))});
+    child<QCheckBox>("cbUTF8")->click();
+    QTRY_VERIFY(script.done());
+  }
+  QVERIFY(!child<QCheckBox>("cbUTF8")->isChecked());
+  QCOMPARE(window_->document().Records().size(), 4u);
+
+  // Closing the window, then Uložit: the save dialog, the file written, the window gone.
+  const QString saved = dir_.filePath(QStringLiteral("uložené.csv"));
+  {
+    DialogScript script({pressInBox(nullptr, nullptr, QStringLiteral("Uložit")), saveAs(saved)});
+    window_->close();
+    QTRY_VERIFY(script.done());
+  }
+  QTRY_VERIFY(!window_->isVisible());
+  QFile file(saved);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll().count("\r\n"), 5);  // the header and the four records left
+  QVERIFY(!window_->document().Modified());
+}
+
+void TestWorkSafety::spaceTogglesTheFocusedRecordAndItsCellIsFramed() {
+  zd::RecordView* view = window_->table();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    view->visualRect(index(3, kSurname)).center());
+  QCOMPARE(window_->document().FocusedRecord(), std::optional<std::size_t>(3));
+  QCOMPARE(status("sbStatusToDelete"), QString());
+
+  pressKey(Qt::Key_Space);
+  QVERIFY(window_->document().Records()[3].Checked);
+  QCOMPARE(checkState(3), int(Qt::Checked));
+  QCOMPARE(status("sbStatusToDelete"), QStringLiteral("K odstranění: 1"));
+  pressKey(Qt::Key_Space);
+  QVERIFY(!window_->document().Records()[3].Checked);
+  QCOMPARE(window_->model()->rowCount(), 6);
+
+  // The focused cell carries a frame of its own inside the selected row; its neighbour
+  // in the same row does not. The frame shows also while the focus is elsewhere.
+  child<QPushButton>("sbAddCol")->setFocus();
+  const QImage image = view->viewport()->grab().toImage();
+  const qreal ratio = image.devicePixelRatio();
+  auto edge = [&](int column) {
+    const QRect cell = view->visualRect(index(3, column));
+    return image.pixelColor(QPoint(cell.left() + 2, cell.center().y()) * ratio);
+  };
+  const QColor frame = view->palette().color(QPalette::Inactive, QPalette::HighlightedText);
+  QCOMPARE(edge(kSurname), frame);
+  QVERIFY(edge(1) != frame);
+}
+
+void TestWorkSafety::statusCountsAreGroupedAndSayWhatHappened() {
+  // 1 234 records: 12 groups of ten equal names, the rest unique.
+  QByteArray bytes = "Jméno\r\n";
+  for (int i = 0; i < 1234; ++i)
+    bytes += (i < 120 ? QByteArray("dup") + QByteArray::number(i % 12)
+                      : QByteArray("u") + QByteArray::number(i)) +
+             "\r\n";
+  openWindow(write(QStringLiteral("mnoho.csv"), bytes));
+  QCOMPARE(status("sbStatusPanel0"), QStringLiteral("Záznamů: 1") + kNbsp + QStringLiteral("234"));
+  QCOMPARE(status("sbStatusGroups"), QString());
+  doubleClick(0, 1);
+  QCOMPARE(status("sbStatusGroups"), QStringLiteral("Skupin: 12"));
+  QCOMPARE(status("sbStatusPanel1"), QStringLiteral("Duplicitních: 120"));
+  QCOMPARE(status("sbStatusToDelete"), QStringLiteral("K odstranění: 108"));
+  pressKey(Qt::Key_Delete, Qt::ControlModifier);
+  QCOMPARE(status("sbStatusPanel0"), QStringLiteral("Záznamů: 1") + kNbsp + QStringLiteral("126"));
+  QCOMPARE(status("sbStatusPanel2"), QStringLiteral("Odstraněno 108 záznamů."));
+  QCOMPARE(status("sbStatusGroups"), QStringLiteral("Skupin: 0"));
+  // Until the next command.
+  child<QAction>("acDup")->trigger();
+  QCOMPARE(status("sbStatusPanel2"), QString());
+}
+
+void TestWorkSafety::droppedFileOpens() {
+  const QString other = write(QStringLiteral("jiný.csv"), "\xEF\xBB\xBF" "A;B\r\n1;2\r\n");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(other)});
+  const QPoint at = window_->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(window_.get(), &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(window_.get(), &drop);
+  QTRY_COMPARE(window_->windowTitle(), QStringLiteral("jiný.csv - Zdvojky"));
+  QCOMPARE(window_->model()->rowCount(), 1);
+}
+
+void TestWorkSafety::recentFilesSizeAndColumnWidthsAreRemembered() {
+  const QString other = write(QStringLiteral("druhý.csv"), "\xEF\xBB\xBF" "A;B\r\n1;2\r\n");
+  window_->openFile(other);
+  window_->resize(window_->minimumSizeHint() + QSize(37, 23));
+  const QSize size = window_->size();
+  window_->table()->horizontalHeader()->resizeSection(1, 201);
+  window_->close();
+  window_.reset();
+
+  openWindow(QString());
+  QCOMPARE(window_->size(), size);
+  const QList<QAction*> recent = child<QMenu>("miRecent")->actions();
+  QCOMPARE(recent.size(), 2);
+  QCOMPARE(recent[0]->data().toString(), other);
+  QCOMPARE(recent[1]->data().toString(), peoplePath_);
+  recent[0]->trigger();
+  QCOMPARE(window_->windowTitle(), QStringLiteral("druhý.csv - Zdvojky"));
+  // Column "A" opens at the width the user gave it; column "B" at the usual one.
+  QCOMPARE(window_->table()->columnWidth(1), 201);
+  QVERIFY(window_->table()->columnWidth(2) != 201);
+}
+
+void TestWorkSafety::firstStartFitsTheScreen() {
+  // init() cleared the settings: this is a first start.
+  const QRect available = window_->screen()->availableGeometry();
+  QVERIFY2(available.contains(window_->frameGeometry()),
+           qPrintable(QStringLiteral("%1 %2 %3 %4 in %5 %6 %7 %8")
+                          .arg(window_->frameGeometry().x())
+                          .arg(window_->frameGeometry().y())
+                          .arg(window_->frameGeometry().width())
+                          .arg(window_->frameGeometry().height())
+                          .arg(available.x())
+                          .arg(available.y())
+                          .arg(available.width())
+                          .arg(available.height())));
+}
+
+QTEST_MAIN(TestWorkSafety)
+#include "tst_worksafety.moc"
