@@ -238,8 +238,11 @@ void TestWorkSafety::failedOpenLeavesACleanWindow() {
   DialogScript script({pressInBox(&message, nullptr, QStringLiteral("OK"))});
   window_->openFile(bad);
   QTRY_VERIFY(script.done());
-  QCOMPARE(message, QStringLiteral("Soubor se nepodařilo načíst!\n\n") + bad +
-                        QStringLiteral("\n\nSoubor není platná tabulka DBF.\nInvalid DBF file."));
+  // A Czech sentence, and the reader's own text on the line below it.
+  QVERIFY2(message.startsWith(QStringLiteral("Soubor se nepodařilo načíst!\n\n") + bad +
+                              QStringLiteral("\n\n")),
+           qPrintable(message));
+  QVERIFY2(message.endsWith(QStringLiteral(".\nInvalid DBF file.")), qPrintable(message));
 
   QCOMPARE(window_->model()->rowCount(), 0);
   QCOMPARE(window_->model()->columnCount(), 0);

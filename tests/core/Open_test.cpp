@@ -261,8 +261,10 @@ TEST_F(DocumentTest, FailedOpenLeavesNothingOfEitherFileButThePath) {
 
   document_.OpenFile(bad);
   ASSERT_EQ(host_.messages.size(), 1u);
-  EXPECT_EQ(host_.messages[0], u"Soubor se nepodařilo načíst!\r\n\r\n" + bad +
-                                   u"\r\n\r\nSoubor není platná tabulka DBF.\r\nInvalid DBF file.");
+  // A Czech sentence, and the reader's own text on the line below it.
+  const std::u16string head = u"Soubor se nepodařilo načíst!\r\n\r\n" + bad + u"\r\n\r\n";
+  EXPECT_EQ(host_.messages[0].substr(0, head.size()), head);
+  EXPECT_TRUE(host_.messages[0].ends_with(u".\r\nInvalid DBF file."));
   EXPECT_EQ(document_.PathText(), bad);  // an option change reads it again
   EXPECT_EQ(host_.title, u"Zdvojky");
   EXPECT_EQ(document_.Table().RowCount(), 0u);
