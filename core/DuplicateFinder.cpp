@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <thread>
 #include <limits>
 
 #include "core/CollationGroups.h"
@@ -96,26 +98,73 @@ void TDuplicateKeys::Build(const TArrayOfArrayOfString& table, std::size_t first
   if (ignoreCase) platform::LowerCaseInPlace(text_.data(), text_.size());
 }
 
+namespace {
+
+// Keys of records [begin, end) into `text`, with the end of each appended to `ends`.
+void NormalizeKeys(const TArrayOfArrayOfString& table, std::size_t firstRow, std::size_t begin,
+                   std::size_t end, const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty,
+                   TKeyNormalizer& normalizer, std::u16string& text,
+                   std::vector<std::size_t>& ends) {
+  for (std::size_t r = begin; r < end; ++r) {
+    const std::size_t row = firstRow + r;
+    const std::size_t start = text.size();
+    for (const TKeyColumn& column : keyColumns) {
+      const std::size_t valueStart = text.size();
+      normalizer.Append(table.Get(row, column.ValueIndex), text);
+      if (ignoreEmpty && text.size() == valueStart) {
+        text.resize(start);
+        break;
+      }
+      text.push_back(u' ');
+    }
+    ends.push_back(text.size());
+  }
+}
+
+// Below this many records a second thread costs more than it saves.
+constexpr std::size_t kNormalizedKeysPerThread = 50000;
+
+}  // namespace
+
 void TDuplicateKeys::BuildNormalized(const TArrayOfArrayOfString& table, std::size_t firstRow,
                                      std::size_t records,
                                      const std::vector<TKeyColumn>& keyColumns,
                                      bool ignoreEmpty, bool ignoreCase,
                                      const TMatchOptions& match) {
   TKeyNormalizer normalizer(match, ignoreCase);
-  for (std::size_t r = 0; r < records; ++r) {
-    const std::size_t row = firstRow + r;
-    const std::size_t start = text_.size();
-    for (const TKeyColumn& column : keyColumns) {
-      const std::size_t valueStart = text_.size();
-      normalizer.Append(table.Get(row, column.ValueIndex), text_);
-      if (ignoreEmpty && text_.size() == valueStart) {
-        text_.resize(start);
-        break;
-      }
-      text_.push_back(u' ');
-    }
-    ends_.push_back(text_.size());
+  if (platform::WorkerThreads() < 2 || records < 2 * kNormalizedKeysPerThread) {
+    NormalizeKeys(table, firstRow, 0, records, keyColumns, ignoreEmpty, normalizer, text_, ends_);
+    return;
   }
+  // The second half on a worker thread, into buffers of its own that are appended at the
+  // end; its words are ordered by a collator of its own, made here.
+  const std::size_t half = records / 2;
+  std::u16string secondText;
+  std::vector<std::size_t> secondEnds;
+  secondText.reserve(text_.capacity() / 2);
+  secondEnds.reserve(records - half);
+  platform::TCollationKeys secondCollator;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      TKeyNormalizer second(match, ignoreCase, &secondCollator);
+      NormalizeKeys(table, firstRow, half, records, keyColumns, ignoreEmpty, second, secondText,
+                    secondEnds);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    NormalizeKeys(table, firstRow, 0, half, keyColumns, ignoreEmpty, normalizer, text_, ends_);
+  } catch (...) {
+    worker.join();
+    throw;
+  }
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  const std::size_t offset = text_.size();
+  text_.append(secondText);
+  for (const std::size_t end : secondEnds) ends_.push_back(offset + end);
 }
 
 void TDuplicateKeys::Assign(const std::vector<std::u16string>& keys) {

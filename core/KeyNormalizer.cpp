@@ -25,25 +25,46 @@ char32_t CodePointAt(std::u16string_view text, std::size_t i, std::size_t& units
 }  // namespace
 
 void TKeyNormalizer::Append(std::u16string_view value, std::u16string& out) {
+  // Most values of a real list are plain ASCII: they have no accents, and their case is
+  // mapped as they are copied, without a working copy.
+  bool ascii = true;
+  for (const char16_t c : value) {
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
   std::u16string_view text = value;
-  if (ignoreCase_) {
-    lowered_.assign(value);
-    platform::LowerCaseInPlace(lowered_);
-    text = lowered_;
+  if (!ascii) {
+    if (ignoreCase_) {
+      lowered_.assign(value);
+      platform::LowerCaseInPlace(lowered_);
+      text = lowered_;
+    }
+    if (options_.IgnoreAccents) {
+      folded_.clear();
+      platform::AppendWithoutAccents(text, folded_);
+      text = folded_;
+    }
   }
-  if (options_.IgnoreAccents) {
-    folded_.clear();
-    platform::AppendWithoutAccents(text, folded_);
-    text = folded_;
-  }
+  const bool lower = ascii && ignoreCase_;
+  auto unit = [lower](char16_t c) {
+    return lower && c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  };
 
   if (!options_.AnyWordOrder) {
     if (!options_.IgnoreSpacing) {
+      const std::size_t start = out.size();
       out.append(text);
+      if (lower) platform::LowerCaseInPlace(out.data() + start, text.size());
       return;
     }
     for (std::size_t i = 0, units = 0; i < text.size(); i += units) {
-      if (!platform::IsSpacingOrPunctuation(CodePointAt(text, i, units))) {
+      const char16_t c = text[i];
+      if (c < 0x80) {
+        units = 1;
+        if (!ascii_.spacing[c]) out.push_back(unit(c));
+      } else if (!platform::IsSpacingOrPunctuation(CodePointAt(text, i, units))) {
         out.append(text.substr(i, units));
       }
     }
@@ -55,18 +76,32 @@ void TKeyNormalizer::Append(std::u16string_view value, std::u16string& out) {
   words_.clear();
   bool inWord = false;
   for (std::size_t i = 0, units = 0; i < text.size(); i += units) {
-    const char32_t c = CodePointAt(text, i, units);
-    if (platform::IsWordSeparator(c)) {
+    const char16_t first = text[i];
+    bool separator, spacing;
+    if (first < 0x80) {
+      units = 1;
+      separator = ascii_.separator[first];
+      spacing = ascii_.spacing[first];
+    } else {
+      const char32_t c = CodePointAt(text, i, units);
+      separator = platform::IsWordSeparator(c);
+      spacing = !separator && platform::IsSpacingOrPunctuation(c);
+    }
+    if (separator) {
       inWord = false;
       continue;
     }
     // With ignore spacing, control and format characters go from inside words too.
-    if (options_.IgnoreSpacing && platform::IsSpacingOrPunctuation(c)) continue;
+    if (options_.IgnoreSpacing && spacing) continue;
     if (!inWord) {
       words_.push_back(Word{out.size(), out.size()});
       inWord = true;
     }
-    out.append(text.substr(i, units));
+    if (units == 1) {
+      out.push_back(unit(first));
+    } else {
+      out.append(text.substr(i, units));
+    }
     words_.back().end = out.size();
   }
   if (words_.size() < 2) return;  // one word is in order, and already in place
@@ -75,7 +110,7 @@ void TKeyNormalizer::Append(std::u16string_view value, std::u16string& out) {
   auto wordText = [&written](const Word& w) { return written.substr(w.begin, w.end - w.begin); };
   std::sort(words_.begin(), words_.end(), [&](const Word& a, const Word& b) {
     const std::u16string_view x = wordText(a), y = wordText(b);
-    const int order = platform::CompareText(x, y);
+    const int order = collator_ != nullptr ? collator_->Compare(x, y) : platform::CompareText(x, y);
     return order != 0 ? order < 0 : x < y;
   });
   folded_.assign(out, start, std::u16string::npos);

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/collation.h"
+#include "platform/textfold.h"
+
 namespace zd {
 
 struct TMatchOptions {
@@ -20,11 +23,17 @@ struct TMatchOptions {
 };
 
 // Turns key values into their normalised forms. Keeps its working buffers between
-// values, so one normaliser should serve a whole detection.
+// values, so one normaliser should serve a whole detection. Words are put in order by
+// `collator` when given (a normaliser on another thread needs a collator of its own),
+// else by CompareText.
 class TKeyNormalizer {
  public:
-  TKeyNormalizer(TMatchOptions options, bool ignoreCase)
-      : options_(options), ignoreCase_(ignoreCase) {}
+  TKeyNormalizer(TMatchOptions options, bool ignoreCase,
+                 platform::TCollationKeys* collator = nullptr)
+      : options_(options),
+        ignoreCase_(ignoreCase),
+        ascii_(platform::AsciiClasses()),
+        collator_(collator) {}
 
   // Appends the normalised form of one value to `out`, in this order: lower case (with
   // ignore case), accents removed, then either the words sorted by the collation and
@@ -42,6 +51,8 @@ class TKeyNormalizer {
 
   TMatchOptions options_;
   bool ignoreCase_;
+  const platform::TAsciiClasses& ascii_;
+  platform::TCollationKeys* collator_;
   std::u16string lowered_;
   std::u16string folded_;
   std::vector<Word> words_;

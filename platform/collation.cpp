@@ -248,6 +248,15 @@ void TCollationKeys::AppendSortKey(std::u16string_view text, std::string& out) {
   detail::AppendSortKey(state_->collator.get(), text, out);
 }
 
+int TCollationKeys::Compare(std::u16string_view a, std::u16string_view b) {
+  if (!state_->collator) return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
+  UErrorCode status = U_ZERO_ERROR;
+  const UCollationResult r =
+      state_->collator->compare(a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                static_cast<int32_t>(b.size()), status);
+  return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
 bool TCollationKeys::PrimaryHash(std::u16string_view text, std::uint64_t& hash) {
   const auto* rules = dynamic_cast<const icu::RuleBasedCollator*>(state_->collator.get());
   if (rules == nullptr) return false;

@@ -85,6 +85,8 @@ class TCollationKeys {
 
   // As AppendSortKey (locale.h).
   void AppendSortKey(std::u16string_view text, std::string& out);
+  // As CompareText (locale.h).
+  int Compare(std::u16string_view a, std::u16string_view b);
 
   // A hash of the text's primary weights: texts that compare equal hash equal. False when
   // the collator could not tell (no collation data, a failure): then any text may be equal.

@@ -123,20 +123,12 @@ bool IsSeparatorSlow(char32_t c) {
   return u_isUWhiteSpace(cp) || (U_GET_GC_MASK(cp) & U_GC_P_MASK) != 0;
 }
 
-// Answers for ASCII, which most characters of a real list are.
-struct AsciiClasses {
-  AsciiClasses() {
-    for (char32_t c = 0; c < 0x80; ++c) {
-      spacing[c] = IsSpacingSlow(c);
-      separator[c] = IsSeparatorSlow(c);
-    }
+TAsciiClasses MakeAsciiClasses() {
+  TAsciiClasses classes{};
+  for (char32_t c = 0; c < 0x80; ++c) {
+    classes.spacing[c] = IsSpacingSlow(c);
+    classes.separator[c] = IsSeparatorSlow(c);
   }
-  std::array<bool, 0x80> spacing{};
-  std::array<bool, 0x80> separator{};
-};
-
-const AsciiClasses& Ascii() {
-  static const AsciiClasses classes;
   return classes;
 }
 
@@ -146,10 +138,17 @@ void AppendWithoutAccents(std::u16string_view text, std::u16string& out) {
   Folder().Append(text, out);
 }
 
-bool IsSpacingOrPunctuation(char32_t c) {
-  return c < 0x80 ? Ascii().spacing[c] : IsSpacingSlow(c);
+const TAsciiClasses& AsciiClasses() {
+  static const TAsciiClasses classes = MakeAsciiClasses();
+  return classes;
 }
 
-bool IsWordSeparator(char32_t c) { return c < 0x80 ? Ascii().separator[c] : IsSeparatorSlow(c); }
+bool IsSpacingOrPunctuation(char32_t c) {
+  return c < 0x80 ? AsciiClasses().spacing[c] : IsSpacingSlow(c);
+}
+
+bool IsWordSeparator(char32_t c) {
+  return c < 0x80 ? AsciiClasses().separator[c] : IsSeparatorSlow(c);
+}
 
 }  // namespace zd::platform

@@ -21,4 +21,12 @@ bool IsSpacingOrPunctuation(char32_t c);
 // takes in tab and the line ends besides the Z* characters) and punctuation (P*).
 bool IsWordSeparator(char32_t c);
 
+// The two classes above for ASCII, for callers that test every character of millions of
+// values.
+struct TAsciiClasses {
+  bool spacing[0x80];    // IsSpacingOrPunctuation
+  bool separator[0x80];  // IsWordSeparator
+};
+const TAsciiClasses& AsciiClasses();
+
 }  // namespace zd::platform

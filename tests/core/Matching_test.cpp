@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "FakeHost.h"
@@ -218,6 +219,36 @@ TEST(MatchingOptions, GroupAndMarkAsThePlainRulesSay) {
       EXPECT_EQ(Canonical(grouping.GroupOf, fast), Canonical(referenceGroupOf, reference));
     }
   }
+}
+
+// A large table's keys are normalised in two halves on two threads: the keys must be
+// those of one thread, word order included (each thread orders words by its own
+// collator).
+TEST(MatchingOptions, TwoThreadsBuildTheKeysOfOne) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  std::mt19937 random(7);
+  TArrayOfArrayOfString table;
+  std::vector<std::u16string> previous;
+  const std::size_t count = 120000;
+  for (std::size_t r = 0; r < count; ++r) {
+    if (previous.size() > 500) previous.clear();
+    table.AppendRow();
+    table.Append(r, RandomValue(random, previous));
+  }
+  const std::vector<TKeyColumn> keyColumns = {{u"a", 0}};
+  const TMatchOptions options{true, false, true};
+  std::vector<std::u16string> keys[2];
+  for (const int threads : {1, 2}) {
+    ::setenv("ZDVOJKY_THREADS", std::to_string(threads).c_str(), 1);
+    TDuplicateKeys built;
+    built.Build(table, 0, count, keyColumns, true, true, options);
+    ASSERT_EQ(built.Count(), count);
+    for (std::size_t r = 0; r < count; ++r) keys[threads - 1].emplace_back(built.Key(r));
+  }
+  ::unsetenv("ZDVOJKY_THREADS");
+  EXPECT_TRUE(keys[0] == keys[1]);
+  EXPECT_EQ(keys[0][count - 1], ReferenceKey({std::u16string(table.Get(count - 1, 0))}, true,
+                                             true, options));
 }
 
 TEST(KeyNormalizer, NormalisesValues) {
