@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <limits>
 
@@ -145,15 +146,22 @@ void TDuplicateKeys::BuildNormalized(const TArrayOfArrayOfString& table, std::si
   secondEnds.reserve(records - half);
   platform::TCollationKeys secondCollator;
   std::exception_ptr failure;
-  std::thread worker([&] {
-    try {
-      TKeyNormalizer second(match, ignoreCase, &secondCollator);
-      NormalizeKeys(table, firstRow, half, records, keyColumns, ignoreEmpty, second, secondText,
-                    secondEnds);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      try {
+        TKeyNormalizer second(match, ignoreCase, &secondCollator);
+        NormalizeKeys(table, firstRow, half, records, keyColumns, ignoreEmpty, second,
+                      secondText, secondEnds);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: all on this one.
+    NormalizeKeys(table, firstRow, 0, records, keyColumns, ignoreEmpty, normalizer, text_, ends_);
+    return;
+  }
   try {
     NormalizeKeys(table, firstRow, 0, half, keyColumns, ignoreEmpty, normalizer, text_, ends_);
   } catch (...) {
