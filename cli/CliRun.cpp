@@ -142,11 +142,12 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
 
   if (options->deleteChecked) document.DeleteCheckedRecords();
 
+  // The removed records are written in the same encoding as the table.
+  const TSaveEncoding encoding =
+      options->saveEncoding == TCliSaveEncoding::kUtf8   ? TSaveEncoding::kUtf8
+      : options->saveEncoding == TCliSaveEncoding::kAnsi ? TSaveEncoding::kAnsi
+                                                         : document.PreferredSaveEncoding();
   if (options->output) {
-    const TSaveEncoding encoding =
-        options->saveEncoding == TCliSaveEncoding::kUtf8   ? TSaveEncoding::kUtf8
-        : options->saveEncoding == TCliSaveEncoding::kAnsi ? TSaveEncoding::kAnsi
-                                                           : document.PreferredSaveEncoding();
     if (encoding == TSaveEncoding::kAnsi) {
       // Written all the same, with substitutes; a batch job must not change values
       // unannounced.
@@ -165,7 +166,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   }
 
   if (options->removedOutput) {
-    if (!document.SaveRemovedToFile(*options->removedOutput)) {
+    if (!document.SaveRemovedToFile(*options->removedOutput, encoding)) {
       host.ShowMessage(u"Soubor se nepodařilo uložit!\r\n\r\n" + *options->removedOutput);
       return kExitFailure;
     }

@@ -154,8 +154,13 @@ std::u16string TDupDocument::RemovedSaveText() const {
 }
 
 bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName) const {
+  return SaveRemovedToFile(fileName, PreferredSaveEncoding());
+}
+
+bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName,
+                                     TSaveEncoding saveEncoding) const {
   const std::optional<TTextEncoding> encoding =
-      PreferredSaveEncoding() == TSaveEncoding::kUtf8
+      saveEncoding == TSaveEncoding::kUtf8
           ? std::optional<TTextEncoding>(TTextEncoding::kUtf8)
           : std::nullopt;
   return WriteTextFile(RemovedSaveText(), fileName, kCreateMode, encoding, true);

@@ -209,6 +209,7 @@ class TDupDocument {
   // row when the header option is on; written like SaveText().
   std::u16string RemovedSaveText() const;
   bool SaveRemovedToFile(const std::u16string& fileName) const;
+  bool SaveRemovedToFile(const std::u16string& fileName, TSaveEncoding encoding) const;
   // The table as it is now has been written to a file: the unsaved mark goes.
   void MarkSaved() { cleanLevel_ = undo_.size(); }
   // True while the table differs from the file it was read from or last saved to.

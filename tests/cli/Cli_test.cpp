@@ -208,6 +208,15 @@ TEST_F(CliTest, MatchingOptionsKeepTheCompleteRecordAndSaveTheRemovedOnes) {
             "\xEF\xBB\xBF\"jméno\";\"obec\";\"pozn\"\r\n"
             "\"Nováková Jana\";\"Praha 1\";\"\"\r\n"
             "\"jana  NOVÁKOVÁ\";\"praha-1\";\"\"\r\n");
+
+  // The encoding chosen for saving holds for the removed records too.
+  const Result ansi = Run(options + "--keep complete --delete --save-encoding ansi --removed-output '" +
+                          removed + "' '" + file + "'");
+  EXPECT_EQ(ansi.status, 0) << ansi.err;
+  EXPECT_EQ(Read(removed),
+            "\"jm\xE9no\";\"obec\";\"pozn\"\r\n"
+            "\"Nov\xE1kov\xE1 Jana\";\"Praha 1\";\"\"\r\n"
+            "\"jana  NOV\xC1KOV\xC1\";\"praha-1\";\"\"\r\n");
 }
 
 TEST_F(CliTest, SeparatorIsFoundOnlyWithoutSep) {
