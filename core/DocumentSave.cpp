@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/DocumentText.h"
 #include "core/DupDocument.h"
@@ -47,55 +48,63 @@ std::u16string TDupDocument::SuggestedSaveName() const { return WithoutExtension
 std::u16string TDupDocument::SaveText() const { return SaveTextOf(table_); }
 
 std::u16string TDupDocument::SaveTextOf(const TArrayOfArrayOfString& table) const {
+  std::u16string text;
+  std::u16string buffer;
+  for (std::size_t r = 0; r < table.RowCount(); ++r) text += SaveLineOf(table, r, buffer);
+  return text;
+}
+
+std::u16string_view TDupDocument::SaveLineOf(const TArrayOfArrayOfString& table,
+                                             std::size_t row, std::u16string& buffer) const {
   const std::u16string_view quote = QuoteOf(Quote);
   const std::u16string_view separator = SeparatorOf(Separator);
   const bool quoting = !quote.empty();
   const char16_t quoteChar = quoting ? quote[0] : 0;
 
-  // Sized first, so that a million rows are written into one allocation; the rare value
-  // with a quote character to double grows the text by what it adds.
-  std::size_t size = 0;
-  for (std::size_t r = 0; r < table.RowCount(); ++r) {
-    const std::size_t values = table.RowLength(r);
-    size += 2;
-    if (values == 0) continue;
-    size += values * 2 * quote.size() + (values - 1) * separator.size();
-    for (std::size_t c = 0; c < values; ++c) size += table.Get(r, c).size();
-  }
+  // Room for the longest the row can be, every value's characters doubled, so that it is
+  // filled in one pass; the buffer grows to the longest row and then stays.
+  const std::size_t values = table.RowLength(row);
+  std::size_t room = 2;
+  if (values > 0) room += values * 2 * quote.size() + (values - 1) * separator.size();
+  for (std::size_t c = 0; c < values; ++c) room += 2 * table.Get(row, c).size();
+  if (buffer.size() < room) buffer.resize(room);
 
-  std::u16string text(size, u'\0');
-  char16_t* out = text.data();
+  char16_t* const begin = buffer.data();
+  char16_t* out = begin;
   auto put = [&out](std::u16string_view part) {
-    for (char16_t c : part) *out++ = c;
+    std::char_traits<char16_t>::copy(out, part.data(), part.size());
+    out += part.size();
   };
-  for (std::size_t r = 0; r < table.RowCount(); ++r) {
-    const std::size_t values = table.RowLength(r);
-    for (std::size_t c = 0; c < values; ++c) {
-      if (c > 0) put(separator);
-      put(quote);
-      const std::u16string_view value = table.Get(r, c);
-      if (quoting && value.find(quoteChar) != std::u16string_view::npos) {
-        // A quote character inside a value is doubled, so that the file reads back
-        // into the same value. The text grows by what the doubling adds.
-        std::size_t extra = 0;
-        for (char16_t ch : value) extra += ch == quoteChar ? 1 : 0;
-        const std::size_t used = static_cast<std::size_t>(out - text.data());
-        text.resize(text.size() + extra);
-        out = text.data() + used;
-        for (char16_t ch : value) {
-          *out++ = ch;
-          if (ch == quoteChar) *out++ = ch;
-        }
-      } else {
-        put(value);
+  for (std::size_t c = 0; c < values; ++c) {
+    if (c > 0) put(separator);
+    put(quote);
+    const std::u16string_view value = table.Get(row, c);
+    const std::size_t first = quoting ? value.find(quoteChar) : std::u16string_view::npos;
+    if (first == std::u16string_view::npos) {
+      put(value);
+    } else {
+      // A quote character inside a value is doubled, so that the file reads back into
+      // the same value.
+      put(value.substr(0, first));
+      for (char16_t ch : value.substr(first)) {
+        *out++ = ch;
+        if (ch == quoteChar) *out++ = ch;
       }
-      put(quote);
     }
-    *out++ = u'\r';
-    *out++ = u'\n';
+    put(quote);
   }
-  text.resize(static_cast<std::size_t>(out - text.data()));
-  return text;
+  *out++ = u'\r';
+  *out++ = u'\n';
+  return {begin, static_cast<std::size_t>(out - begin)};
+}
+
+bool TDupDocument::WriteSaved(const TArrayOfArrayOfString& table, const std::u16string& fileName,
+                              std::optional<TTextEncoding> encoding) const {
+  // Row after row into the file: the saved text is never whole in memory.
+  TTextFileWriter writer(fileName, kCreateMode, encoding, true);
+  std::u16string buffer;
+  for (std::size_t r = 0; r < table.RowCount(); ++r) writer.Write(SaveLineOf(table, r, buffer));
+  return writer.Close();
 }
 
 bool TDupDocument::SaveToFile(const std::u16string& fileName) const {
@@ -106,7 +115,7 @@ bool TDupDocument::SaveToFile(const std::u16string& fileName, TSaveEncoding enco
   const std::optional<TTextEncoding> textEncoding =
       encoding == TSaveEncoding::kUtf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8)
                                        : std::nullopt;
-  return WriteTextFile(SaveText(), fileName, kCreateMode, textEncoding, true);
+  return WriteSaved(table_, fileName, textEncoding);
 }
 
 TSaveEncoding TDupDocument::PreferredSaveEncoding() const {

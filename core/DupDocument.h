@@ -12,6 +12,7 @@
 
 #include "core/KeyNormalizer.h"
 #include "core/RemovedRecords.h"
+#include "import/FileUtilsEx.h"
 #include "import/StringTable.h"
 
 namespace zd {
@@ -267,6 +268,12 @@ class TDupDocument {
 
   // The delimited text of a table, as saving writes it.
   std::u16string SaveTextOf(const TArrayOfArrayOfString& table) const;
+  // One row of SaveTextOf(table), its CR LF included, written into `buffer`.
+  std::u16string_view SaveLineOf(const TArrayOfArrayOfString& table, std::size_t row,
+                                 std::u16string& buffer) const;
+  // Writes SaveTextOf(table) to the file row by row.
+  bool WriteSaved(const TArrayOfArrayOfString& table, const std::u16string& fileName,
+                  std::optional<TTextEncoding> encoding) const;
   // A deletion as the history keeps it: the rows it took out and, to show the table as
   // it was before, the records' flags and the view of that moment.
   struct TDeletion {

@@ -406,4 +406,119 @@ bool WriteTextFile(std::u16string_view text, std::u16string_view fileName, std::
   }
 }
 
+namespace {
+// Code units encoded at a time: 2 MiB of text, up to 6 MiB of UTF-8.
+constexpr std::size_t kWriterUnits = std::size_t{1} << 20;
+
+FileHandle OpenForWriting(std::u16string_view fileName, std::uint16_t mode) {
+  try {
+    return OpenFile(fileName, mode);
+  } catch (const std::exception&) {
+    return FileHandle(-1);
+  }
+}
+}  // namespace
+
+struct TTextFileWriter::State {
+  explicit State(FileHandle handle) : file(std::move(handle)) {}
+  FileHandle file;
+  TTextEncoding encoding = TTextEncoding::kAnsi;
+  bool writePreamble = false;
+  bool ok = false;
+  bool started = false;  // a non-empty piece came: the mark is due
+  std::u16string pending;
+  std::unique_ptr<char[]> utf8;  // the UTF-8 of one buffer of pending text
+  std::string encoded;           // the other encodings of it
+};
+
+TTextFileWriter::TTextFileWriter(std::u16string_view fileName, std::uint16_t mode,
+                                 std::optional<TTextEncoding> encoding, bool writePreamble)
+    : state_(std::make_unique<State>(OpenForWriting(fileName, mode))) {
+  state_->encoding = encoding.value_or(TTextEncoding::kAnsi);
+  state_->writePreamble = writePreamble;
+  state_->ok = state_->file.valid();
+}
+
+TTextFileWriter::~TTextFileWriter() = default;
+
+void TTextFileWriter::Write(std::u16string_view piece) {
+  State& s = *state_;
+  if (!s.ok || piece.empty()) return;
+  try {
+    if (!s.started) {
+      s.started = true;
+      s.pending.reserve(kWriterUnits);
+    }
+    while (!piece.empty()) {
+      const std::size_t room = kWriterUnits - std::min(kWriterUnits, s.pending.size());
+      const std::size_t take = std::min(room, piece.size());
+      s.pending.append(piece.substr(0, take));
+      piece.remove_prefix(take);
+      if (s.pending.size() >= kWriterUnits && !Flush(false)) return;
+    }
+  } catch (const std::exception&) {
+    s.ok = false;
+  }
+}
+
+bool TTextFileWriter::Flush(bool last) {
+  State& s = *state_;
+  try {
+    std::u16string_view text = s.pending;
+    // A surrogate pair is one character to every encoder: its halves must not be
+    // encoded apart, so a high surrogate at the end waits for the next piece.
+    if (!last && !text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+      text.remove_suffix(1);
+    }
+    std::string_view mark;
+    std::string_view bytes;
+    switch (s.encoding) {
+      case TTextEncoding::kUtf16LE:
+        mark = kBomUtf16LE;
+        s.encoded = EncodeUtf16(text, false);
+        bytes = s.encoded;
+        break;
+      case TTextEncoding::kUtf16BE:
+        mark = kBomUtf16BE;
+        s.encoded = EncodeUtf16(text, true);
+        bytes = s.encoded;
+        break;
+      case TTextEncoding::kUtf8:
+        mark = kBomUtf8;
+        // Into the same buffer every time: fresh memory for every few MiB would cost
+        // more in page faults than the encoding itself.
+        if (!s.utf8) s.utf8 = std::make_unique_for_overwrite<char[]>(3 * kWriterUnits);
+        bytes = std::string_view(s.utf8.get(), platform::ToUtf8(text, s.utf8.get()));
+        break;
+      case TTextEncoding::kAnsi: {
+        auto encoded = platform::Encode(platform::AnsiCodePage(), text);
+        if (!encoded) {
+          s.ok = false;
+          return false;
+        }
+        s.encoded = std::move(*encoded);
+        bytes = s.encoded;
+        break;
+      }
+    }
+    if (s.writePreamble && s.started) {
+      s.writePreamble = false;
+      if (!WriteAll(s.file.get(), mark)) s.ok = false;
+    }
+    if (s.ok && !WriteAll(s.file.get(), bytes)) s.ok = false;
+    s.pending.erase(0, text.size());
+  } catch (const std::exception&) {
+    s.ok = false;
+  }
+  return s.ok;
+}
+
+bool TTextFileWriter::Close() {
+  State& s = *state_;
+  if (!s.file.valid()) return false;
+  if (s.ok && s.started) Flush(true);
+  const bool closed = s.file.Close();
+  return s.ok && closed;
+}
+
 }  // namespace zd

@@ -7,6 +7,7 @@
 // reports failure only by returning false and keeps no state between calls.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,5 +54,28 @@ bool ReadTextTableFile(std::u16string_view fileName, std::uint16_t mode, bool fo
 // opened first, so in create mode it is truncated even when the write then fails.
 bool WriteTextFile(std::u16string_view text, std::u16string_view fileName, std::uint16_t mode,
                    std::optional<TTextEncoding> encoding, bool writePreamble);
+
+// WriteTextFile for a text that comes in pieces: the file gets the bytes WriteTextFile
+// would write for all the pieces joined, without the joined text or its encoding ever
+// being whole in memory. The pieces are encoded a few MiB at a time and written as the
+// buffer fills. The file is opened (and in create mode truncated) on construction.
+class TTextFileWriter {
+ public:
+  TTextFileWriter(std::u16string_view fileName, std::uint16_t mode,
+                  std::optional<TTextEncoding> encoding, bool writePreamble);
+  ~TTextFileWriter();
+  TTextFileWriter(const TTextFileWriter&) = delete;
+  TTextFileWriter& operator=(const TTextFileWriter&) = delete;
+
+  // Appends a piece; after a failure further pieces are ignored.
+  void Write(std::u16string_view piece);
+  // Writes what is left and closes the file; the success flag of the whole write.
+  bool Close();
+
+ private:
+  struct State;
+  bool Flush(bool last);
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace zd

@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #ifdef __SSE2__
@@ -404,20 +405,29 @@ void ParseText(TArrayOfArrayOfString& table, char16_t* text, std::size_t size,
     rest.AppendRow();
     TextParser second(rest, text + split, size - split);
     std::exception_ptr failure;
-    std::thread worker([&] {
-      try {
-        parse(second);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    });
+    std::thread worker;
+    try {
+      worker = std::thread([&] {
+        try {
+          parse(second);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: this one parses both parts.
+    }
     try {
       parse(first);
     } catch (...) {
-      worker.join();
+      if (worker.joinable()) worker.join();
       throw;
     }
-    worker.join();
+    if (worker.joinable()) {
+      worker.join();
+    } else {
+      parse(second);
+    }
     if (failure) std::rethrow_exception(failure);
     table.AppendRows(std::move(rest));
     widest = std::max(first.Widest(), second.Widest());

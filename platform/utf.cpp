@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/memory.h"
 
 namespace zd::platform {
@@ -83,12 +87,35 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes, bool strict,
   return out;
 }
 
+#ifdef __SSE2__
+inline bool AllAscii(__m128i block) {
+  const __m128i high = _mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xFF80)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
+// How many units from i on are ASCII, counted in whole blocks of eight.
+inline std::size_t AsciiBlocks(const char16_t* text, std::size_t i, std::size_t n) {
+  std::size_t count = 0;
+#ifdef __SSE2__
+  while (i + count + 8 <= n &&
+         AllAscii(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + count)))) {
+    count += 8;
+  }
+#endif
+  return count;
+}
+
 // The exact size first: a saved table can be hundreds of megabytes, and three bytes per
 // unit reserved up front would triple that for a moment.
 std::size_t Utf8Length(std::u16string_view text) {
   std::size_t length = 0;
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t ascii = AsciiBlocks(text.data(), i, n);
+    length += ascii;
+    i += ascii;
+    if (i >= n) break;
     const char16_t c = text[i];
     if (c < 0x80) {
       length += 1;
@@ -105,12 +132,21 @@ std::size_t Utf8Length(std::u16string_view text) {
   return length;
 }
 
-std::string EncodeUtf8(std::u16string_view text) {
-  std::string out;
-  out.resize(Utf8Length(text));
-  char* dst = out.data();
+std::size_t EncodeUtf8(std::u16string_view text, char* const out) {
+  char* dst = out;
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
+#ifdef __SSE2__
+    // Eight ASCII units at a time while they last: most of a saved table.
+    while (i + 8 <= n) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      if (!AllAscii(block)) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(block, block));
+      dst += 8;
+      i += 8;
+    }
+    if (i >= n) break;
+#endif
     char32_t c = text[i];
     if (c < 0x80) {
       *dst++ = static_cast<char>(c);
@@ -137,7 +173,13 @@ std::string EncodeUtf8(std::u16string_view text) {
     *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     *dst++ = static_cast<char>(0x80 | (c & 0x3F));
   }
-  out.resize(static_cast<std::size_t>(dst - out.data()));
+  return static_cast<std::size_t>(dst - out);
+}
+
+std::string EncodeUtf8(std::u16string_view text) {
+  std::string out;
+  out.resize(Utf8Length(text));
+  EncodeUtf8(text, out.data());
   return out;
 }
 
@@ -154,6 +196,8 @@ std::optional<std::u16string> FromUtf8Strict(std::string_view utf8) {
 }
 
 std::string ToUtf8(std::u16string_view utf16) { return EncodeUtf8(utf16); }
+
+std::size_t ToUtf8(std::u16string_view utf16, char* out) { return EncodeUtf8(utf16, out); }
 
 std::filesystem::path ToPath(std::u16string_view text) { return std::filesystem::path(ToUtf8(text)); }
 

@@ -20,6 +20,8 @@ std::u16string FromUtf8(std::string_view utf8, const std::array<char16_t, 256>& 
 std::optional<std::u16string> FromUtf8Strict(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string ToUtf8(std::u16string_view utf16);
+// The same into `out`, which has room for three bytes per unit; the bytes written.
+std::size_t ToUtf8(std::u16string_view utf16, char* out);
 
 // File system paths are the platform's own (UTF-8 bytes on Linux) from end to end.
 std::filesystem::path ToPath(std::u16string_view text);

@@ -5,6 +5,8 @@
 
 #include "FakeHost.h"
 #include "core/DocumentText.h"
+#include "import/FileUtilsEx.h"
+#include "platform/utf.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 
@@ -70,6 +72,47 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"rows_of_unequal_length_padded", "a\r\nb;c\r\n", u";", u"\"", false,
                  "\"a\";\"\"\r\n\"b\";\"c\"\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Saving goes row by row through a buffer; the file must hold exactly what writing the
+// whole saved text at once gives, in both encodings, also for values with quote
+// characters, characters the ANSI code page lacks and rows of unequal length.
+TEST(Save, StreamedFileEqualsTheWholeTextWritten) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const std::u16string alphabet = u"ab \"';ěš\u20AC\u4E2D\U0001F600";
+  std::mt19937 random(11);
+  test::TempDir dir;
+  for (int round = 0; round < 12; ++round) {
+    std::string csv;
+    for (std::size_t r = 1 + random() % 40; r > 0; --r) {
+      std::u16string line;
+      for (std::size_t c = 1 + random() % 5; c > 0; --c) {
+        if (!line.empty()) line += u';';
+        for (std::size_t i = random() % 9; i > 0; --i) {
+          const char16_t ch = alphabet[random() % alphabet.size()];
+          if (ch == u';' || ch == u'"') continue;  // keep the columns as written
+          line += ch;
+        }
+      }
+      csv += platform::ToUtf8(line) + "\r\n";
+    }
+    test::FakeHost host;
+    TDupDocument document(host);
+    document.OpenFile(dir.Write("in.csv", kBom + csv));
+    ASSERT_TRUE(host.messages.empty());
+    document.Quote = round % 3 == 0 ? u"'" : u"\"";
+    document.Separator = round % 2 == 0 ? u";" : u" | ";
+    for (const bool utf8 : {false, true}) {
+      const std::filesystem::path streamed = dir.File("streamed.csv");
+      const std::filesystem::path whole = dir.File("whole.csv");
+      ASSERT_TRUE(document.SaveToFile(test::TempDir::U16(streamed),
+                                      utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi));
+      ASSERT_TRUE(WriteTextFile(document.SaveText(), test::TempDir::U16(whole), kCreateMode,
+                                utf8 ? std::optional(TTextEncoding::kUtf8) : std::nullopt, true));
+      EXPECT_EQ(test::ReadBytes(streamed), test::ReadBytes(whole))
+          << "round " << round << ", utf8 " << utf8;
+    }
+  }
+}
 
 TEST(Save, BeforeAnyFileWritesAnEmptyFileUnderThePlaceholderName) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");

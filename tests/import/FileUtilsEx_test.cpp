@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/settings.h"
 #include "platform/utf.h"
@@ -303,6 +305,70 @@ TEST_F(FileUtilsExTest, CreateModeFailsWhereItCannotWrite) {
   EXPECT_EQ(ReadBytes(path), "keep");
   EXPECT_TRUE(WriteTextFile(u"new", path, kCreateMode, TTextEncoding::kUtf8, false));
   EXPECT_EQ(ReadBytes(path), "new");
+}
+
+// The piecewise writer against WriteTextFile of the joined text, byte for byte: surrogate
+// pairs split between pieces and across the writer's buffer, lone surrogates, characters
+// the ANSI code page lacks, a text of nothing but empty pieces.
+TEST_F(FileUtilsExTest, PiecewiseWriterWritesWhatTheWholeTextWrites) {
+  const std::u16string alphabet = u"a;\"\r\n\u00E9\u0159\u20AC\u4E2D\U0001F600\xD800\xDC00";
+  std::mt19937 random(14);
+  std::vector<std::vector<std::u16string>> texts;
+  texts.push_back({});
+  texts.push_back({u"", u""});
+  for (int n = 0; n < 30; ++n) {
+    std::vector<std::u16string> pieces;
+    for (std::size_t count = random() % 8; count > 0; --count) {
+      std::u16string piece;
+      for (std::size_t length = random() % 6; length > 0; --length) {
+        piece += alphabet[random() % alphabet.size()];
+      }
+      pieces.push_back(piece);
+    }
+    texts.push_back(pieces);
+  }
+  // Longer than the writer's buffer, with a pair across its end and a lone high surrogate
+  // at the end of the next one.
+  std::u16string big(2500000, u'x');
+  big[(1 << 20) - 1] = 0xD83D;
+  big[1 << 20] = 0xDE00;
+  big[(2 << 20) - 1] = 0xD83D;
+  texts.push_back({big.substr(0, 700000), big.substr(700000, 1000000), big.substr(1700000)});
+
+  const std::optional<TTextEncoding> encodings[] = {
+      std::nullopt, TTextEncoding::kUtf8, TTextEncoding::kUtf16LE, TTextEncoding::kUtf16BE};
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    std::u16string whole;
+    for (const std::u16string& piece : texts[t]) whole += piece;
+    for (const auto& encoding : encodings) {
+      for (const bool mark : {false, true}) {
+        ASSERT_TRUE(WriteTextFile(whole, Path("whole.txt"), kCreateMode, encoding, mark));
+        TTextFileWriter writer(Path("pieces.txt"), kCreateMode, encoding, mark);
+        for (const std::u16string& piece : texts[t]) writer.Write(piece);
+        ASSERT_TRUE(writer.Close());
+        ASSERT_EQ(ReadBytes(Path("pieces.txt")), ReadBytes(Path("whole.txt")))
+            << "text " << t << ", encoding " << (encoding ? static_cast<int>(*encoding) : -1)
+            << ", mark " << mark;
+      }
+    }
+  }
+}
+
+TEST_F(FileUtilsExTest, PiecewiseWriterFailsWhereItCannotWrite) {
+  TTextFileWriter nowhere(Path("no/such/dir.txt"), kCreateMode, std::nullopt, true);
+  nowhere.Write(u"a");
+  EXPECT_FALSE(nowhere.Close());
+
+  // Another writer holds the file: it is neither truncated nor written.
+  const std::u16string path = WriteBytes("keep");
+  const int other = ::open(platform::ToPath(path).c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  TTextFileWriter held(path, kCreateMode, TTextEncoding::kUtf8, true);
+  held.Write(u"new");
+  EXPECT_FALSE(held.Close());
+  ::close(other);
+  EXPECT_EQ(ReadBytes(path), "keep");
 }
 
 }  // namespace
