@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -33,7 +33,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 
@@ -41,8 +40,8 @@
 #include "app/RecordModel.h"
 #include "app/RecordView.h"
 #include "app/Text.h"
-#include "import/TextTable.h"
 #include "core/ErrorTexts.h"
+#include "import/TextTable.h"
 #include "platform/locale.h"
 
 namespace zd {
@@ -186,13 +185,13 @@ TfrmZdvojky::TfrmZdvojky(const QString& startFile, QWidget* parent)
           [this](int section, int, int size) {
             if (!applyingWidths_ && section > 0) rememberColumnWidth(section, size);
           });
-  connect(vstTable_, &RecordView::rightButtonReleased, this,
-          &TfrmZdvojky::vstTableToggleOneDup);
+  connect(vstTable_, &RecordView::rightButtonReleased, this, &TfrmZdvojky::vstTableToggleOneDup);
 
   setTabOrders();
   setAcceptDrops(true);
   // The option edits would take a dropped file's name as text; the window opens it.
-  for (QLineEdit* edit : {cbSep_->lineEdit(), cbQuote_->lineEdit(), edSheet_->findChild<QLineEdit*>()})
+  for (QLineEdit* edit :
+       {cbSep_->lineEdit(), cbQuote_->lineEdit(), edSheet_->findChild<QLineEdit*>()})
     if (edit) edit->setAcceptDrops(false);
   restoreSettings();
   refreshFromDocument();
@@ -205,9 +204,7 @@ TfrmZdvojky::~TfrmZdvojky() {
   delete model_;
 }
 
-int TfrmZdvojky::px(int designPixels) const {
-  return int(std::lround(designPixels * scale_));
-}
+int TfrmZdvojky::px(int designPixels) const { return int(std::lround(designPixels * scale_)); }
 
 // ---- Building the window ----
 
@@ -227,22 +224,22 @@ void TfrmZdvojky::createActions() {
                  actionIcon("application-exit", "exit"), QKeySequence());
   acDup_ = make("acDup", QStringLiteral("Zdvojky"), QStringLiteral("Zobrazit duplicitní záznamy"),
                 actionIcon("edit-copy", "duplicates"), QKeySequence(Qt::CTRL | Qt::Key_D));
-  acSave_ = make("acSave", QStringLiteral("Uložit"), QString(),
-                 actionIcon("document-save", "save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+  acSave_ = make("acSave", QStringLiteral("Uložit"), QString(), actionIcon("document-save", "save"),
+                 QKeySequence(Qt::CTRL | Qt::Key_S));
   acDelDups_ = make("acDelDups", QStringLiteral("Odstranit"),
                     QStringLiteral("Odstranit označené záznamy, které jsou zobrazeny v seznamu"),
                     QIcon(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
   acSaveRemoved_ = make("acSaveRemoved", QStringLiteral("Uložit odstraněné…"),
                         QStringLiteral("Uložit záznamy odstraněné od otevření souboru"), QIcon(),
                         QKeySequence());
-  acGroupOrder_ = make("acGroupOrder", QStringLiteral("Řadit podle skupin"),
-                       QStringLiteral("Zobrazit záznamy skupinu po skupině"), QIcon(),
-                       QKeySequence());
+  acGroupOrder_ =
+      make("acGroupOrder", QStringLiteral("Řadit podle skupin"),
+           QStringLiteral("Zobrazit záznamy skupinu po skupině"), QIcon(), QKeySequence());
   acUndo_ = make("acUndo", QStringLiteral("Zpět"), QString(), QIcon(), QKeySequence::Undo);
   acRedo_ = make("acRedo", QStringLiteral("Znovu"), QString(), QIcon(),
                  QKeySequence(Qt::CTRL | Qt::Key_Y));
-  acRedo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y),
-                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  acRedo_->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
   acUndo_->setEnabled(false);
   acRedo_->setEnabled(false);
   acDup_->setCheckable(true);
@@ -468,7 +465,8 @@ QWidget* TfrmZdvojky::createOptionsPanel() {
   cbIgnoreAccents_->setToolTip(QStringLiteral("Porovnávat bez háčků a čárek: Novák = Novak"));
   cbIgnoreSpacing_ =
       check("cbIgnoreSpacing", QStringLiteral("Ignorovat mezery a interpunkci"), false);
-  cbIgnoreSpacing_->setToolTip(QStringLiteral("Porovnávat bez mezer a interpunkce: Praha 1 = Praha1"));
+  cbIgnoreSpacing_->setToolTip(
+      QStringLiteral("Porovnávat bez mezer a interpunkce: Praha 1 = Praha1"));
   cbAnyWordOrder_ = check("cbAnyWordOrder", QStringLiteral("Na pořadí slov nezáleží"), false);
   cbAnyWordOrder_->setToolTip(
       QStringLiteral("Porovnávat slova v libovolném pořadí: Jana Nováková = Nováková Jana"));
@@ -479,8 +477,8 @@ QWidget* TfrmZdvojky::createOptionsPanel() {
   cbKeep_ = new QComboBox(pOptions_);
   cbKeep_->setObjectName(QStringLiteral("cbKeep"));
   // In the order of TKeep.
-  cbKeep_->addItems({QStringLiteral("první"), QStringLiteral("poslední"),
-                     QStringLiteral("nejúplnější")});
+  cbKeep_->addItems(
+      {QStringLiteral("první"), QStringLiteral("poslední"), QStringLiteral("nejúplnější")});
   cbKeep_->setToolTip(QStringLiteral(
       "Který ze stejně zapsaných záznamů skupiny zůstane neoznačený (nejúplnější: s nejvíce "
       "vyplněnými hodnotami)"));
@@ -562,15 +560,15 @@ void TfrmZdvojky::createStatusBar() {
 }
 
 void TfrmZdvojky::setTabOrders() {
-  std::vector<QWidget*> order = {agbOpen_, agbSave_, agbDup_, agbExit_, cbOneDup_,
+  std::vector<QWidget*> order = {agbOpen_, agbSave_, agbDup_,  agbExit_, cbOneDup_,
                                  cbQuote_, cbSep_,   edSheet_, sbAddCol_};
   for (QToolButton* b : dupColButtons_) order.push_back(b);
-  for (QWidget* w : {static_cast<QWidget*>(cbHasHeader_), static_cast<QWidget*>(cbUTF8_),
-                     static_cast<QWidget*>(cbIgnoreCase_), static_cast<QWidget*>(cbIgnoreEmpty_),
-                     static_cast<QWidget*>(cbIgnoreAccents_),
-                     static_cast<QWidget*>(cbIgnoreSpacing_),
-                     static_cast<QWidget*>(cbAnyWordOrder_), static_cast<QWidget*>(cbKeep_),
-                     static_cast<QWidget*>(cbGroupOrder_), static_cast<QWidget*>(vstTable_)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(cbHasHeader_), static_cast<QWidget*>(cbUTF8_),
+        static_cast<QWidget*>(cbIgnoreCase_), static_cast<QWidget*>(cbIgnoreEmpty_),
+        static_cast<QWidget*>(cbIgnoreAccents_), static_cast<QWidget*>(cbIgnoreSpacing_),
+        static_cast<QWidget*>(cbAnyWordOrder_), static_cast<QWidget*>(cbKeep_),
+        static_cast<QWidget*>(cbGroupOrder_), static_cast<QWidget*>(vstTable_)})
     order.push_back(w);
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
@@ -724,8 +722,9 @@ std::optional<TSaveEncoding> TfrmZdvojky::confirmSaveEncoding(TSaveEncoding chos
   // A long value or one with line breaks would stretch the box: its start is enough.
   QString example = toQString(loss.Example).simplified();
   if (example.size() > 40) example = example.left(40) + QStringLiteral("…");
-  const QString text = QStringLiteral("%1 hodnot obsahuje znaky, které v kódování %2 nelze "
-                                      "uložit, například „%3“. Uložit raději v UTF-8?")
+  const QString text = QStringLiteral(
+                           "%1 hodnot obsahuje znaky, které v kódování %2 nelze "
+                           "uložit, například „%3“. Uložit raději v UTF-8?")
                            .arg(loss.Values)
                            .arg(toQString(TDupDocument::AnsiEncodingName()), example);
   QMessageBox box(QMessageBox::Question, QString::fromUtf16(kAppTitle), text,
@@ -753,8 +752,7 @@ void TfrmZdvojky::acSaveRemovedExecute() {
   dialog.setNameFilters(saveFilters());
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setDefaultSuffix(QStringLiteral("csv"));
-  const QFileInfo suggested(toQString(doc_.SuggestedSaveName()) +
-                            QStringLiteral(" - odstraněné"));
+  const QFileInfo suggested(toQString(doc_.SuggestedSaveName()) + QStringLiteral(" - odstraněné"));
   dialog.setDirectory(suggested.absolutePath());
   dialog.selectFile(suggested.fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
@@ -768,7 +766,9 @@ void TfrmZdvojky::acSaveRemovedExecute() {
   });
 }
 
-void TfrmZdvojky::cbKeepChange() { run([&] { doc_.KeepChanged(); }); }
+void TfrmZdvojky::cbKeepChange() {
+  run([&] { doc_.KeepChanged(); });
+}
 
 void TfrmZdvojky::acGroupOrderExecute(bool on) {
   {
@@ -783,15 +783,23 @@ void TfrmZdvojky::acGroupOrderExecute(bool on) {
   if (const auto record = doc_.FocusedRecord()) scrollRecordIntoView(*record);
 }
 
-void TfrmZdvojky::acDupExecute() { run([&] { doc_.ToggleDupDisplay(); }); }
+void TfrmZdvojky::acDupExecute() {
+  run([&] { doc_.ToggleDupDisplay(); });
+}
 
-void TfrmZdvojky::acDelDupsExecute() { run([&] { doc_.DeleteCheckedRecords(); }); }
+void TfrmZdvojky::acDelDupsExecute() {
+  run([&] { doc_.DeleteCheckedRecords(); });
+}
 
 void TfrmZdvojky::acExitExecute() { close(); }
 
-void TfrmZdvojky::acUndoExecute() { run([&] { doc_.Undo(); }); }
+void TfrmZdvojky::acUndoExecute() {
+  run([&] { doc_.Undo(); });
+}
 
-void TfrmZdvojky::acRedoExecute() { run([&] { doc_.Redo(); }); }
+void TfrmZdvojky::acRedoExecute() {
+  run([&] { doc_.Redo(); });
+}
 
 void TfrmZdvojky::cbSepChange() {
   if (busy_) return;
@@ -815,13 +823,17 @@ void TfrmZdvojky::cbHasHeaderClick() {
   });
 }
 
-void TfrmZdvojky::cbIgnoreCaseClick() { run([&] { doc_.OptionsChanged(); }); }
+void TfrmZdvojky::cbIgnoreCaseClick() {
+  run([&] { doc_.OptionsChanged(); });
+}
 
 void TfrmZdvojky::cbOneDupClick() {
   run([&] { doc_.SetOneDup(cbOneDup_->isChecked()); });
 }
 
-void TfrmZdvojky::sbAddColClick() { run([&] { doc_.AddKeyColumn(); }); }
+void TfrmZdvojky::sbAddColClick() {
+  run([&] { doc_.AddKeyColumn(); });
+}
 
 void TfrmZdvojky::btnDupColsButtonClicked(int index) {
   run([&] { doc_.RemoveKeyColumn(std::size_t(index)); });
@@ -875,8 +887,7 @@ void TfrmZdvojky::refreshFromDocument() {
     int width = sameColumns ? columnWidths_[i] : px(columns[i].Width);
     // A column the user widened or narrowed before, in this run or an earlier one,
     // opens at that width.
-    if (!sameColumns && i > 0)
-      width = rememberedWidths_.value(toQString(columns[i].Text), width);
+    if (!sameColumns && i > 0) width = rememberedWidths_.value(toQString(columns[i].Text), width);
     vstTable_->setColumnWidth(int(i), width);
   }
   applyingWidths_ = false;
@@ -924,11 +935,9 @@ void TfrmZdvojky::syncWidgets() {
 }
 
 void TfrmZdvojky::syncStatus() {
-  const QString texts[kStatusPanels] = {statusCountText(), statusGroupsText(),
-                                        statusDuplicatesText(), statusToDeleteText(),
-                                        toQString(doc_.ProgressText().empty()
-                                                      ? doc_.ResultText()
-                                                      : doc_.ProgressText())};
+  const QString texts[kStatusPanels] = {
+      statusCountText(), statusGroupsText(), statusDuplicatesText(), statusToDeleteText(),
+      toQString(doc_.ProgressText().empty() ? doc_.ResultText() : doc_.ProgressText())};
   for (int i = 0; i < kStatusPanels; ++i) {
     if (sbPanels_[i]->text() != texts[i]) sbPanels_[i]->setText(texts[i]);
   }
@@ -948,8 +957,7 @@ QString TfrmZdvojky::statusGroupsText() const {
 
 QString TfrmZdvojky::statusDuplicatesText() const {
   if (doc_.DupsText().empty()) return {};
-  return QStringLiteral("Duplicitních: ") +
-         toQString(platform::CountToText(doc_.DuplicateCount()));
+  return QStringLiteral("Duplicitních: ") + toQString(platform::CountToText(doc_.DuplicateCount()));
 }
 
 QString TfrmZdvojky::statusToDeleteText() const {
@@ -1014,8 +1022,8 @@ void TfrmZdvojky::syncCurrent() {
     if (column == 0 && columns > 1) column = 1;
     const QModelIndex index = model_->index(*row, column);
     if (selection->currentIndex() != index)
-      selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                            QItemSelectionModel::Rows);
+      selection->setCurrentIndex(index,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     else if (!selection->isRowSelected(*row))
       selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   } else {
@@ -1041,16 +1049,18 @@ void TfrmZdvojky::placeGroupColumn() {
   QHeaderView* header = vstTable_->horizontalHeader();
   // A reset puts every column back in its own place.
   if (header->visualIndex(column) != 1) header->moveSection(header->visualIndex(column), 1);
-  vstTable_->setColumnWidth(column, std::max(px(56), vstTable_->fontMetrics().horizontalAdvance(
-                                                         QStringLiteral("Skupina")) +
-                                                         px(12)));
+  vstTable_->setColumnWidth(
+      column,
+      std::max(px(56),
+               vstTable_->fontMetrics().horizontalAdvance(QStringLiteral("Skupina")) + px(12)));
 }
 
 void TfrmZdvojky::captureColumns() {
   columnTexts_.clear();
   columnWidths_.clear();
   for (int i = 0; i < model_->documentColumnCount(); ++i) {
-    columnTexts_.push_back(toU16(model_->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString()));
+    columnTexts_.push_back(
+        toU16(model_->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString()));
     columnWidths_.push_back(vstTable_->columnWidth(i));
   }
 }
@@ -1272,8 +1282,7 @@ void TfrmZdvojky::fitToScreen() {
 }
 
 bool TfrmZdvojky::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::ToolTip && (watched == agbSave_ || watched == agbExit_))
-    return true;
+  if (event->type() == QEvent::ToolTip && (watched == agbSave_ || watched == agbExit_)) return true;
   if (event->type() == QEvent::FocusIn && watched->parent() == btnDupCols_) {
     // Tabbing to a button scrolled out of view brings it back.
     sbxDupCols_->ensureWidgetVisible(static_cast<QWidget*>(watched), 0, 0);

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
-
 #include <optional>
 #include <vector>
 

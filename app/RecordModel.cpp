@@ -1,11 +1,10 @@
 #include "app/RecordModel.h"
 
-#include "app/Text.h"
-
 #include <QApplication>
 #include <QPalette>
-
 #include <algorithm>
+
+#include "app/Text.h"
 
 namespace zd {
 

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-
 #include <algorithm>
 
 namespace zd {
@@ -67,7 +66,8 @@ class FocusFrameDelegate : public QStyledItemDelegate {
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QPalette::ColorGroup group =
         option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
-    QPen pen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Highlight));
+    QPen pen(
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Highlight));
     pen.setWidth(2);
     pen.setJoinStyle(Qt::MiterJoin);
     painter->save();

@@ -3,7 +3,6 @@
 // characters are copied as they are.
 
 #include <QString>
-
 #include <string>
 #include <string_view>
 

@@ -25,8 +25,8 @@ struct BenchField {
   int width, decimals;
 };
 constexpr BenchField kFields[] = {
-    {"JMENO", 'C', 30, 0}, {"ULICE", 'C', 30, 0}, {"OBEC", 'C', 20, 0}, {"PSC", 'N', 5, 0},
-    {"CASTKA", 'N', 12, 2}, {"DATUM", 'D', 8, 0}, {"AKTIVNI", 'L', 1, 0},
+    {"JMENO", 'C', 30, 0},  {"ULICE", 'C', 30, 0}, {"OBEC", 'C', 20, 0},   {"PSC", 'N', 5, 0},
+    {"CASTKA", 'N', 12, 2}, {"DATUM", 'D', 8, 0},  {"AKTIVNI", 'L', 1, 0},
 };
 
 std::string Pad(std::string s, int width, bool right = false) {
@@ -48,8 +48,10 @@ const std::filesystem::path& TablePath() {
     std::string header(static_cast<std::size_t>(headerLength), '\0');
     header[0] = 0x03, header[1] = 124, header[2] = 1, header[3] = 1;
     for (int k = 0; k < 4; ++k) header[4 + k] = static_cast<char>((kRecords >> (8 * k)) & 0xFF);
-    header[8] = static_cast<char>(headerLength & 0xFF), header[9] = static_cast<char>(headerLength >> 8);
-    header[10] = static_cast<char>(recordLength & 0xFF), header[11] = static_cast<char>(recordLength >> 8);
+    header[8] = static_cast<char>(headerLength & 0xFF),
+    header[9] = static_cast<char>(headerLength >> 8);
+    header[10] = static_cast<char>(recordLength & 0xFF),
+    header[11] = static_cast<char>(recordLength >> 8);
     header[29] = static_cast<char>(0xC8);
     for (int i = 0; i < nFields; ++i) {
       const std::size_t at = 32 + 32 * static_cast<std::size_t>(i);
@@ -62,7 +64,8 @@ const std::filesystem::path& TablePath() {
     std::ofstream out(p, std::ios::binary);
     out << header;
     std::mt19937 random(42);
-    const char* names[] = {"Novák Jan", "Svobodová Marie", "Dvořák Petr", "Černá Jana", "Procházka Tomáš"};
+    const char* names[] = {"Novák Jan", "Svobodová Marie", "Dvořák Petr", "Černá Jana",
+                           "Procházka Tomáš"};
     const char* streets[] = {"Náměstí Míru", "Křižíkova", "U Šalamounky", "Dlouhá", "Žitná"};
     const char* towns[] = {"Praha", "Brno", "Ostrava", "Plzeň", "České Budějovice"};
     std::string record;
@@ -76,8 +79,8 @@ const std::filesystem::path& TablePath() {
       std::snprintf(amount, sizeof amount, "%.2f", (random() % 10000000) / 100.0);
       record += Pad(amount, 12, true);
       char date[16];
-      std::snprintf(date, sizeof date, "%04d%02d%02d", 1950 + int(random() % 70), 1 + int(random() % 12),
-                    1 + int(random() % 28));
+      std::snprintf(date, sizeof date, "%04d%02d%02d", 1950 + int(random() % 70),
+                    1 + int(random() % 12), 1 + int(random() % 28));
       record += date;
       record += random() % 2 ? "T" : "F";
       out << record;

@@ -4,12 +4,12 @@
 // process's peak resident memory is reported with the times.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "import/ScriptUtils_IO.h"
 #include "platform/settings.h"
@@ -26,13 +26,13 @@ constexpr int kColumns = 10;
 class TWorkbook {
  public:
   TWorkbook() {
-    const fs::path script = fs::path(ZDVOJKY_SOURCE_DIR) / "tests" /
-                            "import" / "data" / "make_xls_fixtures.py";
-    const fs::path file = fs::temp_directory_path() /
-                          ("zdvojky-bench-" + std::to_string(::getpid()) + ".xls");
-    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" +
-                                file.string() + "' " + std::to_string(kRows) + " " +
-                                std::to_string(kColumns) + " 2>/dev/null";
+    const fs::path script =
+        fs::path(ZDVOJKY_SOURCE_DIR) / "tests" / "import" / "data" / "make_xls_fixtures.py";
+    const fs::path file =
+        fs::temp_directory_path() / ("zdvojky-bench-" + std::to_string(::getpid()) + ".xls");
+    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + file.string() +
+                                "' " + std::to_string(kRows) + " " + std::to_string(kColumns) +
+                                " 2>/dev/null";
     if (std::system(command.c_str()) == 0 && fs::exists(file)) path_ = file;
   }
   ~TWorkbook() {

@@ -85,10 +85,7 @@ BENCHMARK(BM_UndoDeletion)->Unit(benchmark::kMillisecond)->Iterations(1)->Repeti
 
 // The same with the groups of a detection kept, which undo brings back as well.
 void BM_UndoDeletionWithGroups(benchmark::State& state) { Run(state, true); }
-BENCHMARK(BM_UndoDeletionWithGroups)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+BENCHMARK(BM_UndoDeletionWithGroups)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 void BM_RedoDeletion(benchmark::State& state) {
   zd::platform::ScopedSettings settings("cs_CZ.UTF-8");

@@ -17,10 +17,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -70,11 +70,16 @@ std::vector<std::string> SplitRecord(std::string_view line) {
 std::string Escape(std::string_view text) {
   std::string out;
   for (const char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -198,18 +203,23 @@ void WriteXlsx(const fs::path& path, std::size_t rows, std::size_t columns) {
   if (archive == nullptr) std::exit(2);
   AddText(archive, "_rels/.rels",
           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-          "relationships\"><Relationship Id=\"rId1\" Type=\"" + rel +
-              "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+          "relationships\"><Relationship Id=\"rId1\" Type=\"" +
+              rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
   AddText(archive, "xl/workbook.xml",
           "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-          "xmlns:r=\"" + rel + "\"><sheets><sheet name=\"Adresy\" sheetId=\"1\" r:id=\"rId1\"/>"
-          "</sheets></workbook>");
+          "xmlns:r=\"" +
+              rel +
+              "\"><sheets><sheet name=\"Adresy\" sheetId=\"1\" r:id=\"rId1\"/>"
+              "</sheets></workbook>");
   AddText(archive, "xl/_rels/workbook.xml.rels",
           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-          "relationships\"><Relationship Id=\"rId1\" Type=\"" + rel +
+          "relationships\"><Relationship Id=\"rId1\" Type=\"" +
+              rel +
               "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" +
-              rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" "
-              "Type=\"" + rel + "/styles\" Target=\"styles.xml\"/></Relationships>");
+              rel +
+              "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" "
+              "Type=\"" +
+              rel + "/styles\" Target=\"styles.xml\"/></Relationships>");
   AddText(archive, "xl/styles.xml",
           "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
           "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>");
@@ -254,8 +264,8 @@ void WriteOds(const fs::path& path, std::size_t rows, std::size_t columns) {
                  "</text:p></table:table-cell>";
         }
       }
-      out += "<table:table-cell table:number-columns-repeated=\"" +
-             std::to_string(1024 - columns) + "\"/></table:table-row>";
+      out += "<table:table-cell table:number-columns-repeated=\"" + std::to_string(1024 - columns) +
+             "\"/></table:table-row>";
       content << out;
     }
     content << "<table:table-row table:number-rows-repeated=\"" +
@@ -353,20 +363,19 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void Measure(const char* label, const char* kind, std::size_t rows, std::size_t columns,
-             int runs, double targetSeconds) {
+void Measure(const char* label, const char* kind, std::size_t rows, std::size_t columns, int runs,
+             double targetSeconds) {
   // ZDVOJKY_BENCH_DIR keeps the workbooks there between runs (the million rows take
   // minutes to make on a busy machine).
   const char* keepDir = std::getenv("ZDVOJKY_BENCH_DIR");
-  const std::string name = "zdvojky-bench-" + std::to_string(rows) + "x" + std::to_string(columns) +
-                           "." + kind;
+  const std::string name =
+      "zdvojky-bench-" + std::to_string(rows) + "x" + std::to_string(columns) + "." + kind;
   const fs::path file = keepDir ? fs::path(keepDir) / name
                                 : fs::temp_directory_path() / (std::to_string(::getpid()) + name);
   const auto made = std::chrono::steady_clock::now();
-  if (!(keepDir && fs::exists(file)) &&
-      !Spawn({"zip_import_bench", "--make", kind, file.string(), std::to_string(rows),
-              std::to_string(columns)},
-             nullptr)) {
+  if (!(keepDir && fs::exists(file)) && !Spawn({"zip_import_bench", "--make", kind, file.string(),
+                                                std::to_string(rows), std::to_string(columns)},
+                                               nullptr)) {
     std::printf("%s: could not make the workbook\n", label);
     return;
   }
@@ -396,11 +405,12 @@ void Measure(const char* label, const char* kind, std::size_t rows, std::size_t 
   if (seconds.empty()) return;
   // The processor time shows the cost of the code itself when the machine is busy with
   // other work.
-  std::printf("%-22s median %.3f s (fastest %.3f, slowest %.3f; target %.1f s), processor "
-              "%.3f s; peak %.0f MB, table %.0f MB, peak/table %.2f\n",
-              label, Median(seconds), *std::min_element(seconds.begin(), seconds.end()),
-              *std::max_element(seconds.begin(), seconds.end()), targetSeconds, Median(cpus),
-              Median(peaks), Median(tables), Median(ratios));
+  std::printf(
+      "%-22s median %.3f s (fastest %.3f, slowest %.3f; target %.1f s), processor "
+      "%.3f s; peak %.0f MB, table %.0f MB, peak/table %.2f\n",
+      label, Median(seconds), *std::min_element(seconds.begin(), seconds.end()),
+      *std::max_element(seconds.begin(), seconds.end()), targetSeconds, Median(cpus), Median(peaks),
+      Median(tables), Median(ratios));
   std::fflush(stdout);
 }
 
@@ -410,8 +420,10 @@ int main(int argc, char** argv) {
   if (argc == 6 && std::string_view(argv[1]) == "--make") {
     const std::size_t rows = std::strtoul(argv[4], nullptr, 10);
     const std::size_t columns = std::strtoul(argv[5], nullptr, 10);
-    if (std::string_view(argv[2]) == "xlsx") WriteXlsx(argv[3], rows, columns);
-    else WriteOds(argv[3], rows, columns);
+    if (std::string_view(argv[2]) == "xlsx")
+      WriteXlsx(argv[3], rows, columns);
+    else
+      WriteOds(argv[3], rows, columns);
     return 0;
   }
   if (argc == 5 && std::string_view(argv[1]) == "--run") {

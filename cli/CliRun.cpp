@@ -104,7 +104,8 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const std::optional<int> sheet = FindSheet(options->file, *options->sheetName, names);
     if (!sheet) {
       std::string list;
-      for (const std::u16string& n : names) list += (list.empty() ? "" : ", ") + platform::ToUtf8(n);
+      for (const std::u16string& n : names)
+        list += (list.empty() ? "" : ", ") + platform::ToUtf8(n);
       return UsageError(err, "--sheet " + platform::ToUtf8(*options->sheetName) +
                                  ": no sheet of that name (the workbook has: " + list + ")");
     }
@@ -153,8 +154,9 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
       // unannounced.
       const TAnsiLoss loss = document.AnsiLoss();
       if (loss.Values > 0) {
-        std::fprintf(err, "%zu hodnot obsahuje znaky, které v kódování %s nelze uložit; byly "
-                          "nahrazeny (například „%s“).\n",
+        std::fprintf(err,
+                     "%zu hodnot obsahuje znaky, které v kódování %s nelze uložit; byly "
+                     "nahrazeny (například „%s“).\n",
                      loss.Values, platform::ToUtf8(TDupDocument::AnsiEncodingName()).c_str(),
                      platform::ToUtf8(loss.Example).c_str());
       }

@@ -84,8 +84,8 @@ struct TSlice {
     try {
       for (std::size_t t = begin; t < end; ++t) {
         if (!plain[t - begin]) continue;
-        if (!all && !std::binary_search(hashes.begin(), hashes.end(),
-                                        shortcut.PrimaryHash(texts[t]))) {
+        if (!all &&
+            !std::binary_search(hashes.begin(), hashes.end(), shortcut.PrimaryHash(texts[t]))) {
           continue;
         }
         plainKeyed.Add(*collator, static_cast<std::uint32_t>(t), texts[t]);

@@ -54,8 +54,8 @@ std::u16string TDupDocument::SaveTextOf(const TArrayOfArrayOfString& table) cons
   return text;
 }
 
-std::u16string_view TDupDocument::SaveLineOf(const TArrayOfArrayOfString& table,
-                                             std::size_t row, std::u16string& buffer) const {
+std::u16string_view TDupDocument::SaveLineOf(const TArrayOfArrayOfString& table, std::size_t row,
+                                             std::u16string& buffer) const {
   const std::u16string_view quote = QuoteOf(Quote);
   const std::u16string_view separator = SeparatorOf(Separator);
   const bool quoting = !quote.empty();
@@ -169,9 +169,8 @@ bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName) const {
 bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName,
                                      TSaveEncoding saveEncoding) const {
   const std::optional<TTextEncoding> encoding =
-      saveEncoding == TSaveEncoding::kUtf8
-          ? std::optional<TTextEncoding>(TTextEncoding::kUtf8)
-          : std::nullopt;
+      saveEncoding == TSaveEncoding::kUtf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8)
+                                           : std::nullopt;
   return WriteTextFile(RemovedSaveText(), fileName, kCreateMode, encoding, true);
 }
 

@@ -106,8 +106,8 @@ void TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
       ok = ImportDbfTable(path, table_, errorText, codePageName);
     } else if (extension == u".xls" || extension == u".xlsx" || extension == u".xlsm" ||
                extension == u".ods") {
-      ok = ImportExcelTable(path, table_, errorText, static_cast<std::int16_t>(Sheet),
-                            codePageName, &sheetNames_);
+      ok = ImportExcelTable(path, table_, errorText, static_cast<std::int16_t>(Sheet), codePageName,
+                            &sheetNames_);
       if (ok) {
         openedSheet_ = Sheet;
       } else {
@@ -403,8 +403,8 @@ void TDupDocument::ShowRecordDuplicates(bool on) {
   if (on && focusedVisible) {
     // Keys here are compared as texts: the view shows what is written the same way.
     std::u16string focusedKey;
-    BuildRecordKey(table_, RowOfRecord(*focusedRecord_), keyColumns_, false, IgnoreCase,
-                   focusedKey, Match());
+    BuildRecordKey(table_, RowOfRecord(*focusedRecord_), keyColumns_, false, IgnoreCase, focusedKey,
+                   Match());
     std::u16string key;
     for (std::size_t i = 0; i < records_.size(); ++i) {
       TRecordEntry& record = records_[i];

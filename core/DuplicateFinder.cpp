@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <system_error>
 #include <thread>
-#include <limits>
 
 #include "core/CollationGroups.h"
 #include "core/TextInterner.h"
@@ -128,8 +128,7 @@ constexpr std::size_t kNormalizedKeysPerThread = 50000;
 }  // namespace
 
 void TDuplicateKeys::BuildNormalized(const TArrayOfArrayOfString& table, std::size_t firstRow,
-                                     std::size_t records,
-                                     const std::vector<TKeyColumn>& keyColumns,
+                                     std::size_t records, const std::vector<TKeyColumn>& keyColumns,
                                      bool ignoreEmpty, bool ignoreCase,
                                      const TMatchOptions& match) {
   TKeyNormalizer normalizer(match, ignoreCase);
@@ -151,8 +150,8 @@ void TDuplicateKeys::BuildNormalized(const TArrayOfArrayOfString& table, std::si
     worker = std::thread([&] {
       try {
         TKeyNormalizer second(match, ignoreCase, &secondCollator);
-        NormalizeKeys(table, firstRow, half, records, keyColumns, ignoreEmpty, second,
-                      secondText, secondEnds);
+        NormalizeKeys(table, firstRow, half, records, keyColumns, ignoreEmpty, second, secondText,
+                      secondEnds);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -221,7 +220,8 @@ TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty,
   // 100 over this function.
   constexpr std::size_t kReportFrom = std::size_t{1} << 16;
   auto report = [&](std::size_t within) {
-    if (progress.Report) progress.Report(progress.From + (progress.To - progress.From) * within / 100);
+    if (progress.Report)
+      progress.Report(progress.From + (progress.To - progress.From) * within / 100);
   };
 
   // Distinct key texts: most records of a real list differ, but the duplicates share
@@ -233,8 +233,8 @@ TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty,
   std::vector<std::u16string_view> texts;
   NumberDistinctTexts(
       count, [&keys](std::size_t i) { return keys.Key(i); },
-      [&keys, ignoreEmpty](std::size_t i) { return ignoreEmpty && keys.Key(i).empty(); },
-      threads, textOf, texts);
+      [&keys, ignoreEmpty](std::size_t i) { return ignoreEmpty && keys.Key(i).empty(); }, threads,
+      textOf, texts);
   // A large table reports where it is; the collation takes most of the time.
   if (count >= kReportFrom) report(20);
 
@@ -252,8 +252,8 @@ TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty,
 }
 
 void MarkGroups(const TGrouping& grouping, TKeep keep,
-                const std::vector<std::uint32_t>& completeness,
-                std::vector<TRecordEntry>& records, bool checksOnly) {
+                const std::vector<std::uint32_t>& completeness, std::vector<TRecordEntry>& records,
+                bool checksOnly) {
   const std::vector<std::uint32_t>& groupOf = grouping.GroupOf;
   const std::vector<std::uint32_t>& textOf = grouping.TextOf;
   const std::size_t count = groupOf.size();
@@ -334,7 +334,9 @@ void MarkDuplicatesByMergeSort(const TDuplicateKeys& keys, bool ignoreEmpty,
     if (keep == TKeep::Last) keeper = run.size() - 1;
     if (keep == TKeep::Complete) {
       for (std::size_t k = 1; k < run.size(); ++k) {
-        const auto index = [&records](TSortNode* n) { return std::size_t(n->Rec - records.data()); };
+        const auto index = [&records](TSortNode* n) {
+          return std::size_t(n->Rec - records.data());
+        };
         if (completeness[index(run[k])] > completeness[index(run[keeper])]) keeper = k;
       }
     }

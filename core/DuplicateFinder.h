@@ -81,8 +81,8 @@ TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty,
 // with TKeep::Complete, the one with the highest `completeness`, per record, the first
 // of them on a tie) and checks the others. With checksOnly, only Checked is set.
 void MarkGroups(const TGrouping& grouping, TKeep keep,
-                const std::vector<std::uint32_t>& completeness,
-                std::vector<TRecordEntry>& records, bool checksOnly = false);
+                const std::vector<std::uint32_t>& completeness, std::vector<TRecordEntry>& records,
+                bool checksOnly = false);
 
 // GroupRecords and MarkGroups keeping the first member of each run. With groupOf, also
 // gives each record's group.

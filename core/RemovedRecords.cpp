@@ -7,9 +7,7 @@
 
 namespace zd {
 
-void TRemovedRecords::Clear() {
-  *this = TRemovedRecords();
-}
+void TRemovedRecords::Clear() { *this = TRemovedRecords(); }
 
 void TRemovedRecords::Take(const TArrayOfArrayOfString& table, const std::vector<bool>& remove) {
   std::vector<std::size_t> earlier(fileRows_);

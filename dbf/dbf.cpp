@@ -278,8 +278,8 @@ void TDbf::AppendFieldText(int j, std::u16string& out) {
   // The field's bytes, kept inside the record whatever the descriptors claim.
   const std::size_t recordLength = current_.size();
   const std::size_t begin = std::min<std::size_t>(std::max(def.ByteOffset(), 0), recordLength);
-  const std::size_t end =
-      std::min<std::size_t>(begin + static_cast<std::size_t>(std::max(def.Size(), 0)), recordLength);
+  const std::size_t end = std::min<std::size_t>(
+      begin + static_cast<std::size_t>(std::max(def.Size(), 0)), recordLength);
   const std::string_view bytes(reinterpret_cast<const char*>(current_.data()) + begin, end - begin);
   const bool foxPro = dbfFile_->FormatVersion() == TXBaseVersion::xFoxPro;
 
@@ -424,8 +424,8 @@ void TDbf::AppendTextRule(const TDbfFieldDef& def, std::string_view bytes, std::
 bool TDbf::AppendDigitStamp(std::string_view bytes, std::u16string& out) {
   const std::string_view text = TrimLeft(TrimRight(bytes));
   if (text.empty()) return true;
-  const bool digits =
-      text.size() >= 8 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool digits = text.size() >= 8 && std::all_of(text.begin(), text.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; });
   if (!digits) return false;
   auto part = [&](std::size_t from, std::size_t length) -> int {
     if (from + length > text.size()) return 0;
@@ -483,8 +483,8 @@ void TDbf::AppendDateTime(std::int64_t day, std::int64_t milliseconds, std::u16s
   int month, dayOfMonth;
   CivilFromDays(days, year, month, dayOfMonth);
   if (year <= 9999) {
-    out += platform::DateTimeToText(static_cast<int>(year), month, dayOfMonth, hour, minute,
-                                    second);
+    out +=
+        platform::DateTimeToText(static_cast<int>(year), month, dayOfMonth, hour, minute, second);
     return;
   }
   // The locale's date forms stop at 9999; later stamps keep their value in ISO form.
@@ -500,7 +500,8 @@ void TDbf::AppendDateTime(std::int64_t day, std::int64_t milliseconds, std::u16s
 
 std::int64_t TDbf::MemoBlockNumber(int j, std::string_view bytes) const {
   if (bytes.size() == 4 && dbfFile_->FieldDefs().Items(j).Size() == 4)
-    return static_cast<std::int32_t>(le::Load32(reinterpret_cast<const std::uint8_t*>(bytes.data())));
+    return static_cast<std::int32_t>(
+        le::Load32(reinterpret_cast<const std::uint8_t*>(bytes.data())));
   return TextBlockNumber(bytes);
 }
 
@@ -541,13 +542,15 @@ std::int64_t TDbf::NextMemoStart(std::int64_t block) {
       std::vector<std::uint8_t> chunk(static_cast<std::size_t>(perRead * length));
       for (std::int64_t first = 1; first <= count; first += perRead) {
         const std::int64_t n = std::min(perRead, count - first + 1);
-        const std::int64_t got = dbfFile_->ReadRange(chunk.data(), n * length, dbfFile_->PageAddress(first));
+        const std::int64_t got =
+            dbfFile_->ReadRange(chunk.data(), n * length, dbfFile_->PageAddress(first));
         for (std::int64_t r = 0; (r + 1) * length <= got; ++r) {
           const std::string_view record(reinterpret_cast<const char*>(chunk.data() + r * length),
                                         static_cast<std::size_t>(length));
           for (int j : fields) {
             const TDbfFieldDef& def = defs.Items(j);
-            const std::size_t at = std::min<std::size_t>(std::max(def.ByteOffset(), 0), record.size());
+            const std::size_t at =
+                std::min<std::size_t>(std::max(def.ByteOffset(), 0), record.size());
             const std::string_view bytes =
                 record.substr(at, static_cast<std::size_t>(std::max(def.Size(), 0)));
             const std::int64_t start = MemoBlockNumber(j, bytes);
@@ -573,7 +576,8 @@ std::string_view TDbf::VariableValue(const TDbfFieldDef& def, std::string_view b
   bool shorter = false;
   if (bit >= 0 && flagsField >= 0) {
     const TDbfFieldDef& flags = dbfFile_->FieldDefs().Items(flagsField);
-    const std::size_t at = static_cast<std::size_t>(std::max(flags.ByteOffset(), 0)) + std::size_t(bit / 8);
+    const std::size_t at =
+        static_cast<std::size_t>(std::max(flags.ByteOffset(), 0)) + std::size_t(bit / 8);
     if (bit / 8 < flags.Size() && at < current_.size()) shorter = (current_[at] >> (bit % 8)) & 1;
   }
   if (shorter && !bytes.empty()) {

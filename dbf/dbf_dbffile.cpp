@@ -58,11 +58,16 @@ TDbfFile::~TDbfFile() { CloseTable(); }
 
 int TDbfFile::TableLevel() const noexcept {
   switch (version_) {
-    case TXBaseVersion::xBaseIII: return 3;
-    case TXBaseVersion::xBaseIV: return 4;
-    case TXBaseVersion::xBaseVII: return 7;
-    case TXBaseVersion::xFoxPro: return 25;
-    default: return 0;
+    case TXBaseVersion::xBaseIII:
+      return 3;
+    case TXBaseVersion::xBaseIV:
+      return 4;
+    case TXBaseVersion::xBaseVII:
+      return 7;
+    case TXBaseVersion::xFoxPro:
+      return 25;
+    default:
+      return 0;
   }
 }
 
@@ -78,7 +83,8 @@ void TDbfFile::OpenTable() {
     SetHeaderLength(header::kFixedSize);
     version_ = VersionFromHeader(HeaderByte(header::kVersion), HeaderByte(header::kLangId));
     if (version_ == TXBaseVersion::xUnknown) {
-      TDbfFaultInfo info(CurrentFileSize() == 0 ? TDbfFault::kEmptyFile : TDbfFault::kUnknownVersion);
+      TDbfFaultInfo info(CurrentFileSize() == 0 ? TDbfFault::kEmptyFile
+                                                : TDbfFault::kUnknownVersion);
       info.byte = HeaderByte(header::kVersion);
       ThrowInvalidDbfFile(std::move(info));
     }
@@ -166,7 +172,8 @@ void TDbfFile::LoadFieldList() {
     ansi.AppendTo(nameBytes, name);
     for (char16_t& c : name) c = UpperLatin(c);
 
-    const char letter = static_cast<char>(HeaderByte(at + (vii ? descriptor7::kType : descriptor::kType)));
+    const char letter =
+        static_cast<char>(HeaderByte(at + (vii ? descriptor7::kType : descriptor::kType)));
     int width = HeaderByte(at + (vii ? descriptor7::kWidth : descriptor::kWidth));
     int decimals = HeaderByte(at + (vii ? descriptor7::kDecimals : descriptor::kDecimals));
     if (foxPro && (letter == 'C' || letter == 'c')) {
@@ -190,7 +197,8 @@ void TDbfFile::LoadFieldList() {
       def.SetNextAutoIncValue(static_cast<std::int32_t>(le::Load32(raw)));
     }
     if (name.empty() || type == TFieldType::ftUnknown) {
-      TDbfFaultInfo info(name.empty() ? TDbfFault::kFieldWithoutName : TDbfFault::kUnknownFieldType);
+      TDbfFaultInfo info(name.empty() ? TDbfFault::kFieldWithoutName
+                                      : TDbfFault::kUnknownFieldType);
       // dBase II shares the version byte 2 with early FoxBASE but lays its header out
       // differently, so its descriptors read as nonsense.
       if (HeaderByte(header::kVersion) == 0x02) info.fault = TDbfFault::kDbaseII;
@@ -239,9 +247,12 @@ void TDbfFile::ReadFieldProperties(std::int64_t p) {
     std::string data;
     for (std::int64_t k = 0; k < length && dataAt + k < HeaderLength(); ++k)
       data.push_back(static_cast<char>(HeaderByte(dataAt + k)));
-    if (kind == properties::kMinimum) def.SetMinValue(data);
-    else if (kind == properties::kMaximum) def.SetMaxValue(data);
-    else def.SetDefaultValue(data);
+    if (kind == properties::kMinimum)
+      def.SetMinValue(data);
+    else if (kind == properties::kMaximum)
+      def.SetMaxValue(data);
+    else
+      def.SetDefaultValue(data);
   }
 }
 

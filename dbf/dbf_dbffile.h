@@ -26,7 +26,7 @@ constexpr std::size_t kMdxFlag = 28;       // uint8
 constexpr std::size_t kLangId = 29;        // uint8: language driver ID
 constexpr std::size_t kLangName = 32;      // 32 bytes, dBase VII: language driver name
 constexpr std::size_t kLangNameSize = 32;
-constexpr std::int32_t kFixedSize = 32;    // fixed header before the descriptors
+constexpr std::int32_t kFixedSize = 32;  // fixed header before the descriptors
 constexpr std::int32_t kFixedSizeVII = 68;
 }  // namespace header
 
@@ -36,8 +36,8 @@ constexpr std::int32_t kSize = 32;
 constexpr std::size_t kNameSize = 11;
 constexpr std::size_t kType = 11;
 constexpr std::size_t kWidth = 16;
-constexpr std::size_t kDecimals = 17;      // FoxPro C fields: high byte of the width
-constexpr std::size_t kFlags = 18;         // FoxPro
+constexpr std::size_t kDecimals = 17;  // FoxPro C fields: high byte of the width
+constexpr std::size_t kFlags = 18;     // FoxPro
 constexpr std::uint8_t kFlagNullable = 0x02;
 }  // namespace descriptor
 
@@ -48,7 +48,7 @@ constexpr std::size_t kNameSize = 32;
 constexpr std::size_t kType = 32;
 constexpr std::size_t kWidth = 33;
 constexpr std::size_t kDecimals = 34;
-constexpr std::size_t kNextAutoInc = 42;   // uint32 LE
+constexpr std::size_t kNextAutoInc = 42;  // uint32 LE
 }  // namespace descriptor7
 
 // The dBase VII field property block after the descriptors.
@@ -57,10 +57,10 @@ constexpr std::int32_t kMinRemaining = 16;  // a block needs more than this many
 constexpr std::size_t kEntryCount = 0;      // uint16
 constexpr std::size_t kEntryStart = 2;      // uint16, from the block start
 constexpr std::int32_t kEntrySize = 15;
-constexpr std::size_t kFieldNumber = 2;     // uint16, 1 = first field
-constexpr std::size_t kKind = 4;            // uint8
-constexpr std::size_t kDataOffset = 11;     // uint16, from the block start
-constexpr std::size_t kDataLength = 13;     // uint16
+constexpr std::size_t kFieldNumber = 2;  // uint16, 1 = first field
+constexpr std::size_t kKind = 4;         // uint8
+constexpr std::size_t kDataOffset = 11;  // uint16, from the block start
+constexpr std::size_t kDataLength = 13;  // uint16
 constexpr std::uint8_t kRequired = 1, kMinimum = 2, kMaximum = 3, kDefault = 4;
 }  // namespace properties
 

@@ -1,12 +1,12 @@
 #include "dbf/dbf_fields.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
-
-#include <locale.h>
-#include <stdlib.h>
 
 namespace zd::dbf {
 
@@ -72,8 +72,7 @@ TFieldType TDbfFieldDef::SetNativeFieldType(char letter, int storedWidth, int st
       fix(TFieldType::ftInteger, 4, 0);
       break;
     case '+':
-      fix(version == TXBaseVersion::xBaseVII ? TFieldType::ftAutoInc : TFieldType::ftUnknown, 4,
-          0);
+      fix(version == TXBaseVersion::xBaseVII ? TFieldType::ftAutoInc : TFieldType::ftUnknown, 4, 0);
       break;
     case 'O':
       fix(TFieldType::ftFloat, 8, 0);

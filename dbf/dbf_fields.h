@@ -51,7 +51,9 @@ class TDbfFieldDef {
   int VarLengthPosition() const noexcept { return varLengthPosition_; }
   void SetVarLengthPosition(int position) noexcept { varLengthPosition_ = position; }
   // Varchar and varbinary: values of any length up to the field's width.
-  bool IsVariableLength() const noexcept { return nativeFieldType_ == 'V' || nativeFieldType_ == 'Q'; }
+  bool IsVariableLength() const noexcept {
+    return nativeFieldType_ == 'V' || nativeFieldType_ == 'Q';
+  }
   std::int32_t NextAutoIncValue() const noexcept { return nextAutoIncValue_; }
   void SetNextAutoIncValue(std::int32_t value) noexcept { nextAutoIncValue_ = value; }
 

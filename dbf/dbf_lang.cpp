@@ -12,18 +12,18 @@ struct TLangDriver {
 };
 
 constexpr TLangDriver kLangDrivers[] = {
-    {0x01, 437},   {0x09, 437},   {0x0B, 437},   {0x0D, 437},   {0x0F, 437},   {0x11, 437},
-    {0x15, 437},   {0x18, 437},   {0x19, 437},   {0x1B, 437},   {0x5E, 437},   {0x5F, 437},
-    {0x86, 437},   {0x69, 620},   {0x6A, 737},   {0x02, 850},   {0x0A, 850},   {0x0C, 850},
-    {0x0E, 850},   {0x10, 850},   {0x12, 850},   {0x14, 850},   {0x16, 850},   {0x1A, 850},
-    {0x1D, 850},   {0x25, 850},   {0x37, 850},   {0x60, 850},   {0x9C, 850},   {0x1F, 852},
-    {0x22, 852},   {0x23, 852},   {0x64, 852},   {0x87, 852},   {0x6B, 857},   {0x88, 857},
-    {0x24, 860},   {0x67, 861},   {0x85, 862},   {0x1C, 863},   {0x08, 865},   {0x17, 865},
-    {0x66, 865},   {0x26, 866},   {0x65, 866},   {0x20, 867},   {0x8E, 868},   {0x50, 874},
-    {0x7C, 874},   {0x68, 895},   {0x13, 932},   {0x56, 932},   {0x7B, 932},   {0x4D, 936},
-    {0x7A, 936},   {0x4E, 949},   {0x79, 949},   {0x4F, 950},   {0x78, 950},   {0x9B, 1250},
-    {0xC8, 1250},  {0xC9, 1251},  {0x03, 1252},  {0x57, 1252},  {0x58, 1252},  {0x59, 1252},
-    {0x61, 1252},  {0x62, 1252},  {0xCB, 1253},  {0xCA, 1254},  {0x7D, 1255},  {0x7E, 1256},
+    {0x01, 437},   {0x09, 437},   {0x0B, 437},   {0x0D, 437},   {0x0F, 437},  {0x11, 437},
+    {0x15, 437},   {0x18, 437},   {0x19, 437},   {0x1B, 437},   {0x5E, 437},  {0x5F, 437},
+    {0x86, 437},   {0x69, 620},   {0x6A, 737},   {0x02, 850},   {0x0A, 850},  {0x0C, 850},
+    {0x0E, 850},   {0x10, 850},   {0x12, 850},   {0x14, 850},   {0x16, 850},  {0x1A, 850},
+    {0x1D, 850},   {0x25, 850},   {0x37, 850},   {0x60, 850},   {0x9C, 850},  {0x1F, 852},
+    {0x22, 852},   {0x23, 852},   {0x64, 852},   {0x87, 852},   {0x6B, 857},  {0x88, 857},
+    {0x24, 860},   {0x67, 861},   {0x85, 862},   {0x1C, 863},   {0x08, 865},  {0x17, 865},
+    {0x66, 865},   {0x26, 866},   {0x65, 866},   {0x20, 867},   {0x8E, 868},  {0x50, 874},
+    {0x7C, 874},   {0x68, 895},   {0x13, 932},   {0x56, 932},   {0x7B, 932},  {0x4D, 936},
+    {0x7A, 936},   {0x4E, 949},   {0x79, 949},   {0x4F, 950},   {0x78, 950},  {0x9B, 1250},
+    {0xC8, 1250},  {0xC9, 1251},  {0x03, 1252},  {0x57, 1252},  {0x58, 1252}, {0x59, 1252},
+    {0x61, 1252},  {0x62, 1252},  {0xCB, 1253},  {0xCA, 1254},  {0x7D, 1255}, {0x7E, 1256},
     {0x04, 10000}, {0x98, 10006}, {0x96, 10007}, {0x97, 10029},
 };
 
@@ -59,7 +59,8 @@ CodePage LangIdToCodePage(std::uint8_t langId) noexcept { return kLangTable[lang
 
 CodePage CodePageFromDriverName(std::string_view name) noexcept {
   // The name is padded with zero bytes; compare only its characters.
-  if (const auto zero = name.find('\0'); zero != std::string_view::npos) name = name.substr(0, zero);
+  if (const auto zero = name.find('\0'); zero != std::string_view::npos)
+    name = name.substr(0, zero);
   auto at = [&](std::size_t pos, std::size_t len) {
     return pos < name.size() ? name.substr(pos, len) : std::string_view();
   };
@@ -68,8 +69,7 @@ CodePage CodePageFromDriverName(std::string_view name) noexcept {
     if (at(2, 6) == "HEBREW") return 1255;
     int number = DigitsValue(at(2, 3));
     const std::string_view next = at(5, 1);
-    if (!next.empty() && next[0] >= '0' && next[0] <= '9')
-      number = number * 10 + (next[0] - '0');
+    if (!next.empty() && next[0] >= '0' && next[0] <= '9') number = number * 10 + (next[0] - '0');
     return static_cast<CodePage>(number);
   }
   if (name.starts_with("FOX")) {
@@ -109,14 +109,34 @@ CodePage CodePageFromCpgText(std::string_view text) {
   // ISO 8859 parts have the Windows numbers 28591 (part 1) and on.
   const int codePage = iso ? (number <= 16 ? 28590 + number : 0) : number;
   if (codePage <= platform::kCpMac || codePage > 0xFFFF) return 0;
-  return platform::CanConvert(static_cast<CodePage>(codePage)) ? static_cast<CodePage>(codePage) : 0;
+  return platform::CanConvert(static_cast<CodePage>(codePage)) ? static_cast<CodePage>(codePage)
+                                                               : 0;
 }
 
 bool IsMultiByteCodePage(CodePage codePage) noexcept {
   switch (codePage) {
-    case 932: case 936: case 949: case 950: case 1361: case 20932: case 51932: case 51936:
-    case 51949: case 54936: case 50220: case 50221: case 50222: case 50225: case 50227:
-    case 52936: case 65000: case 65001: case 1200: case 1201: case 12000: case 12001:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1361:
+    case 20932:
+    case 51932:
+    case 51936:
+    case 51949:
+    case 54936:
+    case 50220:
+    case 50221:
+    case 50222:
+    case 50225:
+    case 50227:
+    case 52936:
+    case 65000:
+    case 65001:
+    case 1200:
+    case 1201:
+    case 12000:
+    case 12001:
       return true;
     default:
       return false;

@@ -55,8 +55,7 @@ std::string TMemoFile::ReadSized(std::int64_t start, std::int64_t length) {
   const std::int64_t available = std::max<std::int64_t>(CurrentFileSize() - start, 0);
   if (length < 0 || length > available) length = available;
   std::string text(static_cast<std::size_t>(length), '\0');
-  const std::int64_t got =
-      ReadRange(reinterpret_cast<std::uint8_t*>(text.data()), length, start);
+  const std::int64_t got = ReadRange(reinterpret_cast<std::uint8_t*>(text.data()), length, start);
   text.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
   return text;
 }
@@ -76,7 +75,8 @@ std::string TMemoFile::ReadTerminated(std::int64_t block) {
   std::int64_t limit = -1;
   for (;;) {
     const auto* end = buffer_.data() + size;
-    const std::uint8_t* mark = std::find(static_cast<const std::uint8_t*>(buffer_.data()), end, kEndByte);
+    const std::uint8_t* mark =
+        std::find(static_cast<const std::uint8_t*>(buffer_.data()), end, kEndByte);
     if (mark != end && mark + 1 < end && (mark[1] == kEndByte || mark[1] == 0)) {
       text.append(reinterpret_cast<const char*>(buffer_.data()), mark - buffer_.data());
       return text;

@@ -13,7 +13,9 @@
 
 namespace zd::dbf {
 
-void ThrowInvalidDbfFile(TDbfFaultInfo info) { throw EDbfError("Invalid DBF file.", std::move(info)); }
+void ThrowInvalidDbfFile(TDbfFaultInfo info) {
+  throw EDbfError("Invalid DBF file.", std::move(info));
+}
 
 void ThrowFileNotFound(std::u16string_view path) {
   TDbfFaultInfo info(TDbfFault::kFileNotFound);
@@ -32,9 +34,9 @@ void ThrowCannotOpen(std::u16string_view path, int error) {
 void ThrowAborted() { throw EAbort("Operation aborted", TDbfFaultInfo(TDbfFault::kZeroLength)); }
 
 void ThrowInvalidTimestamp(std::int64_t day, std::int64_t milliseconds) {
-  throw EConvertError("'" + std::to_string(day) + "." + std::to_string(milliseconds) +
-                          "' is not a valid timestamp",
-                      TDbfFaultInfo(TDbfFault::kInvalidTimestamp));
+  throw EConvertError(
+      "'" + std::to_string(day) + "." + std::to_string(milliseconds) + "' is not a valid timestamp",
+      TDbfFaultInfo(TDbfFault::kInvalidTimestamp));
 }
 
 void ThrowMemoDamaged(std::u16string_view memoPath, std::int64_t budget, int field,
@@ -185,7 +187,8 @@ std::int32_t TPagedFile::ReadRecord(std::int32_t n, std::uint8_t* buffer) {
   const std::int64_t end = position + length;
   if (n == windowNext_ && position >= windowStart_ && end <= windowStart_ + windowBytes_ &&
       end <= knownFileSize_) {
-    std::memcpy(buffer, window_.data() + (position - windowStart_), static_cast<std::size_t>(length));
+    std::memcpy(buffer, window_.data() + (position - windowStart_),
+                static_cast<std::size_t>(length));
     ++windowNext_;
     return static_cast<std::int32_t>(length);
   }

@@ -46,18 +46,18 @@ inline std::uint64_t Load64(const std::uint8_t* p) noexcept {
 // what() stays the reader's own text.
 enum class TDbfFault {
   kOther,
-  kFileNotFound,      // file: the path
-  kCannotOpen,        // file: the path; osError
+  kFileNotFound,  // file: the path
+  kCannotOpen,    // file: the path; osError
   kEmptyFile,
-  kUnknownVersion,    // byte: the version byte
-  kDbaseII,           // version byte 2 with descriptors that make no sense
-  kZeroLength,        // header or record length 0
+  kUnknownVersion,  // byte: the version byte
+  kDbaseII,         // version byte 2 with descriptors that make no sense
+  kZeroLength,      // header or record length 0
   kNoFields,
   kFieldWithoutName,  // field
   kUnknownFieldType,  // field, fieldName, byte: the type letter
   kTooManyValues,     // fields claim more values than the file has bytes
   kInvalidTimestamp,
-  kMemoDamaged,       // file: the memo file; field, fieldName
+  kMemoDamaged,  // file: the memo file; field, fieldName
 };
 
 struct TDbfFaultInfo {

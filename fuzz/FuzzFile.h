@@ -17,8 +17,7 @@ namespace zd::fuzz {
 class TFuzzFile {
  public:
   explicit TFuzzFile(const std::string& extension) {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zdvojky-fuzz-" + std::to_string(::getpid()));
+    dir_ = std::filesystem::temp_directory_path() / ("zdvojky-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     path_ = dir_ / ("input" + extension);
   }

@@ -19,8 +19,8 @@ constexpr long kMaxCells = 100'000;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
   try {
-    auto book = zd::ReadXlsWorkbook(std::string(reinterpret_cast<const char*>(data), size),
-                                    u"list");
+    auto book =
+        zd::ReadXlsWorkbook(std::string(reinterpret_cast<const char*>(data), size), u"list");
     for (int n = 1; n <= book->SheetCount() && n <= kMaxSheets; ++n) {
       book->SheetName(n);
       auto sheet = book->Sheet(n);

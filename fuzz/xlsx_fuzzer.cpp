@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const zd::fuzz::TFuzzFile file(".xlsx");
   std::vector<std::string> pieces(1);
   for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == 0 && pieces.size() < 4) pieces.emplace_back();
-    else pieces.back().push_back(static_cast<char>(data[i]));
+    if (data[i] == 0 && pieces.size() < 4)
+      pieces.emplace_back();
+    else
+      pieces.back().push_back(static_cast<char>(data[i]));
   }
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   std::vector<std::pair<std::string, std::string>> parts = {
@@ -24,19 +26,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
       {"xl/_rels/workbook.xml.rels",
        "<Relationships><Relationship Id=\"s1\" Type=\"" + rel +
-           "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"s2\" Type=\"" +
-           rel + "/worksheet\" Target=\"/xl/worksheets/sheet1.xml\"/><Relationship Id=\"t\" "
-           "Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship "
-           "Id=\"y\" Type=\"" + rel + "/styles\" Target=\"styles.xml\"/></Relationships>"},
+           "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"s2\" Type=\"" + rel +
+           "/worksheet\" Target=\"/xl/worksheets/sheet1.xml\"/><Relationship Id=\"t\" "
+           "Type=\"" +
+           rel +
+           "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship "
+           "Id=\"y\" Type=\"" +
+           rel + "/styles\" Target=\"styles.xml\"/></Relationships>"},
       {"xl/worksheets/sheet1.xml", pieces[0]},
   };
   if (pieces.size() > 1) parts.emplace_back("xl/sharedStrings.xml", pieces[1]);
   if (pieces.size() > 2) parts.emplace_back("xl/styles.xml", pieces[2]);
   parts.emplace_back("xl/workbook.xml",
-                     pieces.size() > 3 ? pieces[3]
-                                       : "<workbook xmlns:r=\"" + rel + "\"><sheets><sheet "
-                                         "name=\"A\" r:id=\"s1\"/><sheet name=\"B\" r:id=\"s2\"/>"
-                                         "</sheets></workbook>");
+                     pieces.size() > 3
+                         ? pieces[3]
+                         : "<workbook xmlns:r=\"" + rel +
+                               "\"><sheets><sheet "
+                               "name=\"A\" r:id=\"s1\"/><sheet name=\"B\" r:id=\"s2\"/>"
+                               "</sheets></workbook>");
   const std::string bytes = zd::fuzz::StoredZip(parts);
   zd::fuzz::ReadEverySheet(
       file.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));

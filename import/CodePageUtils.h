@@ -8,9 +8,9 @@
 namespace zd {
 
 struct TCodePageEntry {
-  std::u16string_view name;         // empty in rows 0 to 2
+  std::u16string_view name;  // empty in rows 0 to 2
   std::u16string_view displayName;
-  std::u16string_view number;       // decimal, no leading zeros
+  std::u16string_view number;  // decimal, no leading zeros
 };
 
 inline constexpr int kCodePageTableSize = 122;

@@ -54,8 +54,8 @@ std::uint8_t Load8(std::string_view bytes, std::size_t at) {
 // there are, is a loop. Memory grows with the sectors read, never with a count from the
 // file.
 template <typename SectorOf>
-std::string Chain(const std::vector<std::uint32_t>& table, std::uint32_t start,
-                  SectorOf sectorOf, std::size_t limit, std::size_t sectors) {
+std::string Chain(const std::vector<std::uint32_t>& table, std::uint32_t start, SectorOf sectorOf,
+                  std::size_t limit, std::size_t sectors) {
   std::string out;
   std::size_t steps = 0;
   for (std::uint32_t s = start; s != kEndOfChain && out.size() < limit;) {
@@ -124,7 +124,8 @@ std::optional<std::string_view> TCompoundFile::Stream(std::string_view name,
                                                       std::string& storage) const {
   const auto sector = [this](std::uint32_t s) { return Sector(s); };
   const std::size_t sectors = SectorCount();
-  const std::string directory = Chain(fat_, Load32(file_, kDirectoryStart), sector, kWhole, sectors);
+  const std::string directory =
+      Chain(fat_, Load32(file_, kDirectoryStart), sector, kWhole, sectors);
   std::optional<std::string> miniStream;
   for (std::size_t at = 0; at + kEntrySize <= directory.size(); at += kEntrySize) {
     const std::string_view entry = std::string_view(directory).substr(at, kEntrySize);

@@ -34,8 +34,7 @@ platform::CodePage CodePageOfName(std::u16string_view codePageName) {
 // The folder and the file name of a path, the folder with its trailing separator. A
 // relative name counts from the current folder, as it does for every other file the
 // user names.
-void SplitTablePath(const std::u16string& fileName, std::u16string& folder,
-                    std::u16string& name) {
+void SplitTablePath(const std::u16string& fileName, std::u16string& folder, std::u16string& name) {
   std::u16string full = fileName;
   if (!full.empty() && full.front() != u'/') {
     std::error_code ec;
@@ -89,8 +88,7 @@ std::u16string CannotOpenReason(int error) {
 std::u16string FailureSentence(const dbf::TDbfFaultInfo& info, const std::u16string& tablePath,
                                std::size_t record, std::u16string_view fieldName) {
   using dbf::TDbfFault;
-  const std::u16string field =
-      info.fieldName.empty() ? std::u16string(fieldName) : info.fieldName;
+  const std::u16string field = info.fieldName.empty() ? std::u16string(fieldName) : info.fieldName;
   std::u16string where;
   if (record > 0) {
     where = field.empty() ? u" (záznam " : u" (pole " + Quoted(field) + u", záznam ";
@@ -131,7 +129,8 @@ std::u16string FailureSentence(const dbf::TDbfFaultInfo& info, const std::u16str
     case TDbfFault::kMemoDamaged:
       return u"Soubor poznámek " + Quoted(FileNamePart(info.file)) +
              u" je poškozený: záznamy odkazují na poznámky, které by daly mnohem víc textu, než "
-             u"soubory tabulky obsahují" + where + u".";
+             u"soubory tabulky obsahují" +
+             where + u".";
     case TDbfFault::kOther:
       break;
   }
@@ -155,7 +154,8 @@ bool ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table
     errorText = std::move(sentence);
     if (!detail.empty()) errorText += u"\r\n" + std::u16string(detail);
     // The row being read holds all its values, those not read yet empty.
-    if (row >= 1 && row < table.RowCount()) table.SetRowLength(row, static_cast<std::size_t>(fields));
+    if (row >= 1 && row < table.RowCount())
+      table.SetRowLength(row, static_cast<std::size_t>(fields));
     result = false;
   };
   auto fieldName = [&]() {

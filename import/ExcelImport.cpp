@@ -37,8 +37,8 @@ void ScanSheet(TSpreadsheetSheet& sheet, TArrayOfArrayOfString& table) {
 }  // namespace
 
 bool ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
-                      TArrayOfArrayOfString& table, std::u16string& errorText,
-                      std::int16_t sheet, std::u16string_view /*codePageName*/,
+                      TArrayOfArrayOfString& table, std::u16string& errorText, std::int16_t sheet,
+                      std::u16string_view /*codePageName*/,
                       std::vector<std::u16string>* sheetNames) {
   errorText.clear();
   if (sheetNames) sheetNames->clear();
@@ -73,8 +73,7 @@ bool ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fi
 
 bool ImportExcelTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
                       std::u16string& errorText, std::int16_t sheet,
-                      std::u16string_view codePageName,
-                      std::vector<std::u16string>* sheetNames) {
+                      std::u16string_view codePageName, std::vector<std::u16string>* sheetNames) {
   return ImportExcelTable(StartSpreadsheetApplication, fileName, table, errorText, sheet,
                           codePageName, sheetNames);
 }

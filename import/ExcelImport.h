@@ -17,8 +17,8 @@ namespace zd {
 // `sheetNames` is given, it receives the names of the workbook's sheets once the workbook
 // is open (and stays empty when it cannot be opened). Never throws.
 bool ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
-                      TArrayOfArrayOfString& table, std::u16string& errorText,
-                      std::int16_t sheet, std::u16string_view codePageName,
+                      TArrayOfArrayOfString& table, std::u16string& errorText, std::int16_t sheet,
+                      std::u16string_view codePageName,
                       std::vector<std::u16string>* sheetNames = nullptr);
 
 // The names of the sheets of the workbook in the file; throws ESpreadsheetError.

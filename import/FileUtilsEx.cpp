@@ -31,10 +31,8 @@ constexpr std::string_view kBomUtf8 = "\xEF\xBB\xBF";
 constexpr std::size_t kCharsetProbeLength = 512;
 constexpr std::u16string_view kCharsetUtf8 = u"charset=utf-8\"";
 
-
 // Lengths are signed 32-bit byte counts: a file of 2 GiB or more is out of range.
 constexpr std::int64_t kMaxFileSize = std::numeric_limits<std::int32_t>::max();
-
 
 class FileHandle {
  public:

@@ -88,17 +88,23 @@ bool ParseDuration(std::string_view text, double& days) {
       continue;
     }
     double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                              std::chars_format::fixed);
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (error != std::errc() || end == text.data() + text.size() || value < 0) return false;
     const char unit = *end;
     text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
-    if (!inTime && unit == 'D') seconds += value * 86400;
-    else if (!inTime && unit == 'W') seconds += value * 7 * 86400;
-    else if (inTime && unit == 'H') seconds += value * 3600;
-    else if (inTime && unit == 'M') seconds += value * 60;
-    else if (inTime && unit == 'S') seconds += value;
-    else return false;  // years and months have no fixed length
+    if (!inTime && unit == 'D')
+      seconds += value * 86400;
+    else if (!inTime && unit == 'W')
+      seconds += value * 7 * 86400;
+    else if (inTime && unit == 'H')
+      seconds += value * 3600;
+    else if (inTime && unit == 'M')
+      seconds += value * 60;
+    else if (inTime && unit == 'S')
+      seconds += value;
+    else
+      return false;  // years and months have no fixed length
     any = true;
   }
   if (!any) return false;
@@ -140,8 +146,8 @@ class TContentHandler final : public TXmlHandler {
       column_ = 0;
       if (row_ < TSheetCells::kMaxRows) {
         cells_->BeginRow(static_cast<std::uint32_t>(row_ + 1),
-                        static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                            rowRepeat_, TSheetCells::kMaxRows - row_)));
+                         static_cast<std::uint32_t>(
+                             std::min<std::uint64_t>(rowRepeat_, TSheetCells::kMaxRows - row_)));
       }
     } else if (name.Is(kTableNs, "table-cell") || name.Is(kTableNs, "covered-table-cell")) {
       StartCell(name.Is(kTableNs, "covered-table-cell"), attributes);
@@ -282,7 +288,7 @@ class TContentHandler final : public TXmlHandler {
           // number does in the other formats.
           const bool underOneDay = std::llround(days * 86400) < 86400;
           cells_->AddNumber(column, days, underOneDay ? TNumberKind::kTime : TNumberKind::kDateTime,
-                           repeat);
+                            repeat);
           return;
         }
       } else if (valueType_ == "boolean") {
@@ -309,8 +315,8 @@ class TContentHandler final : public TXmlHandler {
   TTableTracker tables_;
   TSheetCells* cells_ = nullptr;  // of the table being read
 
-  int depth_ = 0;  // of the current element
-  std::uint64_t row_ = 0;     // rows before the current one
+  int depth_ = 0;          // of the current element
+  std::uint64_t row_ = 0;  // rows before the current one
   std::uint64_t rowRepeat_ = 1;
   std::uint64_t column_ = 0;  // columns before the current cell
   std::uint64_t columnRepeat_ = 1;

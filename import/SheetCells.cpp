@@ -15,10 +15,10 @@ namespace {
 // The low four bits of a cell's tag say what follows it; bits 4 and 5 hold the number
 // kind, bit 7 that a repeat count follows.
 enum : std::uint8_t {
-  kDouble = 0,    // 8 bytes
-  kInteger = 1,   // zigzag varint
-  kPooled = 2,    // varint index
-  kText = 3,      // varint length, UTF-8 bytes
+  kDouble = 0,   // 8 bytes
+  kInteger = 1,  // zigzag varint
+  kPooled = 2,   // varint index
+  kText = 3,     // varint length, UTF-8 bytes
   kFalse = 4,
   kTrue = 5,
 };
@@ -180,8 +180,8 @@ void TSheetCells::Sort() {
     std::uint32_t covered = 0;
     while (pos < end) {
       const TDecoded cell = Decode(bytes_, pos, covered);
-      pieces.push_back(TPiece{rows_[r].row, rows_[r].repeat, cell.first, cell.last,
-                              pieces.size(), cell.tagAt, cell.next});
+      pieces.push_back(TPiece{rows_[r].row, rows_[r].repeat, cell.first, cell.last, pieces.size(),
+                              cell.tagAt, cell.next});
       covered = cell.last;
       pos = cell.next;
     }
@@ -405,8 +405,8 @@ bool ParseIsoDateTime(std::string_view text, double& serial, TNumberKind& kind) 
   const year_month_day date(std::chrono::year(year), std::chrono::month(month),
                             std::chrono::day(day < 0 ? 0 : day));
   if (day < 1 || !date.ok()) return false;
-  const double days = static_cast<double>(
-      (sys_days(date) - sys_days(1899y / December / 30)).count());
+  const double days =
+      static_cast<double>((sys_days(date) - sys_days(1899y / December / 30)).count());
   if (pos == text.size()) {
     serial = days;
     kind = TNumberKind::kDateTime;

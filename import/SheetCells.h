@@ -62,8 +62,7 @@ class TSheetCells {
   void BeginRow(std::uint32_t row, std::uint32_t repeat = 1);
   // Cells of the current row (columns from 1), each standing for `repeat` equal cells
   // from its column on. Empty texts are not stored.
-  void AddNumber(std::uint32_t column, double value, TNumberKind kind,
-                 std::uint32_t repeat = 1);
+  void AddNumber(std::uint32_t column, double value, TNumberKind kind, std::uint32_t repeat = 1);
   void AddText(std::uint32_t column, std::string_view utf8, std::uint32_t repeat = 1);
   void AddPooled(std::uint32_t column, std::uint32_t index, std::uint32_t repeat = 1);
   void AddBoolean(std::uint32_t column, bool value, std::uint32_t repeat = 1);
@@ -94,8 +93,8 @@ class TSheetCells {
   // Where a lookup left off, so that the next cell of the row needs no search.
   struct Cursor {
     std::size_t rowIndex = SIZE_MAX;
-    std::uint64_t offset = 0;    // the next undecoded cell of that row
-    std::uint32_t covered = 0;   // the last column the cells before it cover
+    std::uint64_t offset = 0;   // the next undecoded cell of that row
+    std::uint32_t covered = 0;  // the last column the cells before it cover
   };
 
   bool StartCell(std::uint32_t column, std::uint32_t repeat, std::uint8_t tag);

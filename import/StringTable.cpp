@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <stdexcept>
-#include <utility>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/memory.h"
 
@@ -90,7 +89,8 @@ void TArrayOfArrayOfString::Reserve(std::size_t rows, std::size_t values) {
   }
   if (values > cells_.capacity()) {
     cells_.reserve(values);
-    platform::AdviseHugePages(cells_.data() + cells_.size(), (values - cells_.size()) * sizeof(Cell));
+    platform::AdviseHugePages(cells_.data() + cells_.size(),
+                              (values - cells_.size()) * sizeof(Cell));
   }
 }
 
@@ -153,8 +153,7 @@ void TArrayOfArrayOfString::Append(std::size_t row, std::u16string_view value) {
   AppendRef(row, data, value.size());
 }
 
-void TArrayOfArrayOfString::AppendRefSlow(std::size_t row, const char16_t* data,
-                                          std::size_t size) {
+void TArrayOfArrayOfString::AppendRefSlow(std::size_t row, const char16_t* data, std::size_t size) {
   // Values past `stored` are empty ones never stored; store them so the new value
   // lands at the row's end.
   Materialise(row, std::size_t(rows_[row].length) + 1);
@@ -249,13 +248,13 @@ bool TArrayOfArrayOfString::PutBackRows(TRemovedRows& rows) {
 }
 
 std::size_t TArrayOfArrayOfString::RemovedRowLength(const TRemovedRows& rows,
-                                                   std::size_t i) const noexcept {
+                                                    std::size_t i) const noexcept {
   if (rows.store_ != storeId_ || i >= rows.rows_.size()) return 0;
   return rows.rows_[i].length;
 }
 
 std::u16string_view TArrayOfArrayOfString::RemovedValue(const TRemovedRows& rows, std::size_t i,
-                                                       std::size_t col) const noexcept {
+                                                        std::size_t col) const noexcept {
   if (rows.store_ != storeId_ || i >= rows.rows_.size()) return {};
   const Row& r = rows.rows_[i];
   if (col >= r.stored) return {};

@@ -303,9 +303,9 @@ std::size_t FindAny(const char16_t* text, std::size_t i, std::size_t end, char16
   const __m128i kc = _mm_set1_epi16(static_cast<short>(c));
   for (; i + 8 <= end; i += 8) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, ka),
-                                                  _mm_cmpeq_epi16(block, kb)),
-                                     _mm_cmpeq_epi16(block, kc));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, ka), _mm_cmpeq_epi16(block, kb)),
+                     _mm_cmpeq_epi16(block, kc));
     const int mask = _mm_movemask_epi8(hit);
     if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
   }

@@ -54,13 +54,10 @@ class TWorkbookFileApplication final : public TSpreadsheetApplication {
   // Each Workbook() call gives a reference of its own to the one workbook.
   class TBookReference final : public TSpreadsheetWorkbook {
    public:
-    explicit TBookReference(std::shared_ptr<TSpreadsheetWorkbook> book)
-        : book_(std::move(book)) {}
+    explicit TBookReference(std::shared_ptr<TSpreadsheetWorkbook> book) : book_(std::move(book)) {}
     int SheetCount() override { return book_->SheetCount(); }
     std::u16string SheetName(int number) override { return book_->SheetName(number); }
-    std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override {
-      return book_->Sheet(number);
-    }
+    std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override { return book_->Sheet(number); }
 
    private:
     std::shared_ptr<TSpreadsheetWorkbook> book_;

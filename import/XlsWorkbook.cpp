@@ -322,8 +322,8 @@ TValueStyle StyleOfFormatText(std::u16string_view format) {
 TValueStyle StyleOfBuiltInFormat(std::uint16_t id) {
   constexpr std::uint16_t kFirstDate = 14, kLastDate = 17, kFirstTime = 18, kLastTime = 21,
                           kDateTime = 22, kFirstElapsed = 45, kLastElapsed = 47,
-                          kFirstEastAsian = 27, kLastEastAsian = 36,
-                          kFirstEastAsian2 = 50, kLastEastAsian2 = 58;
+                          kFirstEastAsian = 27, kLastEastAsian = 36, kFirstEastAsian2 = 50,
+                          kLastEastAsian2 = 58;
   if (id >= kFirstDate && id <= kLastDate) return TValueStyle::kDate;
   if (id >= kFirstTime && id <= kLastTime) return TValueStyle::kTime;
   if (id == kDateTime) return TValueStyle::kDateTime;
@@ -341,7 +341,7 @@ struct TStyles {
   platform::CodePage codePage = kDefaultCodePage;
   bool date1904 = false;
   std::unordered_map<std::uint16_t, TValueStyle> formats;  // from FORMAT records
-  std::uint16_t nextFormat = 0;    // before Excel 5.0 formats are numbered in file order
+  std::uint16_t nextFormat = 0;          // before Excel 5.0 formats are numbered in file order
   std::vector<std::uint16_t> xfFormats;  // the number format of each XF
 
   TValueStyle OfFormat(std::uint16_t id) const {
@@ -430,15 +430,24 @@ struct TStyles {
 
 std::u16string ErrorText(std::uint8_t code) {
   switch (code) {
-    case 0x00: return u"#NULL!";
-    case 0x07: return u"#DIV/0!";
-    case 0x0F: return u"#VALUE!";
-    case 0x17: return u"#REF!";
-    case 0x1D: return u"#NAME?";
-    case 0x24: return u"#NUM!";
-    case 0x2A: return u"#N/A";
-    case 0x2B: return u"#GETTING_DATA";
-    default: return u"#ERR!";
+    case 0x00:
+      return u"#NULL!";
+    case 0x07:
+      return u"#DIV/0!";
+    case 0x0F:
+      return u"#VALUE!";
+    case 0x17:
+      return u"#REF!";
+    case 0x1D:
+      return u"#NAME?";
+    case 0x24:
+      return u"#NUM!";
+    case 0x2A:
+      return u"#N/A";
+    case 0x2B:
+      return u"#GETTING_DATA";
+    default:
+      return u"#ERR!";
   }
 }
 
@@ -473,8 +482,8 @@ std::u16string SerialText(double serial, TValueStyle style, bool date1904) {
   const int y = static_cast<int>(ymd.year());
   if (y > 9999) return platform::FloatToText(serial);
   return platform::DateTimeToText(y, static_cast<int>(static_cast<unsigned>(ymd.month())),
-                                  static_cast<int>(static_cast<unsigned>(ymd.day())), hour,
-                                  minute, second);
+                                  static_cast<int>(static_cast<unsigned>(ymd.day())), hour, minute,
+                                  second);
 }
 
 // ---- The workbook. ----
@@ -570,12 +579,18 @@ class TXlsWorkbook final : public TSpreadsheetWorkbook,
     if (!reader.Next(record) || !IsBof(record.id)) Damaged();
     const std::uint16_t type = Load16(record.data, kBofType);
     switch (record.id) {
-      case rec::kBof2: styles_.version = TVersion::kBiff2; break;
-      case rec::kBof3: styles_.version = TVersion::kBiff3; break;
-      case rec::kBof4: styles_.version = TVersion::kBiff4; break;
+      case rec::kBof2:
+        styles_.version = TVersion::kBiff2;
+        break;
+      case rec::kBof3:
+        styles_.version = TVersion::kBiff3;
+        break;
+      case rec::kBof4:
+        styles_.version = TVersion::kBiff4;
+        break;
       default:
         styles_.version = Load16(record.data, kBofVersion) >= kBofVersionBiff8 ? TVersion::kBiff8
-                                                                                : TVersion::kBiff5;
+                                                                               : TVersion::kBiff5;
         break;
     }
     if (styles_.version >= TVersion::kBiff5) {
@@ -711,9 +726,8 @@ class TXlsSheet final : public TSpreadsheetSheet {
     const auto first = cells_.begin() + rowFirst_[static_cast<std::size_t>(row - 1)];
     const auto last = cells_.begin() + rowFirst_[static_cast<std::size_t>(row)];
     const auto column0 = static_cast<std::uint16_t>(column - 1);
-    const auto cell = std::lower_bound(first, last, column0, [](const TCell& c, std::uint16_t k) {
-      return c.column < k;
-    });
+    const auto cell = std::lower_bound(
+        first, last, column0, [](const TCell& c, std::uint16_t k) { return c.column < k; });
     if (cell == last || cell->column != column0) return {};
     return Text(*cell);
   }
@@ -746,8 +760,9 @@ class TXlsSheet final : public TSpreadsheetSheet {
     cell.row = Load16(record.data, kCellRow);
     cell.column = Load16(record.data, kCellColumn);
     if (cell.column >= kMaxColumns) Damaged();
-    cell.style = attributes ? styles_.OfFormat(Load8(record.data, kCellAttrFormat) & kAttrFormatMask)
-                            : styles_.OfXf(Load16(record.data, kCellXf));
+    cell.style = attributes
+                     ? styles_.OfFormat(Load8(record.data, kCellAttrFormat) & kAttrFormatMask)
+                     : styles_.OfXf(Load16(record.data, kCellXf));
     return cell;
   }
   std::size_t ValueAt(bool attributes) const { return attributes ? kCellValue2 : kCellValue; }
@@ -800,7 +815,8 @@ class TXlsSheet final : public TSpreadsheetSheet {
         if (record.id == rec::kString2) {
           text = styles_.Text(record.data, 1, Load8(record.data, 0));
         } else if (styles_.version == TVersion::kBiff8) {
-          std::vector<std::string_view> parts{record.data.substr(std::min<std::size_t>(2, record.data.size()))};
+          std::vector<std::string_view> parts{
+              record.data.substr(std::min<std::size_t>(2, record.data.size()))};
           reader.TakeContinues(parts);
           TContinuedReader continued(std::move(parts));
           continued.UnicodeString(Load16(record.data, 0), text);
@@ -812,8 +828,10 @@ class TXlsSheet final : public TSpreadsheetSheet {
         continue;
       }
       if (ReadCell(record, pendingText)) continue;
-      if (styles_.version < TVersion::kBiff5) styles_.Take(record);
-      else if (record.id == rec::kFilePass) throw TEncrypted{};
+      if (styles_.version < TVersion::kBiff5)
+        styles_.Take(record);
+      else if (record.id == rec::kFilePass)
+        throw TEncrypted{};
     }
   }
 
@@ -969,7 +987,7 @@ class TXlsSheet final : public TSpreadsheetSheet {
   std::shared_ptr<const TXlsWorkbook> book_;
   TStyles styles_;  // the workbook's, and before Excel 5.0 what the sheet adds
   std::vector<TCell> cells_;
-  std::u16string texts_;  // the texts of cells that are not shared strings
+  std::u16string texts_;                 // the texts of cells that are not shared strings
   std::vector<std::uint32_t> rowFirst_;  // rowFirst_[r]: index in cells_ of row r's first
   int lastRow_ = 0;
   int lastColumn_ = 0;

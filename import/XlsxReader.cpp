@@ -4,8 +4,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,8 +86,8 @@ std::string ResolveTarget(std::string_view source, std::string_view target) {
 std::string RelationshipsOf(std::string_view part) {
   const std::size_t slash = part.rfind('/');
   if (slash == std::string_view::npos) return "_rels/" + std::string(part) + ".rels";
-  return std::string(part.substr(0, slash + 1)) + "_rels/" +
-         std::string(part.substr(slash + 1)) + ".rels";
+  return std::string(part.substr(0, slash + 1)) + "_rels/" + std::string(part.substr(slash + 1)) +
+         ".rels";
 }
 
 struct TRelationship {
@@ -228,12 +228,16 @@ void DecodeEscapes(std::string& text) {
 class TStringItem {
  public:
   void Start(const TXmlName& name) {
-    if (name.Is("rPh")) ++phonetic_;
-    else if (name.Is("t") && phonetic_ == 0) inText_ = true;
+    if (name.Is("rPh"))
+      ++phonetic_;
+    else if (name.Is("t") && phonetic_ == 0)
+      inText_ = true;
   }
   void End(const TXmlName& name) {
-    if (name.Is("rPh")) --phonetic_;
-    else if (name.Is("t")) inText_ = false;
+    if (name.Is("rPh"))
+      --phonetic_;
+    else if (name.Is("t"))
+      inText_ = false;
   }
   void Characters(std::string_view text) {
     if (inText_) text_.append(text);
@@ -401,8 +405,8 @@ bool ParseCellReference(std::string_view ref, std::uint32_t& row, std::uint32_t&
 }
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' ||
-                           text.front() == '\n' || text.front() == '\r')) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
+                           text.front() == '\r')) {
     text.remove_prefix(1);
   }
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' ||
@@ -458,8 +462,8 @@ TCellType CellType(const char* type) {
 
 class TSheetHandler final : public TXmlHandler {
  public:
-  TSheetHandler(TSheetCells& cells, const TTextPool& strings,
-                const std::vector<TNumberKind>& kinds, bool date1904)
+  TSheetHandler(TSheetCells& cells, const TTextPool& strings, const std::vector<TNumberKind>& kinds,
+                bool date1904)
       : cells_(cells), strings_(strings), kinds_(kinds), date1904_(date1904) {}
 
   void StartElement(const TXmlName& name, const TXmlAttributes& attributes) override {
@@ -523,9 +527,12 @@ class TSheetHandler final : public TXmlHandler {
         if (colon == nullptr || colon[1] == '\0' || colon[2] != '\0') continue;
         name = colon + 1;
       }
-      if (name[0] == 'r') ref = a[1];
-      else if (name[0] == 't') type = a[1];
-      else if (name[0] == 's') styleText = a[1];
+      if (name[0] == 'r')
+        ref = a[1];
+      else if (name[0] == 't')
+        type = a[1];
+      else if (name[0] == 's')
+        styleText = a[1];
     }
     if (ref != nullptr) {
       if (!ParseCellReference(ref, row, column)) {
@@ -570,14 +577,19 @@ class TSheetHandler final : public TXmlHandler {
       cells_.AddText(column_, value_);
     } else if (type_ == TCellType::kBoolean) {
       const std::string_view v = Trim(value_);
-      if (v == "1" || v == "true") cells_.AddBoolean(column_, true);
-      else if (v == "0" || v == "false") cells_.AddBoolean(column_, false);
-      else cells_.AddText(column_, value_);
+      if (v == "1" || v == "true")
+        cells_.AddBoolean(column_, true);
+      else if (v == "0" || v == "false")
+        cells_.AddBoolean(column_, false);
+      else
+        cells_.AddText(column_, value_);
     } else if (type_ == TCellType::kDate) {
       double serial = 0;
       TNumberKind kind = TNumberKind::kNumber;
-      if (ParseIsoDateTime(Trim(value_), serial, kind)) cells_.AddNumber(column_, serial, kind);
-      else cells_.AddText(column_, value_);
+      if (ParseIsoDateTime(Trim(value_), serial, kind))
+        cells_.AddNumber(column_, serial, kind);
+      else
+        cells_.AddText(column_, value_);
     } else {
       double number = 0;
       if (!ParseNumber(value_, number)) {

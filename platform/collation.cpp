@@ -71,8 +71,7 @@ bool CheckedCollation(const icu::Collator& collator) {
 std::vector<std::int32_t> Elements(const icu::RuleBasedCollator& collator,
                                    const icu::UnicodeString& text) {
   std::vector<std::int32_t> elements;
-  std::unique_ptr<icu::CollationElementIterator> it(
-      collator.createCollationElementIterator(text));
+  std::unique_ptr<icu::CollationElementIterator> it(collator.createCollationElementIterator(text));
   if (!it) return elements;
   UErrorCode status = U_ZERO_ERROR;
   for (;;) {
@@ -251,9 +250,8 @@ void TCollationKeys::AppendSortKey(std::u16string_view text, std::string& out) {
 int TCollationKeys::Compare(std::u16string_view a, std::u16string_view b) {
   if (!state_->collator) return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
   UErrorCode status = U_ZERO_ERROR;
-  const UCollationResult r =
-      state_->collator->compare(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                static_cast<int32_t>(b.size()), status);
+  const UCollationResult r = state_->collator->compare(
+      a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()), status);
   return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 

@@ -12,13 +12,13 @@
 namespace zd::platform {
 
 struct LocaleSettings {
-  std::string locale;               // ICU locale id such as "cs_CZ"; "en_US" for C/POSIX
+  std::string locale;  // ICU locale id such as "cs_CZ"; "en_US" for C/POSIX
   CodePage ansiCodePage = 1252;
   CodePage oemCodePage = 437;
   char16_t decimalSeparator = u'.';
   char16_t groupingSeparator = u',';  // between groups of three digits of a count
-  std::u16string shortDateFormat;   // ICU date pattern, four-digit year: "d.M.yyyy"
-  std::u16string longTimeFormat;    // ICU time pattern with seconds: "H:mm:ss"
+  std::u16string shortDateFormat;     // ICU date pattern, four-digit year: "d.M.yyyy"
+  std::u16string longTimeFormat;      // ICU time pattern with seconds: "H:mm:ss"
 };
 
 // Settings of a POSIX locale name ("cs_CZ.UTF-8", "de_DE@euro", "C", "" ...).

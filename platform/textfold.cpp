@@ -117,7 +117,9 @@ const AccentFolder& Folder() {
 
 constexpr std::uint32_t kSpacingMask = U_GC_Z_MASK | U_GC_P_MASK | U_GC_CC_MASK | U_GC_CF_MASK;
 
-bool IsSpacingSlow(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & kSpacingMask) != 0; }
+bool IsSpacingSlow(char32_t c) {
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & kSpacingMask) != 0;
+}
 bool IsSeparatorSlow(char32_t c) {
   const auto cp = static_cast<UChar32>(c);
   return u_isUWhiteSpace(cp) || (U_GET_GC_MASK(cp) & U_GC_P_MASK) != 0;

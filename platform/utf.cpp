@@ -20,7 +20,7 @@ constexpr char16_t kReplacement = 0xFFFD;
 // replacement character and the bytes after it are looked at again, so no valid
 // character is ever swallowed by a broken one before it.
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes, bool strict,
-                                        const std::array<char16_t, 256>* byteChars) {
+                                         const std::array<char16_t, 256>* byteChars) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t units = n;  // no byte gives more than one unit
@@ -199,7 +199,9 @@ std::string ToUtf8(std::u16string_view utf16) { return EncodeUtf8(utf16); }
 
 std::size_t ToUtf8(std::u16string_view utf16, char* out) { return EncodeUtf8(utf16, out); }
 
-std::filesystem::path ToPath(std::u16string_view text) { return std::filesystem::path(ToUtf8(text)); }
+std::filesystem::path ToPath(std::u16string_view text) {
+  return std::filesystem::path(ToUtf8(text));
+}
 
 std::u16string FromPath(const std::filesystem::path& path) { return FromUtf8(path.native()); }
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config clang-format
   libicu-dev libzip-dev libexpat1-dev
   qt6-base-dev qt6-translations-l10n qt6-qpa-plugins
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -11,7 +11,6 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
@@ -63,8 +62,8 @@ int main(int argc, char** argv) {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   const QStringList args = QApplication::arguments();
   const std::size_t records = args.size() > 1 ? args.at(1).toULongLong() : 1000000;
-  const std::string path = args.size() > 2 ? args.at(2).toStdString()
-                                           : "/tmp/zdvojky_window_bench.csv";
+  const std::string path =
+      args.size() > 2 ? args.at(2).toStdString() : "/tmp/zdvojky_window_bench.csv";
   if (args.size() <= 2 && !zd::bench::WriteAddressFile(path.c_str(), records)) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return 1;
@@ -98,8 +97,8 @@ int main(int argc, char** argv) {
     steps.push_back(ms(t));
   }
   std::sort(steps.begin(), steps.end());
-  std::printf("scroll step with paint: median %6.2f ms, worst %6.2f ms\n",
-              steps[steps.size() / 2], steps.back());
+  std::printf("scroll step with paint: median %6.2f ms, worst %6.2f ms\n", steps[steps.size() / 2],
+              steps.back());
 
   // The e-mail column (value 6) becomes the key column: detection, display on.
   bar->setValue(0);
@@ -107,17 +106,19 @@ int main(int argc, char** argv) {
   t.restart();
   window.sbAddColClick();
   const double on = ms(t);
-  std::printf("duplicate display on (add key column): %8.1f ms total, repaint after "
-              "detection %6.1f ms, %d rows shown\n",
-              on, window.shows.back(), window.model()->rowCount());
+  std::printf(
+      "duplicate display on (add key column): %8.1f ms total, repaint after "
+      "detection %6.1f ms, %d rows shown\n",
+      on, window.shows.back(), window.model()->rowCount());
   for (int round = 0; round < 2; ++round) {
     const char* names[2] = {"off", "on"};
     for (int k = 0; k < 2; ++k) {
       t.restart();
       window.acDupExecute();
-      std::printf("duplicate display %-3s (Ctrl+D): %8.1f ms total, repaint after detection "
-                  "%6.1f ms, %d rows shown\n",
-                  names[k], ms(t), window.shows.back(), window.model()->rowCount());
+      std::printf(
+          "duplicate display %-3s (Ctrl+D): %8.1f ms total, repaint after detection "
+          "%6.1f ms, %d rows shown\n",
+          names[k], ms(t), window.shows.back(), window.model()->rowCount());
     }
   }
 

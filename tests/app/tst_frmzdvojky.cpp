@@ -24,7 +24,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
 #include <memory>
 #include <optional>
 
@@ -126,13 +125,11 @@ void TestFrmZdvojky::cleanup() { window_.reset(); }
 
 void TestFrmZdvojky::openWindow(const QString& path) {
   window_ = std::make_unique<TfrmZdvojky>(path);
-  new QAbstractItemModelTester(window_->model(),
-                               QAbstractItemModelTester::FailureReportingMode::QtTest,
-                               window_.get());
+  new QAbstractItemModelTester(
+      window_->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, window_.get());
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  if (!path.isEmpty() && QFile::exists(path))
-    QTRY_COMPARE(window_->model()->rowCount(), 6);
+  if (!path.isEmpty() && QFile::exists(path)) QTRY_COMPARE(window_->model()->rowCount(), 6);
 }
 
 void TestFrmZdvojky::doubleClick(int row, int column) {
@@ -161,8 +158,8 @@ void TestFrmZdvojky::controlsStartAsDesigned_data() {
   QTest::addColumn<QByteArray>("property");
   QTest::addColumn<QVariant>("expected");
   auto row = [](const char* object, const char* property, const QVariant& expected) {
-    QTest::addRow("%s.%s", object, property) << QString::fromLatin1(object)
-                                             << QByteArray(property) << expected;
+    QTest::addRow("%s.%s", object, property)
+        << QString::fromLatin1(object) << QByteArray(property) << expected;
   };
   row("acOpen", "text", QStringLiteral("Otevřít"));
   row("acOpen", "toolTip", QStringLiteral("Otevřít soubor"));
@@ -194,7 +191,8 @@ void TestFrmZdvojky::controlsStartAsDesigned_data() {
   row("cbHasHeader", "checked", true);
   row("cbUTF8", "checked", false);
   row("cbIgnoreCase", "text", QStringLiteral("Ignorovat velikost písmen"));
-  row("cbIgnoreCase", "toolTip", QStringLiteral("Ignorovat velikost písmen při zjišťování duplicit"));
+  row("cbIgnoreCase", "toolTip",
+      QStringLiteral("Ignorovat velikost písmen při zjišťování duplicit"));
   row("cbIgnoreCase", "checked", true);
   row("cbIgnoreEmpty", "text", QStringLiteral("Ignorovat záznamy s prázdnými sloupci"));
   row("cbIgnoreEmpty", "checked", false);
@@ -221,22 +219,24 @@ void TestFrmZdvojky::controlsStartAsDesigned() {
   QFETCH(QByteArray, property);
   QFETCH(QVariant, expected);
   openWindow(QString());  // no file: the controls as they start
-  QObject* found = object == QLatin1String("frmZdvojky")
-                       ? static_cast<QObject*>(window_.get())
-                       : window_->findChild<QObject*>(object);
+  QObject* found = object == QLatin1String("frmZdvojky") ? static_cast<QObject*>(window_.get())
+                                                         : window_->findChild<QObject*>(object);
   QVERIFY2(found, qPrintable(object));
   QCOMPARE(found->property(property.constData()), expected);
 }
 
 void TestFrmZdvojky::keyboardOrderAndMenus() {
   const QStringList expected = {
-      QStringLiteral("agbOpen"),     QStringLiteral("agbSave"),      QStringLiteral("agbDup"),
-      QStringLiteral("agbExit"),     QStringLiteral("cbOneDup"),     QStringLiteral("cbQuote"),
-      QStringLiteral("cbSep"),       QStringLiteral("edSheet"),      QStringLiteral("sbAddCol"),
-      QStringLiteral("cbHasHeader"), QStringLiteral("cbUTF8"),       QStringLiteral("cbIgnoreCase"),
-      QStringLiteral("cbIgnoreEmpty"), QStringLiteral("cbIgnoreAccents"),
+      QStringLiteral("agbOpen"),         QStringLiteral("agbSave"),
+      QStringLiteral("agbDup"),          QStringLiteral("agbExit"),
+      QStringLiteral("cbOneDup"),        QStringLiteral("cbQuote"),
+      QStringLiteral("cbSep"),           QStringLiteral("edSheet"),
+      QStringLiteral("sbAddCol"),        QStringLiteral("cbHasHeader"),
+      QStringLiteral("cbUTF8"),          QStringLiteral("cbIgnoreCase"),
+      QStringLiteral("cbIgnoreEmpty"),   QStringLiteral("cbIgnoreAccents"),
       QStringLiteral("cbIgnoreSpacing"), QStringLiteral("cbAnyWordOrder"),
-      QStringLiteral("cbKeep"), QStringLiteral("cbGroupOrder"), QStringLiteral("vstTable")};
+      QStringLiteral("cbKeep"),          QStringLiteral("cbGroupOrder"),
+      QStringLiteral("vstTable")};
   QStringList order;
   QWidget* w = child<QWidget>("agbOpen");
   for (int guard = 0; guard < 200 && order.size() < expected.size(); ++guard) {
@@ -284,15 +284,17 @@ void TestFrmZdvojky::fileDialogsShowTheirFilters_data() {
   QTest::addColumn<QString>("action");
   QTest::addColumn<QStringList>("shown");
   QTest::addColumn<bool>("asksBeforeReplacing");
-  QTest::addRow("open") << QStringLiteral("acOpen")
-                        << QStringList{"Tabulky (*.csv, *.txt, *.dbf, *.xls, *.xlsx, *.xlsm, *.ods)",
-                                       "Textové soubory s oddělovačem (*.csv)",
-                                       "Textové soubory (*.txt)", "DBase (*.dbf)",
-                                       "Soubory Microsoft Excel (*.xls)",
-                                       "Sešity Microsoft Excel 2007 a novější (*.xlsx, *.xlsm)",
-                                       "Tabulky OpenDocument (*.ods)",
-                                       "Všechny soubory (*.*)"}
-                        << true;  // the open dialog replaces nothing
+  QTest::addRow("open")
+      << QStringLiteral("acOpen")
+      << QStringList{"Tabulky (*.csv, *.txt, *.dbf, *.xls, *.xlsx, *.xlsm, *.ods)",
+                     "Textové soubory s oddělovačem (*.csv)",
+                     "Textové soubory (*.txt)",
+                     "DBase (*.dbf)",
+                     "Soubory Microsoft Excel (*.xls)",
+                     "Sešity Microsoft Excel 2007 a novější (*.xlsx, *.xlsm)",
+                     "Tabulky OpenDocument (*.ods)",
+                     "Všechny soubory (*.*)"}
+      << true;  // the open dialog replaces nothing
   QTest::addRow("save") << QStringLiteral("acSave")
                         << QStringList{"CSV v UTF-8 (*.csv)",
                                        QStringLiteral("CSV v kódování ") +
@@ -478,8 +480,9 @@ void TestFrmZdvojky::checkBoxInRowNumberColumnTogglesRecord() {
   option.rect = fixed->visualRect(index(3, 0));
   option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
   option.text = QStringLiteral("4.");
-  const QPoint box =
-      fixed->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, fixed).center();
+  const QPoint box = fixed->style()
+                         ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, fixed)
+                         .center();
 
   const auto& records = window_->document().Records();
   QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, box);
@@ -489,7 +492,8 @@ void TestFrmZdvojky::checkBoxInRowNumberColumnTogglesRecord() {
   QVERIFY(!records[3].Checked);
   // Clicking the row number focuses the record, never the row-number column itself.
   const QRect cell = fixed->visualRect(index(3, 0));
-  QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 4, cell.center().y()));
+  QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {},
+                    QPoint(cell.right() - 4, cell.center().y()));
   QVERIFY(!records[3].Checked);
   QCOMPARE(window_->document().FocusedRecord(), std::optional<std::size_t>(3));
   QCOMPARE(view->currentIndex().row(), 3);
@@ -533,14 +537,15 @@ void TestFrmZdvojky::manyKeyColumnsStayReachableInStrip() {
   {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("\xEF\xBB\xBF"
-               "Jméno;Příjmení;Obec;Ulice;Číslo popisné;PSČ;Telefon;Poznámka\r\n"
-               "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
-               "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
-               "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
-               "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
-               "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
-               "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n");
+    file.write(
+        "\xEF\xBB\xBF"
+        "Jméno;Příjmení;Obec;Ulice;Číslo popisné;PSČ;Telefon;Poznámka\r\n"
+        "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+        "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+        "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+        "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+        "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+        "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n");
   }
   openWindow(path);
   for (int column = 1; column <= 7; ++column) {
@@ -644,8 +649,9 @@ void TestFrmZdvojky::matchingOptionsAndKeepRerunFromTheWindow() {
   {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("\xEF\xBB\xBFP\xC5\x99\xC3\xADjmen\xC3\xAD;Pozn\r\nNov\xC3\xA1k;\r\nNovak;x\r\n"
-               "Praha 1;\r\nPraha1;\r\nEva;\r\nNov\xC3\xA1k Jan;\r\n");
+    file.write(
+        "\xEF\xBB\xBFP\xC5\x99\xC3\xADjmen\xC3\xAD;Pozn\r\nNov\xC3\xA1k;\r\nNovak;x\r\n"
+        "Praha 1;\r\nPraha1;\r\nEva;\r\nNov\xC3\xA1k Jan;\r\n");
   }
   openWindow(path);
   doubleClick(0, 1);
@@ -703,20 +709,21 @@ void TestFrmZdvojky::saveOffersEncodingsAndAsksBeforeLosingCharacters_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<int>("preselected");  // 0 UTF-8, 1 ANSI
   QTest::addColumn<int>("chosen");
-  QTest::addColumn<int>("answer");  // QMessageBox button, 0 when no question comes
+  QTest::addColumn<int>("answer");        // QMessageBox button, 0 when no question comes
   QTest::addColumn<QByteArray>("saved");  // empty: nothing written
   const QByteArray soren = "\xEF\xBB\xBFJm\xC3\xA9no\r\nS\xC3\xB8ren\r\n";
   const QByteArray ansi = "Jm\xE9no\r\nJi\xF8\xED\r\n";
   QTest::addRow("UTF-8 file, UTF-8 kept") << soren << 0 << 0 << 0
-                                          << QByteArray("\xEF\xBB\xBF\"Jm\xC3\xA9no\"\r\n"
-                                                        "\"S\xC3\xB8ren\"\r\n");
+                                          << QByteArray(
+                                                 "\xEF\xBB\xBF\"Jm\xC3\xA9no\"\r\n"
+                                                 "\"S\xC3\xB8ren\"\r\n");
   QTest::addRow("ANSI chosen, then UTF-8 after all")
       << soren << 0 << 1 << int(QMessageBox::Yes)
       << QByteArray("\xEF\xBB\xBF\"Jm\xC3\xA9no\"\r\n\"S\xC3\xB8ren\"\r\n");
-  QTest::addRow("ANSI chosen and kept") << soren << 0 << 1 << int(QMessageBox::No)
-                                        << QByteArray("\"Jm\xE9no\"\r\n\"S?ren\"\r\n");
-  QTest::addRow("ANSI chosen, then cancelled") << soren << 0 << 1 << int(QMessageBox::Cancel)
-                                               << QByteArray();
+  QTest::addRow("ANSI chosen and kept")
+      << soren << 0 << 1 << int(QMessageBox::No) << QByteArray("\"Jm\xE9no\"\r\n\"S?ren\"\r\n");
+  QTest::addRow("ANSI chosen, then cancelled")
+      << soren << 0 << 1 << int(QMessageBox::Cancel) << QByteArray();
   QTest::addRow("1250 file") << ansi << 1 << 1 << 0
                              << QByteArray("\"Jm\xE9no\"\r\n\"Ji\xF8\xED\"\r\n");
 }

@@ -71,8 +71,7 @@ void TestRecordModel::init() {
   doc_->Utf8 = true;
   model_ = std::make_unique<zd::RecordModel>(*doc_);
   host_->model = model_.get();
-  new QAbstractItemModelTester(model_.get(),
-                               QAbstractItemModelTester::FailureReportingMode::QtTest,
+  new QAbstractItemModelTester(model_.get(), QAbstractItemModelTester::FailureReportingMode::QtTest,
                                model_.get());
   doc_->OpenFile(path.toStdU16String());
   QCOMPARE(model_->rowCount(), 5);
@@ -144,7 +143,8 @@ void TestRecordModel::lineBreaksShowAsMarksWithTheTextInTheTooltip() {
   const QString path = dir_.filePath(QStringLiteral("poznamky.csv"));
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write("K\xC3\xB3d;Pozn\xC3\xA1mka\r\n1;\"Dlouh\xC3\xA1 1\r\n2. patro\nvlevo\r\"\r\n2;bez\r\n");
+  file.write(
+      "K\xC3\xB3d;Pozn\xC3\xA1mka\r\n1;\"Dlouh\xC3\xA1 1\r\n2. patro\nvlevo\r\"\r\n2;bez\r\n");
   file.close();
   doc_->OpenFile(path.toStdU16String());
   QCOMPARE(model_->rowCount(), 2);

@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-
 #include <functional>
 #include <memory>
 
@@ -195,9 +194,7 @@ void TestWorkSafety::doubleClick(int row, int column) {
   QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
 }
 
-QString TestWorkSafety::status(const char* panel) const {
-  return child<QLabel>(panel)->text();
-}
+QString TestWorkSafety::status(const char* panel) const { return child<QLabel>(panel)->text(); }
 
 void TestWorkSafety::pressKey(int key, Qt::KeyboardModifiers modifiers) {
   window_->activateWindow();
@@ -251,8 +248,8 @@ void TestWorkSafety::failedOpenLeavesACleanWindow() {
   QCOMPARE(window_->model()->rowCount(), 0);
   QCOMPARE(window_->model()->columnCount(), 0);
   QVERIFY(child<QWidget>("btnDupCols")->findChildren<QToolButton*>().isEmpty());
-  for (const char* panel : {"sbStatusPanel0", "sbStatusGroups", "sbStatusPanel1",
-                            "sbStatusToDelete", "sbStatusPanel2"})
+  for (const char* panel :
+       {"sbStatusPanel0", "sbStatusGroups", "sbStatusPanel1", "sbStatusToDelete", "sbStatusPanel2"})
     QCOMPARE(status(panel), QString());
   QVERIFY(!child<QAction>("acSave")->isEnabled());
   QVERIFY(!child<QToolButton>("agbSave")->isEnabled());
@@ -406,7 +403,9 @@ void TestWorkSafety::statusCountsAreGroupedAndSayWhatHappened() {
 }
 
 void TestWorkSafety::droppedFileOpens() {
-  const QString other = write(QStringLiteral("jiný.csv"), "\xEF\xBB\xBF" "A;B\r\n1;2\r\n");
+  const QString other = write(QStringLiteral("jiný.csv"),
+                              "\xEF\xBB\xBF"
+                              "A;B\r\n1;2\r\n");
   QMimeData mime;
   mime.setUrls({QUrl::fromLocalFile(other)});
   const QPoint at = window_->rect().center();
@@ -420,7 +419,9 @@ void TestWorkSafety::droppedFileOpens() {
 }
 
 void TestWorkSafety::recentFilesSizeAndColumnWidthsAreRemembered() {
-  const QString other = write(QStringLiteral("druhý.csv"), "\xEF\xBB\xBF" "A;B\r\n1;2\r\n");
+  const QString other = write(QStringLiteral("druhý.csv"),
+                              "\xEF\xBB\xBF"
+                              "A;B\r\n1;2\r\n");
   window_->openFile(other);
   window_->resize(window_->minimumSizeHint() + QSize(37, 23));
   const QSize size = window_->size();

@@ -210,8 +210,9 @@ TEST_F(CliTest, MatchingOptionsKeepTheCompleteRecordAndSaveTheRemovedOnes) {
             "\"jana  NOVÁKOVÁ\";\"praha-1\";\"\"\r\n");
 
   // The encoding chosen for saving holds for the removed records too.
-  const Result ansi = Run(options + "--keep complete --delete --save-encoding ansi --removed-output '" +
-                          removed + "' '" + file + "'");
+  const Result ansi =
+      Run(options + "--keep complete --delete --save-encoding ansi --removed-output '" + removed +
+          "' '" + file + "'");
   EXPECT_EQ(ansi.status, 0) << ansi.err;
   EXPECT_EQ(Read(removed),
             "\"jm\xE9no\";\"obec\";\"pozn\"\r\n"

@@ -295,9 +295,8 @@ namespace {
 // fresh run on the remaining table gives.
 TEST(MarkDuplicates, RerunAfterDeletionMatchesAFreshRun) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
-  const std::vector<std::u16string> pieces = {u"a",   u"A", u"\u00E9", u"e\u0301", u"\u00AD",
-                                              u"b",   u"",  u"ch",     u"\u0159",  u"a b",
-                                              u"b-a", u"r"};
+  const std::vector<std::u16string> pieces = {u"a", u"A",  u"\u00E9", u"e\u0301", u"\u00AD", u"b",
+                                              u"",  u"ch", u"\u0159", u"a b",     u"b-a",    u"r"};
   std::mt19937 random(99);
   test::TempDir dir;
   for (int round = 0; round < 20; ++round) {

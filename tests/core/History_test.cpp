@@ -16,8 +16,8 @@ using test::Flags;
 using Rows = std::vector<std::vector<std::u16string>>;
 
 // a, b, A, c, a, b, b with the first column as key: groups {0, 2, 4} and {1, 5, 6}.
-const Rows kSample{{u"k", u"n"}, {u"a", u"0"}, {u"b", u"1"}, {u"A", u"2"}, {u"c", u"3"},
-                   {u"a", u"4"}, {u"b", u"5"}, {u"b", u"6"}};
+const Rows kSample{{u"k", u"n"}, {u"a", u"0"}, {u"b", u"1"}, {u"A", u"2"},
+                   {u"c", u"3"}, {u"a", u"4"}, {u"b", u"5"}, {u"b", u"6"}};
 
 // Everything undo promises to bring back.
 struct TState {
@@ -29,8 +29,8 @@ struct TState {
   std::size_t groups;
 
   static TState Of(const TDupDocument& d) {
-    return {d.Table().ToVectors(), Flags(d),        d.FocusedRecord(), d.OneDup(),
-            d.CountText(),        d.DupsText(),     d.GroupCount()};
+    return {d.Table().ToVectors(), Flags(d),     d.FocusedRecord(), d.OneDup(),
+            d.CountText(),         d.DupsText(), d.GroupCount()};
   }
   bool operator==(const TState&) const = default;
 };
@@ -200,7 +200,8 @@ TEST(HistoryTextTest, CzechFormsOfCountedRecords) {
       {1, u"Odstraněn 1 záznam.", u"odstranění 1 záznamu"},
       {3, u"Odstraněny 3 záznamy.", u"odstranění 3 záznamů"},
       {5, u"Odstraněno 5 záznamů.", u"odstranění 5 záznamů"},
-      {1234567, u"Odstraněno 1\u00A0234\u00A0567 záznamů.", u"odstranění 1\u00A0234\u00A0567 záznamů"},
+      {1234567, u"Odstraněno 1\u00A0234\u00A0567 záznamů.",
+       u"odstranění 1\u00A0234\u00A0567 záznamů"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);

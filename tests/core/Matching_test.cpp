@@ -90,14 +90,14 @@ std::u16string ReferenceKey(const std::vector<std::u16string>& values, bool igno
 
 // Pieces of Czech names and places, written the ways people write them.
 const std::vector<std::u16string> kWords = {
-    u"Novák",   u"Novak",   u"NOVÁK",   u"Nova\u0301k", u"Nováková", u"Jana",     u"jana",
-    u"Růžička", u"Ruzicka", u"Dvořák",  u"Dvorak",      u"Praha",    u"praha",    u"1",
-    u"110",     u"00",      u"11000",   u"J",           u"Čech",     u"Cech",     u"Łukasz",
-    u"Lukasz",  u"Øre",     u"Ore",     u"Straße",      u"Strasse",  u"ch",       u"Šťastný",
+    u"Novák",   u"Novak",   u"NOVÁK",   u"Nova\u0301k", u"Nováková",     u"Jana",  u"jana",
+    u"Růžička", u"Ruzicka", u"Dvořák",  u"Dvorak",      u"Praha",        u"praha", u"1",
+    u"110",     u"00",      u"11000",   u"J",           u"Čech",         u"Cech",  u"Łukasz",
+    u"Lukasz",  u"Øre",     u"Ore",     u"Straße",      u"Strasse",      u"ch",    u"Šťastný",
     u"Stastny", u"Ř",       u"R\u030C", u"ǅ",           u"e\u0301\u0323"};
 const std::vector<std::u16string> kGaps = {
-    u" ",  u"  ", u"-", u". ", u", ", u"/", u"\u00A0", u"\t", u"(", u")",  u"\u00AD", u"",
-    u"'", u"_", u"+", u"\u2013", u"\u200B", u"\u0001", u"\U0001F600"};
+    u" ",      u"  ", u"-", u". ", u", ", u"/",      u"\u00A0", u"\t",     u"(",         u")",
+    u"\u00AD", u"",   u"'", u"_",  u"+",  u"\u2013", u"\u200B", u"\u0001", u"\U0001F600"};
 
 std::u16string RandomValue(std::mt19937& random, std::vector<std::u16string>& previous) {
   // Often a variant of an earlier value: the same words swapped or spaced otherwise.
@@ -141,7 +141,8 @@ std::vector<std::uint32_t> Canonical(const std::vector<std::uint32_t>& groupOf,
   std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
   for (std::size_t i = 0; i < groupOf.size(); ++i) {
     if (!records[i].Grouped) continue;
-    auto it = std::find_if(seen.begin(), seen.end(), [&](auto& p) { return p.first == groupOf[i]; });
+    auto it =
+        std::find_if(seen.begin(), seen.end(), [&](auto& p) { return p.first == groupOf[i]; });
     if (it == seen.end()) {
       seen.emplace_back(groupOf[i], std::uint32_t(seen.size() + 1));
       it = seen.end() - 1;
@@ -178,9 +179,9 @@ TEST(MatchingOptions, GroupAndMarkAsThePlainRulesSay) {
 
       std::vector<std::u16string> referenceKeys;
       for (std::size_t r = 0; r < count; ++r) {
-        referenceKeys.push_back(ReferenceKey({std::u16string(table.Get(r, 0)),
-                                              std::u16string(table.Get(r, 1))},
-                                             ignoreCase, ignoreEmpty, options));
+        referenceKeys.push_back(
+            ReferenceKey({std::u16string(table.Get(r, 0)), std::u16string(table.Get(r, 1))},
+                         ignoreCase, ignoreEmpty, options));
       }
       TDuplicateKeys keys;
       keys.Build(table, 0, count, keyColumns, ignoreEmpty, ignoreCase, options);
@@ -247,8 +248,8 @@ TEST(MatchingOptions, TwoThreadsBuildTheKeysOfOne) {
   }
   ::unsetenv("ZDVOJKY_THREADS");
   EXPECT_TRUE(keys[0] == keys[1]);
-  EXPECT_EQ(keys[0][count - 1], ReferenceKey({std::u16string(table.Get(count - 1, 0))}, true,
-                                             true, options));
+  EXPECT_EQ(keys[0][count - 1],
+            ReferenceKey({std::u16string(table.Get(count - 1, 0))}, true, true, options));
 }
 
 TEST(KeyNormalizer, NormalisesValues) {
@@ -260,7 +261,7 @@ TEST(KeyNormalizer, NormalisesValues) {
     const char16_t* result;
   } cases[] = {
       {u"Růžička Dvořák", {true, false, false}, false, u"Ruzicka Dvorak"},
-      {u"Nova\u0301k", {true, false, false}, false, u"Novak"},         // decomposed
+      {u"Nova\u0301k", {true, false, false}, false, u"Novak"},                // decomposed
       {u"Łódź Øre Straße", {true, false, false}, false, u"Łodz Øre Straße"},  // no decomposition
       {u"ŘÍHA", {true, false, false}, true, u"riha"},
       {u"ǅ", {true, false, false}, false, u"ǅ"},  // a compatibility letter, not canonical
@@ -269,7 +270,7 @@ TEST(KeyNormalizer, NormalisesValues) {
       {u"110\u00A000", {false, true, false}, false, u"11000"},
       {u"J. Novák", {false, true, false}, false, u"JNovák"},
       {u"a\u00ADb\tc\u200Bd", {false, true, false}, false, u"abcd"},  // Cf, Cc
-      {u"1+1=2 $", {false, true, false}, false, u"1+1=2$"},         // symbols stay
+      {u"1+1=2 $", {false, true, false}, false, u"1+1=2$"},           // symbols stay
       {u"Nováková Jana", {false, false, true}, false, u"Jana Nováková"},
       {u" Dvořák ", {false, false, true}, false, u"Dvořák"},
       {u"Praha-1", {false, false, true}, false, u"1 Praha"},

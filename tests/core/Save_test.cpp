@@ -6,7 +6,6 @@
 #include "FakeHost.h"
 #include "core/DocumentText.h"
 #include "import/FileUtilsEx.h"
-#include "platform/utf.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 

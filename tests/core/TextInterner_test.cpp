@@ -52,9 +52,9 @@ TEST(NumberDistinctTexts, OneThreadAndTwoNumberTheSameTexts) {
 // both the numbering of texts and the sort keys to be shared out.
 TEST(DetectionThreads, OneThreadAndTwoGiveTheSameFlags) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
-  const std::vector<std::u16string> surnames = {u"Novák",  u"NOVÁK", u"Nov\u00ADák", u"Chára",
-                                                u"chára",  u"Straße", u"Strasse",    u"Dvořák",
-                                                u"Dvor\u030Cák", u"Šíma", u"Sima"};
+  const std::vector<std::u16string> surnames = {
+      u"Novák",   u"NOVÁK",  u"Nov\u00ADák",  u"Chára", u"chára", u"Straße",
+      u"Strasse", u"Dvořák", u"Dvor\u030Cák", u"Šíma",  u"Sima"};
   std::mt19937 random(11);
   std::vector<std::vector<std::u16string>> rows = {{u"příjmení", u"číslo"}};
   for (int i = 0; i < 120000; ++i) {

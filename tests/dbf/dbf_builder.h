@@ -24,12 +24,24 @@ struct Field {
 class TableBuilder {
  public:
   explicit TableBuilder(std::vector<Field> fields) : fields_(std::move(fields)) {}
-  TableBuilder& Version(std::uint8_t v) { version_ = v; return *this; }
-  TableBuilder& LangId(std::uint8_t id) { langId_ = id; return *this; }
-  TableBuilder& DriverName(std::string name) { driverName_ = std::move(name); return *this; }
+  TableBuilder& Version(std::uint8_t v) {
+    version_ = v;
+    return *this;
+  }
+  TableBuilder& LangId(std::uint8_t id) {
+    langId_ = id;
+    return *this;
+  }
+  TableBuilder& DriverName(std::string name) {
+    driverName_ = std::move(name);
+    return *this;
+  }
   // Extra bytes after the 0x0D terminator, counted in the header length (Visual FoxPro
   // keeps 263 there).
-  TableBuilder& Trailer(std::size_t n) { trailer_ = n; return *this; }
+  TableBuilder& Trailer(std::size_t n) {
+    trailer_ = n;
+    return *this;
+  }
   // A record from its values, each padded with blanks to its field's width (or cut).
   TableBuilder& Record(const std::vector<std::string>& values, char flag = ' ') {
     std::string r(1, flag);
@@ -60,7 +72,8 @@ class TableBuilder {
     Put16(b, 8, static_cast<std::uint16_t>(HeaderLength()));
     Put16(b, 10, static_cast<std::uint16_t>(RecordLength()));
     b[29] = static_cast<char>(langId_);
-    if (Vii()) b.replace(32, std::min<std::size_t>(driverName_.size(), 32), driverName_.substr(0, 32));
+    if (Vii())
+      b.replace(32, std::min<std::size_t>(driverName_.size(), 32), driverName_.substr(0, 32));
     std::size_t at = Vii() ? 68 : 32;
     for (const auto& f : fields_) {
       if (Vii()) {
@@ -132,7 +145,8 @@ class TempDir {
   const std::filesystem::path& Path() const { return path_; }
   std::filesystem::path Write(const std::string& name, const std::string& bytes) const {
     const std::filesystem::path p = path_ / name;
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return p;
   }
   static std::string Read(const std::filesystem::path& p) {

@@ -40,8 +40,9 @@ TEST_F(DbfCursorTest, DeletedRecordsAreNeitherCountedNorVisited) {
 }
 
 TEST_F(DbfCursorTest, EmptyAndAllDeletedTablesAreAtEofAtOnce) {
-  for (const auto& bytes : {TableBuilder({{"A", 'C', 2}}).Bytes(),
-                            TableBuilder({{"A", 'C', 2}}).Record({"x"}, '*').Record({"y"}, '*').Bytes()}) {
+  for (const auto& bytes :
+       {TableBuilder({{"A", 'C', 2}}).Bytes(),
+        TableBuilder({{"A", 'C', 2}}).Record({"x"}, '*').Record({"y"}, '*').Bytes()}) {
     TDbf table;
     testing::OpenPath(table, dir_.Write("t.dbf", bytes));
     EXPECT_EQ(table.LiveRecordCount(), 0);
@@ -53,9 +54,12 @@ TEST_F(DbfCursorTest, EmptyAndAllDeletedTablesAreAtEofAtOnce) {
 
 TEST_F(DbfCursorTest, RecordsAreFoundByFileSize) {
   std::string bytes = TableBuilder({{"A", 'C', 3}}).Record({"one"}).Record({"two"}).Bytes();
-  bytes.pop_back();                   // the 0x1A
+  bytes.pop_back();  // the 0x1A
   const std::string whole = bytes;
-  bytes += "*xyz" " abc" " pa";       // garbage: a deleted one, a live one, half a record
+  bytes +=
+      "*xyz"
+      " abc"
+      " pa";  // garbage: a deleted one, a live one, half a record
   TDbf table;
   testing::OpenPath(table, dir_.Write("t.dbf", bytes));
   EXPECT_EQ(table.FileRecordCount(), 4);
@@ -69,8 +73,11 @@ TEST_F(DbfCursorTest, RecordsAreFoundByFileSize) {
 
 TEST_F(DbfCursorTest, CountingBetweenMovesKeepsThePlace) {
   TDbf table;
-  testing::OpenPath(table, dir_.Write("t.dbf", TableBuilder({{"A", 'C', 1}})
-                                                   .Record({"a"}).Record({"b"}, '*').Record({"c"}).Bytes()));
+  testing::OpenPath(
+      table,
+      dir_.Write(
+          "t.dbf",
+          TableBuilder({{"A", 'C', 1}}).Record({"a"}).Record({"b"}, '*').Record({"c"}).Bytes()));
   table.First();
   EXPECT_EQ(table.FieldText(0), u"a");
   EXPECT_EQ(table.LiveRecordCount(), 2);
@@ -93,8 +100,10 @@ TEST_F(DbfCursorTest, DuplicateNamesAreNumbered) {
                                                              {"a", 'C', 1}})
                                                    .Bytes()));
   std::vector<std::u16string> names;
-  for (int i = 0; i < table.FieldCount(); ++i) names.push_back(table.FieldDefs()->Items(i).FieldName());
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"DATUM", u"DATUM2", u"A", u"A2", u"DATUM3", u"A3"}));
+  for (int i = 0; i < table.FieldCount(); ++i)
+    names.push_back(table.FieldDefs()->Items(i).FieldName());
+  EXPECT_EQ(names,
+            (std::vector<std::u16string>{u"DATUM", u"DATUM2", u"A", u"A2", u"DATUM3", u"A3"}));
 }
 
 // A name that comes again goes on numbering from where it stopped last time, so each
@@ -116,7 +125,8 @@ TEST_F(DbfCursorTest, RepeatedNamesGoOnNumbering) {
     TDbf table;
     testing::OpenPath(table, dir_.Write("t.dbf", TableBuilder(fields).Bytes()));
     std::vector<std::u16string> names;
-    for (int i = 0; i < table.FieldCount(); ++i) names.push_back(table.FieldDefs()->Items(i).FieldName());
+    for (int i = 0; i < table.FieldCount(); ++i)
+      names.push_back(table.FieldDefs()->Items(i).FieldName());
     EXPECT_EQ(names, c.expected) << c.names.size();
   }
 }
@@ -125,13 +135,15 @@ TEST_F(DbfCursorTest, RepeatedNamesGoOnNumbering) {
 TEST_F(DbfCursorTest, AHeaderFullOfOneName) {
   const int count = 2000;
   TDbf table;
-  testing::OpenPath(table, dir_.Write("t.dbf", TableBuilder(std::vector<testing::Field>(
-                                                                 count, {"JMENO", 'C', 1}))
-                                                   .Bytes()));
+  testing::OpenPath(
+      table,
+      dir_.Write("t.dbf",
+                 TableBuilder(std::vector<testing::Field>(count, {"JMENO", 'C', 1})).Bytes()));
   ASSERT_EQ(table.FieldCount(), count);
   EXPECT_EQ(table.FieldDefs()->Items(0).FieldName(), u"JMENO");
   for (int i = 1; i < count; ++i)
-    ASSERT_EQ(table.FieldDefs()->Items(i).FieldName(), u"JMENO" + platform::FromUtf8(std::to_string(i + 1)));
+    ASSERT_EQ(table.FieldDefs()->Items(i).FieldName(),
+              u"JMENO" + platform::FromUtf8(std::to_string(i + 1)));
 }
 
 TEST_F(DbfCursorTest, PathsAndOpenState) {
@@ -156,7 +168,8 @@ TEST_F(DbfCursorTest, PathsAndOpenState) {
 }
 
 TEST_F(DbfCursorTest, CursorMovesFollowTheFile) {
-  const auto p = dir_.Write("t.dbf", TableBuilder({{"A", 'C', 1}}).Record({"a"}).Record({"b"}).Bytes());
+  const auto p =
+      dir_.Write("t.dbf", TableBuilder({{"A", 'C', 1}}).Record({"a"}).Record({"b"}).Bytes());
   TDbfFile file(p, u"t.dbf");
   file.OpenTable();
   TDbfCursor cursor(file);

@@ -45,24 +45,24 @@ TEST(DbfHeaderTest, TypeLetterFixesTypeAndBoundsSize) {
     T type;
     int size, precision;
   } cases[] = {
-      {'C', 40, 0, iv, T::ftString, 40, 0},       {'c', 10, 0, iv, T::ftString, 10, 0},
-      {'N', 4, 0, iv, T::ftSmallint, 4, 0},       {'N', 5, 0, iv, T::ftInteger, 5, 0},
-      {'N', 9, 0, iv, T::ftInteger, 9, 0},        {'N', 10, 0, iv, T::ftLargeint, 10, 0},
-      {'N', 25, 0, iv, T::ftLargeint, 20, 0},     {'N', 3, 2, iv, T::ftFloat, 3, 1},
-      {'F', 20, 10, iv, T::ftFloat, 20, 10},      {'N', 1, 5, iv, T::ftFloat, 1, 0},
-      {'N', 0, 0, iv, T::ftSmallint, 1, 0},       {'D', 6, 0, iv, T::ftDate, 8, 0},
-      {'L', 3, 0, iv, T::ftBoolean, 1, 0},        {'M', 4, 0, fox, T::ftMemo, 4, 0},
-      {'M', 10, 0, fox, T::ftMemo, 10, 0},        {'M', 7, 0, fox, T::ftMemo, 4, 0},
-      {'M', 4, 0, iv, T::ftMemo, 10, 0},          {'G', 4, 0, fox, T::ftDBaseOle, 4, 0},
-      {'B', 8, 2, fox, T::ftFloat, 8, 2},         {'B', 10, 0, iv, T::ftBlob, 10, 0},
-      {'I', 4, 0, iv, T::ftInteger, 4, 0},        {'+', 4, 0, vii, T::ftAutoInc, 4, 0},
-      {'+', 4, 0, iv, T::ftUnknown, 4, 0},        {'O', 8, 0, vii, T::ftFloat, 8, 0},
-      {'@', 8, 0, vii, T::ftDateTime, 8, 0},      {'T', 8, 0, fox, T::ftDateTime, 8, 0},
-      {'T', 14, 0, iv, T::ftDateTime, 14, 0},     {'Y', 8, 0, fox, T::ftBCD, 8, 4},
-      {'0', 2, 0, fox, T::ftBytes, 2, 0},         {'\x91', 7, 1, iv, T::ftString, 7, 1},
-      {'V', 10, 0, fox, T::ftString, 10, 0},      {'X', 10, 0, iv, T::ftUnknown, 10, 0},
-      {'Q', 12, 0, fox, T::ftVarBytes, 12, 0},    {'W', 4, 0, fox, T::ftBlob, 4, 0},
-      {'V', 10, 0, iv, T::ftUnknown, 10, 0},      {'W', 4, 0, vii, T::ftUnknown, 4, 0},
+      {'C', 40, 0, iv, T::ftString, 40, 0},    {'c', 10, 0, iv, T::ftString, 10, 0},
+      {'N', 4, 0, iv, T::ftSmallint, 4, 0},    {'N', 5, 0, iv, T::ftInteger, 5, 0},
+      {'N', 9, 0, iv, T::ftInteger, 9, 0},     {'N', 10, 0, iv, T::ftLargeint, 10, 0},
+      {'N', 25, 0, iv, T::ftLargeint, 20, 0},  {'N', 3, 2, iv, T::ftFloat, 3, 1},
+      {'F', 20, 10, iv, T::ftFloat, 20, 10},   {'N', 1, 5, iv, T::ftFloat, 1, 0},
+      {'N', 0, 0, iv, T::ftSmallint, 1, 0},    {'D', 6, 0, iv, T::ftDate, 8, 0},
+      {'L', 3, 0, iv, T::ftBoolean, 1, 0},     {'M', 4, 0, fox, T::ftMemo, 4, 0},
+      {'M', 10, 0, fox, T::ftMemo, 10, 0},     {'M', 7, 0, fox, T::ftMemo, 4, 0},
+      {'M', 4, 0, iv, T::ftMemo, 10, 0},       {'G', 4, 0, fox, T::ftDBaseOle, 4, 0},
+      {'B', 8, 2, fox, T::ftFloat, 8, 2},      {'B', 10, 0, iv, T::ftBlob, 10, 0},
+      {'I', 4, 0, iv, T::ftInteger, 4, 0},     {'+', 4, 0, vii, T::ftAutoInc, 4, 0},
+      {'+', 4, 0, iv, T::ftUnknown, 4, 0},     {'O', 8, 0, vii, T::ftFloat, 8, 0},
+      {'@', 8, 0, vii, T::ftDateTime, 8, 0},   {'T', 8, 0, fox, T::ftDateTime, 8, 0},
+      {'T', 14, 0, iv, T::ftDateTime, 14, 0},  {'Y', 8, 0, fox, T::ftBCD, 8, 4},
+      {'0', 2, 0, fox, T::ftBytes, 2, 0},      {'\x91', 7, 1, iv, T::ftString, 7, 1},
+      {'V', 10, 0, fox, T::ftString, 10, 0},   {'X', 10, 0, iv, T::ftUnknown, 10, 0},
+      {'Q', 12, 0, fox, T::ftVarBytes, 12, 0}, {'W', 4, 0, fox, T::ftBlob, 4, 0},
+      {'V', 10, 0, iv, T::ftUnknown, 10, 0},   {'W', 4, 0, vii, T::ftUnknown, 4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.letter << c.width);
@@ -164,10 +164,13 @@ TEST_F(DbfFileTest, RefusalsCarryTheirMessages) {
       {"header length 0", with(8, std::string(2, '\0')), "Operation aborted", F::kZeroLength},
       {"record length 0", with(10, std::string(2, '\0')), "Operation aborted", F::kZeroLength},
       {"empty name", with(32, std::string(1, '\0')), "Invalid DBF file.", F::kFieldWithoutName, 0},
-      {"second name empty", second(0, std::string(1, '\0')), "Invalid DBF file.", F::kFieldWithoutName, 1},
+      {"second name empty", second(0, std::string(1, '\0')), "Invalid DBF file.",
+       F::kFieldWithoutName, 1},
       {"unknown letter", with(43, "X"), "Invalid DBF file.", F::kUnknownFieldType, 0, 'X'},
-      {"unknown second letter", second(11, "\xC4"), "Invalid DBF file.", F::kUnknownFieldType, 1, 0xC4},
-      {"autoinc outside dBase VII", with(43, "+"), "Invalid DBF file.", F::kUnknownFieldType, 0, '+'},
+      {"unknown second letter", second(11, "\xC4"), "Invalid DBF file.", F::kUnknownFieldType, 1,
+       0xC4},
+      {"autoinc outside dBase VII", with(43, "+"), "Invalid DBF file.", F::kUnknownFieldType, 0,
+       '+'},
       {"header shorter than a descriptor", with(8, "\x21\x00"), "Invalid DBF file.", F::kNoFields},
       {"no fields", TableBuilder({}).Record({}).Bytes(), "Invalid DBF file.", F::kNoFields},
   };
@@ -190,7 +193,8 @@ TEST_F(DbfFileTest, RefusalsCarryTheirMessages) {
 TEST_F(DbfFileTest, MissingAndUnreadableFilesNameThePath) {
   const auto missing = dir_.Path() / "chybí.dbf";
   EXPECT_EQ(testing::OpenFailure(missing), "Open: file not found: \"" + missing.string() + "\".");
-  EXPECT_EQ(testing::OpenFailure(dir_.Path()), "Open: file not found: \"" + dir_.Path().string() + "\".");
+  EXPECT_EQ(testing::OpenFailure(dir_.Path()),
+            "Open: file not found: \"" + dir_.Path().string() + "\".");
   // A named pipe is no table either, and opening it must not wait for a writer.
   const auto pipe = dir_.Path() / "roura.dbf";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -205,7 +209,8 @@ TEST_F(DbfFileTest, MissingAndUnreadableFilesNameThePath) {
 
 // Opening must not change the user's file in any way, and a read-only file opens too.
 TEST_F(DbfFileTest, OpeningWritesNothingAndReadOnlyTablesOpen) {
-  std::string bytes = TableBuilder({{"A", 'C', 3}}).Version(0x83).Record({"one"}).Record({"two"}).Bytes();
+  std::string bytes =
+      TableBuilder({{"A", 'C', 3}}).Version(0x83).Record({"one"}).Record({"two"}).Bytes();
   TableBuilder::Put32(bytes, 4, 7);  // a stale record count
   bytes.pop_back();                  // and no 0x1A after the last record
   const auto p = dir_.Write("tabulka.dbf", bytes);
@@ -221,7 +226,8 @@ TEST_F(DbfFileTest, OpeningWritesNothingAndReadOnlyTablesOpen) {
 
 TEST_F(DbfFileTest, PathsWithCzechLettersOpen) {
   std::filesystem::create_directory(dir_.Path() / "Účetnictví");
-  const auto p = dir_.Write("Účetnictví/Příjmy ěščř.dbf", TableBuilder({{"A", 'C', 2}}).Record({"ok"}).Bytes());
+  const auto p = dir_.Write("Účetnictví/Příjmy ěščř.dbf",
+                            TableBuilder({{"A", 'C', 2}}).Record({"ok"}).Bytes());
   TDbf table;
   testing::OpenPath(table, p);
   EXPECT_EQ(testing::ReadRows(table), (testing::Rows{{u"ok"}}));
@@ -231,16 +237,19 @@ TEST_F(DbfFileTest, DbaseViiDescriptorsAndProperties) {
   // Two 48-byte descriptors, then a property block giving field 2 a default and field 1
   // the required flag.
   TableBuilder builder({{"NAZEV_DLOUHE_JMENO_POLE", 'C', 5}, {"POCET", 'I', 4}});
-  builder.Version(0x04).DriverName("DBWINUS0").Trailer(64).Record({"abc", std::string("\x80\0\0\x2A", 4)});
+  builder.Version(0x04)
+      .DriverName("DBWINUS0")
+      .Trailer(64)
+      .Record({"abc", std::string("\x80\0\0\x2A", 4)});
   std::string b = builder.Bytes();
   const std::size_t p = 68 + 2 * 48 + 1;
   TableBuilder::Put16(b, p + 0, 2);   // two entries
   TableBuilder::Put16(b, p + 2, 16);  // from P + 16
   const std::size_t e1 = p + 16, e2 = e1 + 15;
   TableBuilder::Put16(b, e1 + 2, 2);
-  b[e1 + 4] = 4;                      // default value
+  b[e1 + 4] = 4;  // default value
   TableBuilder::Put16(b, e1 + 11, 46);
-  TableBuilder::Put16(b, e1 + 13, 9); // longer than the field: cut to 4 bytes
+  TableBuilder::Put16(b, e1 + 13, 9);  // longer than the field: cut to 4 bytes
   b.replace(p + 46, 2, "42");
   TableBuilder::Put16(b, e2 + 2, 1);
   b[e2 + 4] = 1;

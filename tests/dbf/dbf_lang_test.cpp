@@ -17,9 +17,12 @@ TEST(DbfLangTest, DriverNamesGiveCodePages) {
     const char* name;
     CodePage expected;
   } cases[] = {
-      {"DBWINWE0", 1252}, {"DB437US0", 437}, {"DB1250CZ", 1250}, {"DB852CZ0", 852},
-      {"DBHEBREW", 1255}, {"FOXCZWIN", 1252}, {"FOXCZ895", 895}, {"dbHebrew", 0},
-      {"DBxyz", 0},       {"", 0},            {"FOX", 0},         {"ANSI", 0},
+      {"DBWINWE0", 1252}, {"DB437US0", 437},
+      {"DB1250CZ", 1250}, {"DB852CZ0", 852},
+      {"DBHEBREW", 1255}, {"FOXCZWIN", 1252},
+      {"FOXCZ895", 895},  {"dbHebrew", 0},
+      {"DBxyz", 0},       {"", 0},
+      {"FOX", 0},         {"ANSI", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -42,17 +45,36 @@ TEST(DbfLangTest, CpgTextsGiveCodePages) {
     const char* text;
     CodePage expected;
   } cases[] = {
-      {"UTF-8", 65001},       {"utf8", 65001},         {"UTF-8\r\n", 65001},
-      {"\xEF\xBB\xBFUTF-8", 65001}, {" utf-8 \n", 65001},
-      {"1250", 1250},         {"CP1250", 1250},        {"cp1250", 1250},
-      {"ANSI 1251", 1251},    {"ansi 1251", 1251},     {"windows-1250", 1250},
-      {"ISO-8859-2", 28592},  {"ISO88592", 28592},     {"8859-2", 28592},
-      {"iso 8859-1", 28591},  {"88591", 28591},        {"852", 852},
-      {"OEM", 852},           {"IBM852", 852},         {"KOI8-R", 20866},
+      {"UTF-8", 65001},
+      {"utf8", 65001},
+      {"UTF-8\r\n", 65001},
+      {"\xEF\xBB\xBFUTF-8", 65001},
+      {" utf-8 \n", 65001},
+      {"1250", 1250},
+      {"CP1250", 1250},
+      {"cp1250", 1250},
+      {"ANSI 1251", 1251},
+      {"ansi 1251", 1251},
+      {"windows-1250", 1250},
+      {"ISO-8859-2", 28592},
+      {"ISO88592", 28592},
+      {"8859-2", 28592},
+      {"iso 8859-1", 28591},
+      {"88591", 28591},
+      {"852", 852},
+      {"OEM", 852},
+      {"IBM852", 852},
+      {"KOI8-R", 20866},
       // Nothing to go by: the caller's default applies.
-      {"", 0},                {"System", 0},           {"UTF-16", 0},
-      {"12345", 0},           {"CP", 0},               {"0", 0},
-      {"1", 0},               {"ISO-8859-99", 0},      {"1250 Central Europe", 0},
+      {"", 0},
+      {"System", 0},
+      {"UTF-16", 0},
+      {"12345", 0},
+      {"CP", 0},
+      {"0", 0},
+      {"1", 0},
+      {"ISO-8859-99", 0},
+      {"1250 Central Europe", 0},
       {"99999999999", 0},
   };
   for (const auto& c : cases) {
@@ -80,7 +102,9 @@ class DbfCodePageTest : public ::testing::Test {
     if (tableCodePage != 0) table.SetTableCodePage(tableCodePage);
     return table.FieldText(0);
   }
-  static std::string In(CodePage cp, std::u16string_view text) { return *platform::Encode(cp, text); }
+  static std::string In(CodePage cp, std::u16string_view text) {
+    return *platform::Encode(cp, text);
+  }
 
   platform::ScopedSettings settings_{"cs_CZ.UTF-8"};
   TempDir dir_;

@@ -18,7 +18,8 @@ using testing::TempDir;
 // A memo file: a header block, then blocks of blockSize bytes put at their numbers.
 class MemoBuilder {
  public:
-  MemoBuilder(std::size_t blockSize, std::string header) : size_(blockSize), bytes_(std::move(header)) {
+  MemoBuilder(std::size_t blockSize, std::string header)
+      : size_(blockSize), bytes_(std::move(header)) {
     bytes_.resize(std::max<std::size_t>(bytes_.size(), 512), '\0');
   }
   MemoBuilder& At(std::size_t block, const std::string& data) {
@@ -50,7 +51,9 @@ std::string FptHeader(std::uint16_t blockSize) {
   h[6] = static_cast<char>(blockSize >> 8), h[7] = static_cast<char>(blockSize & 0xFF);
   return h;
 }
-std::string FoxMemo(const std::string& text) { return Be32(1) + Be32(std::uint32_t(text.size())) + text; }
+std::string FoxMemo(const std::string& text) {
+  return Be32(1) + Be32(std::uint32_t(text.size())) + text;
+}
 std::string Block(std::uint32_t n) {
   std::string s = std::to_string(n);
   return std::string(10 - s.size(), ' ') + s;
@@ -80,16 +83,22 @@ class DbfMemoTest : public ::testing::Test {
 TEST_F(DbfMemoTest, DbaseTerminatedMemos) {
   const std::string memo = MemoBuilder(512, DbtHeader(0))
                                .At(1, "Hello\x1A\x1A")
-                               .At(2, std::string("A\x1A" "B") + std::string(100, 'c') + "\x1A\x1A")
+                               .At(2, std::string("A\x1A"
+                                                  "B") +
+                                          std::string(100, 'c') + "\x1A\x1A")
                                .At(3, "next\x1A" + std::string(1, '\0'))
                                .At(4, std::string(511, 'x') + "\x1A")
                                .At(5, "\x1A\x1A")
                                .Bytes();
-  const auto texts = Memos(0x83, ".dbt", memo, {Block(1), Block(2), Block(4), "          ", "abc", Block(99)});
+  const auto texts =
+      Memos(0x83, ".dbt", memo, {Block(1), Block(2), Block(4), "          ", "abc", Block(99)});
   ASSERT_EQ(texts.size(), 6u);
   EXPECT_EQ(texts[0], u"Hello");
   // The first 0x1A of block 2 is no end: the whole block, then block 3 up to its end.
-  std::u16string whole = u"A\x1A" u"B" + std::u16string(100, u'c') + u"\x1A\x1A";
+  std::u16string whole =
+      u"A\x1A"
+      u"B" +
+      std::u16string(100, u'c') + u"\x1A\x1A";
   whole.resize(512, u'\0');
   EXPECT_EQ(texts[1], whole + u"next");
   EXPECT_EQ(texts[2], std::u16string(511, u'x'));  // the end pair split across blocks
@@ -136,7 +145,8 @@ TEST_F(DbfMemoTest, SharedMemoBlocksAreBoundedByWhatTheFilesHold) {
     builder.Version(0x30);
     for (int r = 0; r < records; ++r) builder.Record({Le32(1)});
     const auto p = dir_.Write("s.dbf", builder.Bytes());
-    dir_.Write("s.fpt", MemoBuilder(64, FptHeader(64)).At(1, FoxMemo(std::string(memoLength, 'x'))).Bytes());
+    dir_.Write("s.fpt",
+               MemoBuilder(64, FptHeader(64)).At(1, FoxMemo(std::string(memoLength, 'x'))).Bytes());
     return p;
   };
   {
@@ -174,26 +184,30 @@ TEST_F(DbfMemoTest, DbaseSizedMemosAndBlockSizes) {
   EXPECT_EQ(Memos(0x8B, ".dbt", MemoBuilder(512, DbtHeader(0)).At(1, sized).Bytes(), {Block(1)}),
             std::vector<std::u16string>{u"Hello"});
   // dBase III always uses 512, whatever the header says.
-  EXPECT_EQ(Memos(0x83, ".dbt", MemoBuilder(512, DbtHeader(64)).At(1, "abc\x1A\x1A").Bytes(), {Block(1)}, 10, 0),
+  EXPECT_EQ(Memos(0x83, ".dbt", MemoBuilder(512, DbtHeader(64)).At(1, "abc\x1A\x1A").Bytes(),
+                  {Block(1)}, 10, 0),
             std::vector<std::u16string>{u"abc"});
   // A negative length or one past the end takes what the file holds, never more.
   const std::string negative = kSizedMarker + Le32(3) + "tail";
-  EXPECT_EQ(Memos(0x8B, ".dbt", MemoBuilder(512, DbtHeader(512)).At(1, negative).Bytes(), {Block(1)}),
-            std::vector<std::u16string>{u"tail"});
+  EXPECT_EQ(
+      Memos(0x8B, ".dbt", MemoBuilder(512, DbtHeader(512)).At(1, negative).Bytes(), {Block(1)}),
+      std::vector<std::u16string>{u"tail"});
   const std::string huge = kSizedMarker + Le32(0x7FFFFFF0) + "end";
   EXPECT_EQ(Memos(0x8B, ".dbt", MemoBuilder(512, DbtHeader(512)).At(1, huge).Bytes(), {Block(1)}),
             std::vector<std::u16string>{u"end"});
   // Blocks smaller than a block header.
   EXPECT_EQ(Memos(0x8B, ".dbt", MemoBuilder(4, DbtHeader(4)).At(200, sized).Bytes(), {Block(200)}),
             std::vector<std::u16string>{u"Hello"});
-  EXPECT_EQ(Memos(0x8B, ".dbt", MemoBuilder(1, DbtHeader(1)).At(600, "xy\x1A\x1A").Bytes(), {Block(600)}),
-            std::vector<std::u16string>{u"xy"});
+  EXPECT_EQ(
+      Memos(0x8B, ".dbt", MemoBuilder(1, DbtHeader(1)).At(600, "xy\x1A\x1A").Bytes(), {Block(600)}),
+      std::vector<std::u16string>{u"xy"});
 }
 
 TEST_F(DbfMemoTest, FoxProMemos) {
   std::string long600;
   for (int i = 0; i < 600; ++i) long600.push_back(static_cast<char>('a' + i % 26));
-  const std::string memo = MemoBuilder(64, FptHeader(64)).At(8, FoxMemo(long600)).At(30, FoxMemo("")).Bytes();
+  const std::string memo =
+      MemoBuilder(64, FptHeader(64)).At(8, FoxMemo(long600)).At(30, FoxMemo("")).Bytes();
   const auto texts = Memos(0x30, ".fpt", memo, {Le32(8), Le32(0), Le32(30)}, 4);
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(platform::ToUtf8(texts[0]), long600);
@@ -204,7 +218,8 @@ TEST_F(DbfMemoTest, FoxProMemos) {
   EXPECT_EQ(Memos(0x30, ".fpt", zero, {Le32(1)}, 4), std::vector<std::u16string>{u"nula"});
   EXPECT_EQ(TempDir::Read(dir_.Path() / "m.fpt"), zero);
   // A length with the top bit set takes the rest of the file.
-  const std::string negative = MemoBuilder(64, FptHeader(64)).At(9, Be32(1) + Be32(0x80000000) + "rest").Bytes();
+  const std::string negative =
+      MemoBuilder(64, FptHeader(64)).At(9, Be32(1) + Be32(0x80000000) + "rest").Bytes();
   EXPECT_EQ(Memos(0x30, ".fpt", negative, {Le32(9)}, 4), std::vector<std::u16string>{u"rest"});
   // Ten-character block numbers in FoxPro.
   EXPECT_EQ(Memos(0x30, ".fpt", zero, {Block(1)}, 10), std::vector<std::u16string>{u"nula"});
@@ -216,19 +231,22 @@ TEST_F(DbfMemoTest, MissingMemoFileGivesEmptyMemos) {
 }
 
 TEST_F(DbfMemoTest, MemoFileFoundWhateverTheCaseOfItsExtension) {
-  EXPECT_EQ(Memos(0x83, ".DBT", MemoBuilder(512, DbtHeader(0)).At(1, "velka\x1A\x1A").Bytes(), {Block(1)}),
+  EXPECT_EQ(Memos(0x83, ".DBT", MemoBuilder(512, DbtHeader(0)).At(1, "velka\x1A\x1A").Bytes(),
+                  {Block(1)}),
             std::vector<std::u16string>{u"velka"});
 }
 
 TEST_F(DbfMemoTest, MemoTextFollowsTheTableCodePage) {
   const std::u16string czech = u"Poznámka: žluťoučký kůň úpěl ďábelské ódy";
   const std::string in852 = *platform::Encode(852, czech);
-  EXPECT_EQ(Memos(0x83, ".dbt", MemoBuilder(512, DbtHeader(0)).At(1, in852 + "\x1A\x1A").Bytes(), {Block(1)}, 10, 0x64),
+  EXPECT_EQ(Memos(0x83, ".dbt", MemoBuilder(512, DbtHeader(0)).At(1, in852 + "\x1A\x1A").Bytes(),
+                  {Block(1)}, 10, 0x64),
             std::vector<std::u16string>{czech});
   // A UTF-8 character across the 512th and 513th bytes stays whole.
   const std::string utf8 = std::string(511, 'a') + "ř" + "b";
   TDbfGlobals::Instance().SetDefaultOpenCodePage(65001);
-  const auto texts = Memos(0x30, ".fpt", MemoBuilder(512, FptHeader(512)).At(1, FoxMemo(utf8)).Bytes(), {Le32(1)}, 4, 0);
+  const auto texts = Memos(
+      0x30, ".fpt", MemoBuilder(512, FptHeader(512)).At(1, FoxMemo(utf8)).Bytes(), {Le32(1)}, 4, 0);
   TDbfGlobals::Instance().SetDefaultOpenCodePage(1250);
   EXPECT_EQ(texts, std::vector<std::u16string>{std::u16string(511, u'a') + u"řb"});
 }
@@ -237,7 +255,9 @@ TEST_F(DbfMemoTest, BinaryAndGeneralFieldsReadEveryByteAsAnsi) {
   TableBuilder builder({{"DATA", 'B', 10}, {"OLE", 'G', 10}});
   builder.Version(0x8B).LangId(0x64).Record({Block(1), Block(1)});
   const auto p = dir_.Write("b.dbf", builder.Bytes());
-  dir_.Write("b.dbt", MemoBuilder(512, DbtHeader(512)).At(1, kSizedMarker + Le32(12) + std::string("\x9A\0", 2) + "x" + "\xFD").Bytes());
+  dir_.Write("b.dbt", MemoBuilder(512, DbtHeader(512))
+                          .At(1, kSizedMarker + Le32(12) + std::string("\x9A\0", 2) + "x" + "\xFD")
+                          .Bytes());
   TDbf table;
   testing::OpenPath(table, p);
   EXPECT_EQ(table.FieldText(0), std::u16string(u"š\0xý", 4));

@@ -39,11 +39,11 @@ TEST(DbfPagedFileTest, ReadAheadGivesTheBytesOfEachRecordRead) {
   const std::vector<std::int32_t> walk = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   const std::vector<Case> cases = {
       {6, 0, "\x1A", walk},
-      {6, 7, "\x1A", walk},                        // one record: no read-ahead at all
-      {6, 30, "\x1A", walk},                       // 4 records and 2 bytes left over
-      {6, 30, " hal", walk},                       // the file ends inside the last record
+      {6, 7, "\x1A", walk},   // one record: no read-ahead at all
+      {6, 30, "\x1A", walk},  // 4 records and 2 bytes left over
+      {6, 30, " hal", walk},  // the file ends inside the last record
       {4, 64 * 1024, " ha", walk},
-      {9, 25, "", walk},                           // a record straddles every window end
+      {9, 25, "", walk},  // a record straddles every window end
       {6, 30, "\x1A", {1, 2, 1, 2, 3, 7, 6, 5, 4, 10, 11, 10, 12, 0, -1, 3}},
       {6, 40, " hal", {10, 11, 11, 9, 10, 11, 1, 3, 5, 7, 9, 11}},
   };

@@ -17,7 +17,8 @@ class DbfValuesTest : public ::testing::Test {
  protected:
   // The text of one field holding these bytes, or "!" and the failure message.
   std::u16string TextOf(const Field& field, const std::string& bytes, std::uint8_t version) {
-    const auto p = dir_.Write("v.dbf", TableBuilder({field}).Version(version).Record({bytes}).Bytes());
+    const auto p =
+        dir_.Write("v.dbf", TableBuilder({field}).Version(version).Record({bytes}).Bytes());
     TDbf table;
     testing::OpenPath(table, p);
     try {
@@ -109,25 +110,43 @@ TEST_F(DbfValuesTest, ByteCodedValues) {
       {{"O", 'O', 8}, kDb7, Bytes({0x3F, 0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), u"-2,5"},
       {{"O", 'O', 8}, kDb7, std::string(8, '\0'), u""},
       {{"B", 'B', 8}, kFox, Bytes({0, 0, 0, 0, 0, 0, 0x09, 0x40}), u"3,125"},
-      {{"T", 'T', 8}, kFox, testing::Le32(2460370) + testing::Le32(45000000), u"29.2.2024 12:30:00"},
+      {{"T", 'T', 8},
+       kFox,
+       testing::Le32(2460370) + testing::Le32(45000000),
+       u"29.2.2024 12:30:00"},
       {{"T", 'T', 8}, kFox, testing::Le32(2460370) + testing::Le32(0), u"29.2.2024"},
       {{"T", 'T', 8}, kFox, testing::Le32(2460370) + testing::Le32(999), u"29.2.2024"},
       {{"T", 'T', 8}, kFox, std::string(8, '\0'), u""},
-      {{"T", 'T', 8}, kFox, testing::Le32(0) + testing::Le32(1000),
+      {{"T", 'T', 8},
+       kFox,
+       testing::Le32(0) + testing::Le32(1000),
        u"!'-1721425.1000' is not a valid timestamp"},
-      {{"T", 'T', 8}, kFox, testing::Le32(2460370) + testing::Le32(0xFFFFFFFF),
+      {{"T", 'T', 8},
+       kFox,
+       testing::Le32(2460370) + testing::Le32(0xFFFFFFFF),
        u"!'738945.-1' is not a valid timestamp"},
-      {{"T", 'T', 8}, kFox, testing::Le32(5373485) + testing::Le32(3600000), u"10000-01-01 1:00:00"},
+      {{"T", 'T', 8},
+       kFox,
+       testing::Le32(5373485) + testing::Le32(3600000),
+       u"10000-01-01 1:00:00"},
       // dBase VII: milliseconds since 1 January 0001 (day 1) as a double, sign bit set.
-      {{"S", '@', 8}, kDb7, Bytes({0xC2, 0xCD, 0x08, 0x86, 0x15, 0x80, 0xA0, 0x00}), u"29.2.2024 12:30:00"},
-      {{"S", '@', 8}, kDb7, Bytes({0x42, 0xCD, 0x08, 0x86, 0x15, 0x80, 0xA0, 0x00}), u"29.2.2024 12:30:00"},
+      {{"S", '@', 8},
+       kDb7,
+       Bytes({0xC2, 0xCD, 0x08, 0x86, 0x15, 0x80, 0xA0, 0x00}),
+       u"29.2.2024 12:30:00"},
+      {{"S", '@', 8},
+       kDb7,
+       Bytes({0x42, 0xCD, 0x08, 0x86, 0x15, 0x80, 0xA0, 0x00}),
+       u"29.2.2024 12:30:00"},
       {{"S", '@', 8}, kDb7, Bytes({0, 0, 0, 0, 1, 2, 3, 4}), u""},
       // A 14-byte T field outside FoxPro: the stamp written as digits.
       {{"T", 'T', 14}, kDb3, "20240229123000", u"29.2.2024 12:30:00"},
       {{"T", 'T', 14}, kDb3, "20240229      ", u"29.2.2024"},
       {{"T", 'T', 14}, kDb3, "              ", u""},
       // Not digits: read like a FoxPro stamp from the first 8 bytes.
-      {{"T", 'T', 14}, kDb3, testing::Le32(2460370) + testing::Le32(45000000) + std::string(6, '\0'),
+      {{"T", 'T', 14},
+       kDb3,
+       testing::Le32(2460370) + testing::Le32(45000000) + std::string(6, '\0'),
        u"29.2.2024 12:30:00"},
       {{"T", 'T', 14}, kDb3, std::string(14, '\0'), u""},
       // _NULLFLAGS holds bits, not a value.
@@ -154,7 +173,11 @@ TEST_F(DbfValuesTest, VisualFoxProVarcharVarbinaryAndBlob) {
     if (length >= 0) bytes.back() = static_cast<char>(length);
     return bytes;
   };
-  builder.Record({value("\xD8" "eho\xF8", 10, 5), value(std::string("\x00\x01\xFF", 3), 6, 3), testing::Le32(8), "\x05"})
+  builder
+      .Record({value("\xD8"
+                     "eho\xF8",
+                     10, 5),
+               value(std::string("\x00\x01\xFF", 3), 6, 3), testing::Le32(8), "\x05"})
       .Record({"0123456789", "ABCDEF", testing::Le32(0), std::string(1, '\0')})
       .Record({"  abc", value("", 6, 0), testing::Le32(0), "\x04"})
       .Record({value("kl\xED\xE8", 10, 200), value("xyz", 6, 6), testing::Le32(9), "\x05"})

@@ -29,30 +29,32 @@ class DbfImportTest : public ::testing::Test {
 };
 
 TEST_F(DbfImportTest, NamesThenLiveRecords) {
-  const auto p = dir_.Write("adresy.dbf", TableBuilder({{"jmeno", 'C', 10}, {"JMENO", 'C', 4}, {"PSC", 'N', 5}})
-                                              .LangId(0x64)
-                                              .Record({*platform::Encode(852, u"Šárka"), "A", "11000"})
-                                              .Record({"smazany", "B", "1"}, '*')
-                                              .Record({"Petr", "", ""})
-                                              .Bytes());
+  const auto p = dir_.Write("adresy.dbf",
+                            TableBuilder({{"jmeno", 'C', 10}, {"JMENO", 'C', 4}, {"PSC", 'N', 5}})
+                                .LangId(0x64)
+                                .Record({*platform::Encode(852, u"Šárka"), "A", "11000"})
+                                .Record({"smazany", "B", "1"}, '*')
+                                .Record({"Petr", "", ""})
+                                .Bytes());
   ASSERT_TRUE(Import(p)) << platform::ToUtf8(error_);
   EXPECT_EQ(error_, u"");
-  EXPECT_EQ(table_.ToVectors(), (Rows{{u"JMENO", u"JMENO2", u"PSC"},
-                                      {u"Šárka", u"A", u"11000"},
-                                      {u"Petr", u"", u""}}));
+  EXPECT_EQ(table_.ToVectors(),
+            (Rows{{u"JMENO", u"JMENO2", u"PSC"}, {u"Šárka", u"A", u"11000"}, {u"Petr", u"", u""}}));
 }
 
 TEST_F(DbfImportTest, EmptyTableGivesTheNamesOnly) {
   const auto empty = dir_.Write("e.dbf", TableBuilder({{"A", 'C', 1}}).Bytes());
   ASSERT_TRUE(Import(empty));
   EXPECT_EQ(table_.ToVectors(), (Rows{{u"A"}}));
-  const auto deleted = dir_.Write("d.dbf", TableBuilder({{"A", 'C', 1}}).Record({"x"}, '*').Bytes());
+  const auto deleted =
+      dir_.Write("d.dbf", TableBuilder({{"A", 'C', 1}}).Record({"x"}, '*').Bytes());
   ASSERT_TRUE(Import(deleted));
   EXPECT_EQ(table_.ToVectors(), (Rows{{u"A"}}));
 }
 
 TEST_F(DbfImportTest, CodePageNameChoosesTheDecoding) {
-  const auto p = dir_.Write("u.dbf", TableBuilder({{"A", 'C', 12}}).LangId(0xC8).Record({"řα"}).Bytes());
+  const auto p =
+      dir_.Write("u.dbf", TableBuilder({{"A", 'C', 12}}).LangId(0xC8).Record({"řα"}).Bytes());
   ASSERT_TRUE(Import(p, u"utf-8"));
   EXPECT_EQ(table_.Get(1, 0), u"řα");
   ASSERT_TRUE(Import(p, u""));
@@ -62,7 +64,8 @@ TEST_F(DbfImportTest, CodePageNameChoosesTheDecoding) {
   ASSERT_TRUE(Import(none, u"utf-8"));
   EXPECT_EQ(table_.Get(1, 0), u"řα");
   // A name not in the table of code pages stands for ANSI.
-  const auto in852 = dir_.Write("o.dbf", TableBuilder({{"A", 'C', 12}}).LangId(0x64).Record({"\xFD"}).Bytes());
+  const auto in852 =
+      dir_.Write("o.dbf", TableBuilder({{"A", 'C', 12}}).LangId(0x64).Record({"\xFD"}).Bytes());
   ASSERT_TRUE(Import(in852, u"no-such-code-page"));
   EXPECT_EQ(table_.Get(1, 0), u"ý");
   ASSERT_TRUE(Import(in852, u""));
@@ -89,7 +92,8 @@ TEST_F(DbfImportTest, FailuresBecomeTheErrorText) {
        u"Soubor nebyl nalezen.\r\nOpen: file not found: \"" + platform::FromPath(missing) + u"\"."},
       {"empty", "", true, u"Soubor je prázdný, není to tabulka DBF.\r\nInvalid DBF file."},
       {"text", "not a table at all", true,
-       u"Soubor není tabulka DBF: jeho první bajt (0x6E) neoznačuje žádnou známou verzi formátu.\r\n"
+       u"Soubor není tabulka DBF: jeho první bajt (0x6E) neoznačuje žádnou známou verzi "
+       u"formátu.\r\n"
        u"Invalid DBF file."},
       {"zero record length", with(10, std::string(2, '\0')), true,
        u"Tabulka DBF je poškozená: hlavička udává nulovou délku hlavičky nebo záznamu.\r\n"
@@ -101,7 +105,13 @@ TEST_F(DbfImportTest, FailuresBecomeTheErrorText) {
       {"unknown type", with(75, "P"), true,
        u"Pole „KDY“ (č. 2) má neznámý typ „P“: tabulka je poškozená, nebo používá typ pole, "
        u"který program neumí číst.\r\nInvalid DBF file."},
-      {"dBase II", [&] { auto b = with(0, "\x02"); b[32] = '\0'; return b; }(), true,
+      {"dBase II",
+       [&] {
+         auto b = with(0, "\x02");
+         b[32] = '\0';
+         return b;
+       }(),
+       true,
        u"Soubor je nejspíš tabulka dBase II, kterou program neumí číst.\r\nInvalid DBF file."},
       {"unprintable type", with(75, "\x01"), true,
        u"Pole „KDY“ (č. 2) má neznámý typ 0x01: tabulka je poškozená, nebo používá typ pole, "
@@ -131,16 +141,19 @@ TEST_F(DbfImportTest, HeaderOfEmptyFieldsIsRefusedNotAllocated) {
 }
 
 TEST_F(DbfImportTest, ValueFailureKeepsTheRowsRead) {
-  const auto p = dir_.Write("t.dbf", TableBuilder({{"A", 'C', 1}, {"T", 'T', 8}, {"B", 'C', 1}})
-                                         .Version(0x30)
-                                         .Record({"a", dbf::testing::Le32(2460370) + dbf::testing::Le32(0), "b"})
-                                         .Record({"c", dbf::testing::Le32(1) + dbf::testing::Le32(0), "d"})
-                                         .Record({"e", "", "f"})
-                                         .Bytes());
+  const auto p = dir_.Write(
+      "t.dbf", TableBuilder({{"A", 'C', 1}, {"T", 'T', 8}, {"B", 'C', 1}})
+                   .Version(0x30)
+                   .Record({"a", dbf::testing::Le32(2460370) + dbf::testing::Le32(0), "b"})
+                   .Record({"c", dbf::testing::Le32(1) + dbf::testing::Le32(0), "d"})
+                   .Record({"e", "", "f"})
+                   .Bytes());
   EXPECT_FALSE(Import(p));
   EXPECT_EQ(error_,
-            u"Pole „T“ záznamu 2 neobsahuje platné datum a čas.\r\n'-1721424.0' is not a valid timestamp");
-  EXPECT_EQ(table_.ToVectors(), (Rows{{u"A", u"T", u"B"}, {u"a", u"29.2.2024", u"b"}, {u"c", u"", u""}, {}}));
+            u"Pole „T“ záznamu 2 neobsahuje platné datum a čas.\r\n'-1721424.0' is not a valid "
+            u"timestamp");
+  EXPECT_EQ(table_.ToVectors(),
+            (Rows{{u"A", u"T", u"B"}, {u"a", u"29.2.2024", u"b"}, {u"c", u"", u""}, {}}));
 }
 
 // Records of a damaged FoxPro table that all point at one large memo: the import stops
@@ -155,15 +168,17 @@ TEST_F(DbfImportTest, SharedLargeMemoReportsADamagedMemoFile) {
   fpt += dbf::testing::Be32(1) + dbf::testing::Be32(100000) + std::string(100000, 'x');
   dir_.Write("poskozena.fpt", fpt);
   EXPECT_FALSE(Import(p));
-  EXPECT_THAT(platform::ToUtf8(error_),
-              ::testing::MatchesRegex("Soubor poznámek „poskozena.fpt“ je poškozený: záznamy odkazují "
-                                      "na poznámky, které by daly mnohem víc textu, než soubory "
-                                      "tabulky obsahují \\(pole „POZN“, záznam [0-9]+\\)\\.\r\n"
-                                      "Memo file \".*poskozena.fpt\" is damaged: .*"));
+  EXPECT_THAT(
+      platform::ToUtf8(error_),
+      ::testing::MatchesRegex("Soubor poznámek „poskozena.fpt“ je poškozený: záznamy odkazují "
+                              "na poznámky, které by daly mnohem víc textu, než soubory "
+                              "tabulky obsahují \\(pole „POZN“, záznam [0-9]+\\)\\.\r\n"
+                              "Memo file \".*poskozena.fpt\" is damaged: .*"));
 }
 
 TEST_F(DbfImportTest, CpgFileBesideTheTableAndTheUtf8Option) {
-  const auto p = dir_.Write("shp.dbf", TableBuilder({{"NAZEV", 'C', 20}}).Record({"Plzeň α"}).Bytes());
+  const auto p =
+      dir_.Write("shp.dbf", TableBuilder({{"NAZEV", 'C', 20}}).Record({"Plzeň α"}).Bytes());
   dir_.Write("shp.cpg", "UTF-8");
   ASSERT_TRUE(Import(p)) << platform::ToUtf8(error_);
   EXPECT_EQ(table_.Get(1, 0), u"Plzeň α");
@@ -188,10 +203,10 @@ TEST_F(DbfImportTest, ReadOnlyTableImportsAndStaysUnchanged) {
 TEST_F(DbfImportTest, FixturesWrittenByOtherPrograms) {
   const std::filesystem::path dbfData = std::filesystem::path(ZDVOJKY_TESTS_DIR) / "dbf" / "data";
   ASSERT_TRUE(Import(dbfData / "db3_people.dbf")) << platform::ToUtf8(error_);
-  EXPECT_EQ(table_.ToVectors(),
-            (Rows{{u"JMENO", u"VEK", u"PLAT", u"NAROZEN", u"AKTIVNI", u"POZN"},
-                  {u"Řehoř Šťastný", u"42", u"12345,5", u"28.2.1981", u"True", u"Poznámka: žluťoučký kůň"},
-                  {u"Anna", u"", u"", u"", u"False", u"druhá\r\npoznámka"}}));
+  EXPECT_EQ(table_.ToVectors(), (Rows{{u"JMENO", u"VEK", u"PLAT", u"NAROZEN", u"AKTIVNI", u"POZN"},
+                                      {u"Řehoř Šťastný", u"42", u"12345,5", u"28.2.1981", u"True",
+                                       u"Poznámka: žluťoučký kůň"},
+                                      {u"Anna", u"", u"", u"", u"False", u"druhá\r\npoznámka"}}));
   ASSERT_TRUE(Import(dbfData / "fox_orders.dbf")) << platform::ToUtf8(error_);
   std::u16string longMemo;
   for (int i = 0; i < 60; ++i) longMemo += u"Dlouhý popis ";

@@ -22,7 +22,7 @@ struct FakeState {
   std::vector<Grid> sheets;                        // the workbook added from the file
   std::optional<std::pair<int, int>> failingCell;  // reading it throws
   bool failAdd = false;
-  int live = 0;                     // fake objects not yet released
+  int live = 0;  // fake objects not yet released
   int workbookIndexAsked = 0;
   std::vector<std::u16string> added;
 };
@@ -66,8 +66,7 @@ class FakeSheet final : public TSpreadsheetSheet {
 
 class FakeWorkbook final : public TSpreadsheetWorkbook {
  public:
-  FakeWorkbook(FakeState& state, const std::vector<Grid>* sheets)
-      : state_(state), sheets_(sheets) {
+  FakeWorkbook(FakeState& state, const std::vector<Grid>* sheets) : state_(state), sheets_(sheets) {
     ++state_.live;
   }
   ~FakeWorkbook() override { --state_.live; }
@@ -114,9 +113,9 @@ struct ImportResult {
 ImportResult Import(FakeState& state, int sheet, TArrayOfArrayOfString table = {},
                     std::u16string_view codePage = u"") {
   std::u16string error = u"stará chyba";
-  const bool ok = ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); },
-                                   u"/data/sešit.xls", table, error,
-                                   static_cast<std::int16_t>(sheet), codePage);
+  const bool ok =
+      ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"/data/sešit.xls",
+                       table, error, static_cast<std::int16_t>(sheet), codePage);
   EXPECT_EQ(state.live, 0) << "every automation object is released";
   return {ok, table.ToVectors(), error};
 }
@@ -185,8 +184,8 @@ TEST(ExcelImportTest, ReadsTheChosenSheetAndGivesTheNames) {
   TArrayOfArrayOfString table;
   std::u16string error;
   std::vector<std::u16string> names{u"staré"};
-  ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"a.xls", table,
-                   error, 1, u"", &names);
+  ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"a.xls", table, error,
+                   1, u"", &names);
   EXPECT_TRUE(names.empty());
 }
 
@@ -291,8 +290,8 @@ TEST(ExcelImportTest, ApplicationThatCannotStart) {
   const TArrayOfArrayOfString before{{u"stará data"}};
   std::u16string error;
   TArrayOfArrayOfString table = before;
-  EXPECT_FALSE(ImportExcelTable([] { return std::unique_ptr<TSpreadsheetApplication>(); },
-                                u"a.xls", table, error, 1, u""));
+  EXPECT_FALSE(ImportExcelTable([] { return std::unique_ptr<TSpreadsheetApplication>(); }, u"a.xls",
+                                table, error, 1, u""));
   EXPECT_EQ(error, u"Microsoft Excel is not installed");
   EXPECT_EQ(table, before);
 

@@ -38,8 +38,9 @@ TEST(StringTableTest, TakenRowsGoBackWhereTheyWere) {
   const struct {
     const char* name;
     std::vector<std::size_t> places;
-  } cases[] = {{"none", {}},       {"first", {0}},         {"last", {5}},
-               {"every other", {1, 3, 5}}, {"a run", {2, 3, 4}}, {"all", {0, 1, 2, 3, 4, 5}}};
+  } cases[] = {{"none", {}},         {"first", {0}},
+               {"last", {5}},        {"every other", {1, 3, 5}},
+               {"a run", {2, 3, 4}}, {"all", {0, 1, 2, 3, 4, 5}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TArrayOfArrayOfString t{{u"h", u"x"}, {u"1"}, {u"2", u"b", u"c"}, {}, {u"4"}, {u"5", u""}};

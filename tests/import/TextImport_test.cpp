@@ -180,8 +180,8 @@ TEST_F(TextImportTest, UnmarkedUtf8WithLfLineEndsOpens) {
   EXPECT_EQ(table.ToVectors(),
             (Rows{{u"p\u0159\u00EDjmen\u00ED", u"m\u011Bsto"}, {u"Nov\u00E1k", u"Brno"}}));
   EXPECT_EQ(info.Encoding, TTextEncoding::kUtf8);
-  ASSERT_TRUE(
-      ImportTextTable(WriteBytes("Nov\xE1k;Brno\n"), table, error, false, u"\"", u";", u"", false, info));
+  ASSERT_TRUE(ImportTextTable(WriteBytes("Nov\xE1k;Brno\n"), table, error, false, u"\"", u";", u"",
+                              false, info));
   EXPECT_EQ(table.ToVectors(), (Rows{{u"Nov\u00E1k", u"Brno"}}));
   EXPECT_EQ(info.Encoding, TTextEncoding::kAnsi);
 }

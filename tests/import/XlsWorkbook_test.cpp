@@ -50,9 +50,9 @@ std::string ReadBytes(const fs::path& path) {
 class TempDir {
  public:
   TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("zdvojky-xls-" + std::to_string(std::random_device{}()) + "-" +
-             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    path_ =
+        fs::temp_directory_path() / ("zdvojky-xls-" + std::to_string(std::random_device{}()) + "-" +
+                                     std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     fs::create_directories(path_);
   }
   ~TempDir() {
@@ -72,8 +72,8 @@ class TempDir {
 
 // Open descriptors of this process: a workbook left open shows here.
 std::size_t OpenFileCount() {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"),
-                                                fs::directory_iterator{}));
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
 }
 
 struct ImportResult {
@@ -133,9 +133,9 @@ TEST(XlsWorkbookTest, CellTextsFollowTheUserLocale) {
       {5, 5, u"31.12.1999"},
       {6, 1, u"True"},
       {6, 2, u"False"},
-      {6, 3, u""},       // an empty text
-      {7, 1, u""},       // below the stored area
-      {1, 6, u""},       // right of it
+      {6, 3, u""},  // an empty text
+      {7, 1, u""},  // below the stored area
+      {1, 6, u""},  // right of it
       {60000, 200, u""},
   };
   for (const auto& c : cases) {
@@ -151,8 +151,8 @@ TEST(XlsWorkbookTest, ImportsEachSheet) {
     const ImportResult result = Import(file, 1);
     ASSERT_TRUE(result.ok) << result.error;
     ASSERT_EQ(result.rows.size(), 6u);
-    EXPECT_EQ(result.rows[1], (std::vector<std::u16string>{u"Jiří", u"Žluťoučký",
-                                                           u"Ústí nad Labem", u"42", u"3,25"}));
+    EXPECT_EQ(result.rows[1], (std::vector<std::u16string>{u"Jiří", u"Žluťoučký", u"Ústí nad Labem",
+                                                           u"42", u"3,25"}));
   }
   {
     const ImportResult result = Import(file, 2);
@@ -201,8 +201,7 @@ TEST(XlsWorkbookTest, FilesThatAreNotReadableWorkbooks) {
       {"empty file", dir.Write("prázdný.xls", ""), "není sešit"},
       {"text", dir.Write("text.xls", "Jméno;Příjmení\r\nJan;Novák\r\n"), "není sešit"},
       {"a record cut short",
-       dir.Write("biff4.xls", std::string("\x09\x04\x06\x00\x00\x00\x10\x00", 8)),
-       "poškozený"},
+       dir.Write("biff4.xls", std::string("\x09\x04\x06\x00\x00\x00\x10\x00", 8)), "poškozený"},
       {"a Word document", dir.Write("dopis.xls", xls::Compound(u"WordDocument", "text")),
        "ne sešit"},
       {"a newer workbook cut short",
@@ -210,8 +209,8 @@ TEST(XlsWorkbookTest, FilesThatAreNotReadableWorkbooks) {
        "archiv ZIP"},
       {"password", DataFile("excel_password.xls"), "chráněn heslem"},
       {"header only", dir.Write("hlava.xls", values.substr(0, 512)), "poškozený"},
-      {"signature and noise",
-       dir.Write("šum.xls", values.substr(0, 8) + std::string(4096, '\x5A')), "poškozený"},
+      {"signature and noise", dir.Write("šum.xls", values.substr(0, 8) + std::string(4096, '\x5A')),
+       "poškozený"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,8 +240,8 @@ TEST(XlsWorkbookTest, SurvivesDamagedWorkbooks) {
     for (int k = 0; k < changes; ++k) {
       // Half of the changes hit the workbook stream past the container's header, where
       // they reach the records rather than only the container.
-      const std::size_t at = (k % 2 == 0 ? random() % bytes.size()
-                                          : 512 + random() % (bytes.size() - 512));
+      const std::size_t at =
+          (k % 2 == 0 ? random() % bytes.size() : 512 + random() % (bytes.size() - 512));
       bytes[at] = static_cast<char>(random() % 256);
     }
     damaged.push_back(std::move(bytes));
@@ -263,24 +262,55 @@ TEST(XlsWorkbookTest, SurvivesDamagedWorkbooks) {
   EXPECT_GT(failures, 0);
 }
 
-
 // ---- Workbooks built record by record. ----
 
 // Record ids, as the files have them.
 enum : unsigned {
-  kBlank2 = 0x0001, kInteger2 = 0x0002, kNumber2 = 0x0003, kLabel2 = 0x0004, kBoolErr2 = 0x0005,
-  kFormula = 0x0006, kString2 = 0x0007, kBof2 = 0x0009, kEof = 0x000A, kFormat2 = 0x001E,
-  kDateMode = 0x0022, kFilePass = 0x002F, kContinue = 0x003C, kCodePage = 0x0042,
-  kBoundSheet = 0x0085, kSheetHeader = 0x008F, kMulRk = 0x00BD, kMulBlank = 0x00BE,
-  kRString = 0x00D6, kXf5 = 0x00E0, kSst = 0x00FC, kLabelSst = 0x00FD, kBlank = 0x0201,
-  kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kFormula3 = 0x0206, kString = 0x0207,
-  kBof3 = 0x0209, kXf3 = 0x0243, kRk = 0x027E, kFormula4 = 0x0406, kBof4 = 0x0409,
-  kFormat4 = 0x041E, kXf4 = 0x0443, kBof = 0x0809,
+  kBlank2 = 0x0001,
+  kInteger2 = 0x0002,
+  kNumber2 = 0x0003,
+  kLabel2 = 0x0004,
+  kBoolErr2 = 0x0005,
+  kFormula = 0x0006,
+  kString2 = 0x0007,
+  kBof2 = 0x0009,
+  kEof = 0x000A,
+  kFormat2 = 0x001E,
+  kDateMode = 0x0022,
+  kFilePass = 0x002F,
+  kContinue = 0x003C,
+  kCodePage = 0x0042,
+  kBoundSheet = 0x0085,
+  kSheetHeader = 0x008F,
+  kMulRk = 0x00BD,
+  kMulBlank = 0x00BE,
+  kRString = 0x00D6,
+  kXf5 = 0x00E0,
+  kSst = 0x00FC,
+  kLabelSst = 0x00FD,
+  kBlank = 0x0201,
+  kNumber = 0x0203,
+  kLabel = 0x0204,
+  kBoolErr = 0x0205,
+  kFormula3 = 0x0206,
+  kString = 0x0207,
+  kBof3 = 0x0209,
+  kXf3 = 0x0243,
+  kRk = 0x027E,
+  kFormula4 = 0x0406,
+  kBof4 = 0x0409,
+  kFormat4 = 0x041E,
+  kXf4 = 0x0443,
+  kBof = 0x0809,
 };
 
-std::string Bof8(unsigned type) { return Record(kBof, U16(0x0600) + U16(type) + std::string(12, '\0')); }
+std::string Bof8(unsigned type) {
+  return Record(kBof, U16(0x0600) + U16(type) + std::string(12, '\0'));
+}
 std::string Eof() { return Record(kEof, ""); }
-std::string Xf8(unsigned format) { return Record(kXf5, U16(0) + U16(format) + std::string(16, '\0')); }
+std::string Xf8(unsigned format) {
+  return Record(kXf5, U16(0) + U16(format) + std::string(16, '\0'));
+}
 std::string Number8(unsigned row, unsigned column, unsigned xf, double v) {
   return Record(kNumber, xls::Cell(row, column, xf) + xls::F64(v));
 }
@@ -323,17 +353,16 @@ std::string Formats8() {
   const auto format = [](unsigned id, std::u16string_view text) {
     return Record(0x041E, U16(id) + xls::Long8(text));
   };
-  return format(164, u"d/m/yyyy\\ h:mm") + format(165, u"[h]:mm:ss") +
-         format(166, u"0\" dní\"") + Xf8(0) + Xf8(14) + Xf8(164) + Xf8(10) + Xf8(165) +
-         Xf8(166);
+  return format(164, u"d/m/yyyy\\ h:mm") + format(165, u"[h]:mm:ss") + format(166, u"0\" dní\"") +
+         Xf8(0) + Xf8(14) + Xf8(164) + Xf8(10) + Xf8(165) + Xf8(166);
 }
 
 // Shared strings 0 "Jméno", 1 "Žluťoučký", 2 "abc" + "řšč" split into a CONTINUE whose
 // option byte turns the characters wide, 3 the empty text, 4 with formatting runs and an
 // extension block.
 std::string SharedStrings8() {
-  std::string sst = U32(5) + U32(5) + xls::Long8(u"Jméno") + xls::Long8(u"Žluťoučký") +
-                    U16(6) + U8(0) + "abc";
+  std::string sst =
+      U32(5) + U32(5) + xls::Long8(u"Jméno") + xls::Long8(u"Žluťoučký") + U16(6) + U8(0) + "abc";
   std::string cont = U8(1) + U16(u'ř') + U16(u'š') + U16(u'č') + xls::Long8(u"") + U16(3) +
                      U8(0x0C) + U16(1) + U32(2) + "run" + U32(0x00010000) + "xy";
   return Record(kSst, sst) + Record(kContinue, cont);
@@ -456,17 +485,17 @@ TEST(XlsWorkbookTest, Excel95Workbook) {
   // "Příliš" and "Čísla" in code page 1250.
   const std::string prilis = "P\xF8\xEDli\x9A";
   const std::string cisla = "\xC8\xEDsla";
-  const std::string sheet = bof(0x0010) + Record(kLabel, xls::Cell(0, 0, 0) + xls::Bytes16(prilis)) +
-                            Record(kRString, xls::Cell(0, 1, 0) + xls::Bytes16("run") + U8(0)) +
-                            Record(kNumber, xls::Cell(1, 0, 1) + xls::F64(36526)) +
-                            Formula8(1, 1, 0, Result(0, 0)) +
-                            Record(kString, xls::Bytes16(cisla)) + Eof();
+  const std::string sheet =
+      bof(0x0010) + Record(kLabel, xls::Cell(0, 0, 0) + xls::Bytes16(prilis)) +
+      Record(kRString, xls::Cell(0, 1, 0) + xls::Bytes16("run") + U8(0)) +
+      Record(kNumber, xls::Cell(1, 0, 1) + xls::F64(36526)) + Formula8(1, 1, 0, Result(0, 0)) +
+      Record(kString, xls::Bytes16(cisla)) + Eof();
   std::string globals = bof(0x0005) + Record(kCodePage, U16(1250)) +
                         Record(kFormat4, U16(164) + xls::Bytes8("D.M.YYYY")) + xf(0) + xf(164);
   const std::string bound = Record(kBoundSheet, U32(0) + U8(0) + U8(0) + xls::Bytes8(cisla));
   const std::size_t offset = globals.size() + bound.size() + Eof().size();
-  globals += Record(kBoundSheet, U32(static_cast<std::uint32_t>(offset)) + U8(0) + U8(0) +
-                                     xls::Bytes8(cisla)) +
+  globals += Record(kBoundSheet,
+                    U32(static_cast<std::uint32_t>(offset)) + U8(0) + U8(0) + xls::Bytes8(cisla)) +
              Eof();
   Seed("biff5", xls::Compound(u"Book", globals + sheet));
   const BookResult book = ReadBook(xls::Compound(u"Book", globals + sheet));
@@ -481,8 +510,7 @@ TEST(XlsWorkbookTest, OldExcelVersions) {
   const std::string cafe = "Caf\xE9";  // code page 1252, the default
   const std::string biff2 =
       Record(kBof2, U16(0x0002) + U16(0x0010)) + Record(kFormat2, xls::Bytes8("General")) +
-      Record(kFormat2, xls::Bytes8("D.M.YYYY")) +
-      Record(kInteger2, xls::Cell2(0, 0, 0) + U16(7)) +
+      Record(kFormat2, xls::Bytes8("D.M.YYYY")) + Record(kInteger2, xls::Cell2(0, 0, 0) + U16(7)) +
       Record(kNumber2, xls::Cell2(0, 1, 1) + xls::F64(45351)) +
       Record(kLabel2, xls::Cell2(0, 2, 0) + xls::Bytes8(cafe)) +
       Record(kBlank2, xls::Cell2(0, 3, 0)) +
@@ -491,8 +519,8 @@ TEST(XlsWorkbookTest, OldExcelVersions) {
       Record(kFormula, xls::Cell2(1, 2, 0) + Result(0, 0) + U8(0) + U8(0)) +
       Record(kString2, xls::Bytes8("text")) + Eof();
   const std::string biff3 =
-      Record(kBof3, U16(0x0300) + U16(0x0010) + U16(0)) +
-      Record(kFormat2, xls::Bytes8("General")) + Record(kFormat2, xls::Bytes8("h:mm:ss")) +
+      Record(kBof3, U16(0x0300) + U16(0x0010) + U16(0)) + Record(kFormat2, xls::Bytes8("General")) +
+      Record(kFormat2, xls::Bytes8("h:mm:ss")) +
       Record(kXf3, U8(0) + U8(0) + std::string(10, '\0')) +
       Record(kXf3, U8(0) + U8(1) + std::string(10, '\0')) +
       Record(kNumber, xls::Cell(0, 0, 1) + xls::F64(0.5)) +
@@ -509,7 +537,8 @@ TEST(XlsWorkbookTest, OldExcelVersions) {
   };
   const std::string a = sheet4(Record(kNumber, xls::Cell(0, 0, 0) + xls::F64(36526)));
   const std::string macro = bof4(0x0040) + Eof();
-  const std::string b = sheet4(Record(kFormula4, xls::Cell(1, 1, 0) + xls::F64(36527) + U16(0) + U16(0)));
+  const std::string b =
+      sheet4(Record(kFormula4, xls::Cell(1, 1, 0) + xls::F64(36527) + U16(0) + U16(0)));
   const std::string biff4w = bof4(0x0100) + Eof() + header(a, "List A") + a +
                              header(macro, "Makro") + macro + header(b, "List B") + b;
 
@@ -518,15 +547,18 @@ TEST(XlsWorkbookTest, OldExcelVersions) {
     std::string bytes;
     BookResult expected;
   } cases[] = {
-      {"Excel 2.1", biff2,
+      {"Excel 2.1",
+       biff2,
        {{u"soubor"}, {{{u"7", u"29.2.2024", u"Café"}, {u"False", u"#N/A", u"text"}}}}},
       {"Excel 3.0", biff3, {{u"soubor"}, {{{u"12:00:00", u"5", u"Café", u"2,5"}}}}},
-      {"Excel 4.0 workbook", biff4w,
+      {"Excel 4.0 workbook",
+       biff4w,
        {{u"List A", u"List B"}, {{{u"1.1.2000"}}, {{u"", u""}, {u"", u"2.1.2000"}}}}},
       {"Excel 4.0 workbook whose BOF says worksheet",
        bof4(0x0010) + biff4w.substr(bof4(0x0100).size()),
        {{u"List A", u"List B"}, {{{u"1.1.2000"}}, {{u"", u""}, {u"", u"2.1.2000"}}}}},
-      {"Excel 4.0 worksheet with padding after its EOF", a + std::string(37, '\0'),
+      {"Excel 4.0 worksheet with padding after its EOF",
+       a + std::string(37, '\0'),
        {{u"soubor"}, {{{u"1.1.2000"}}}}},
   };
   for (const auto& c : cases) {
@@ -575,8 +607,7 @@ TEST(XlsWorkbookTest, DamagedRecordsAndContainers) {
   std::get<2>(noEof.sheets[0]).resize(std::get<2>(noEof.sheets[0]).size() - 4);
   noEof.sheets.resize(1);
   Biff8Book badIndex = SampleBiff8();
-  std::get<2>(badIndex.sheets[0]).insert(
-      20, Record(kLabelSst, xls::Cell(9, 0, 0) + U32(5)));
+  std::get<2>(badIndex.sheets[0]).insert(20, Record(kLabelSst, xls::Cell(9, 0, 0) + U32(5)));
   Biff8Book encrypted = SampleBiff8();
   encrypted.globals.insert(0, Record(kFilePass, U16(0)));
   Biff8Book wideColumn = SampleBiff8();

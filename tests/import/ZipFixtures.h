@@ -33,9 +33,8 @@ inline std::string ZipBytes(const Parts& parts, bool store = false,
     if (index < 0) throw std::runtime_error("zip_file_add");
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
                              store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
-    if (password != nullptr &&
-        zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256,
-                                password) != 0) {
+    if (password != nullptr && zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index),
+                                                       ZIP_EM_AES_256, password) != 0) {
       throw std::runtime_error("zip_file_set_encryption");
     }
   }
@@ -92,8 +91,10 @@ inline Parts XlsxParts(const std::string& sheetData, const std::string& sharedIt
   parts.emplace_back("_rels/.rels",
                      "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas."
                      "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-                     "Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                     "</Relationships>");
+                     "Type=\"" +
+                         rel +
+                         "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                         "</Relationships>");
   parts.emplace_back("xl/workbook.xml",
                      "<?xml version=\"1.0\"?><workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel +
                          "\">" + workbookPr +
@@ -102,18 +103,19 @@ inline Parts XlsxParts(const std::string& sheetData, const std::string& sharedIt
   parts.emplace_back(
       "xl/_rels/workbook.xml.rels",
       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
-      "2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" "
-      "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
-      "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel +
-      "/styles\" Target=\"styles.xml\"/></Relationships>");
-  parts.emplace_back("xl/worksheets/sheet1.xml", "<?xml version=\"1.0\"?><worksheet xmlns=\"" +
-                                                     ns + "\"><sheetData>" + sheetData +
+      "2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
+          rel +
+          "/worksheet\" "
+          "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" +
+          rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" +
+          rel + "/styles\" Target=\"styles.xml\"/></Relationships>");
+  parts.emplace_back("xl/worksheets/sheet1.xml", "<?xml version=\"1.0\"?><worksheet xmlns=\"" + ns +
+                                                     "\"><sheetData>" + sheetData +
                                                      "</sheetData></worksheet>");
   parts.emplace_back("xl/sharedStrings.xml",
                      "<?xml version=\"1.0\"?><sst xmlns=\"" + ns + "\">" + sharedItems + "</sst>");
-  parts.emplace_back("xl/styles.xml",
-                     "<?xml version=\"1.0\"?><styleSheet xmlns=\"" + ns + "\">" + styles +
-                         "</styleSheet>");
+  parts.emplace_back("xl/styles.xml", "<?xml version=\"1.0\"?><styleSheet xmlns=\"" + ns + "\">" +
+                                          styles + "</styleSheet>");
   return parts;
 }
 

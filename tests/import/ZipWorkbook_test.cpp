@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,9 +176,9 @@ TEST_F(ZipWorkbookTest, XlsxValuesOfEveryKind) {
                       {5, 3, "1.3.2024 18:00:00"},
                       {5, 4, "1.3.2024 6:00:00"},
                       {5, 5, "0:01:00"},
-                      {5, 6, "-3"},  // no date before 1900
+                      {5, 6, "-3"},                 // no date before 1900
                       {5, 7, "1.1.1900 18:00:00"},  // the value, not "42:00"
-                      {5, 8, "45352"},  // a style the file does not have
+                      {5, 8, "45352"},              // a style the file does not have
                       {5, 9, "1.1.1900"},
                       {5, 10, "1.3.1900"},
                       {5, 11, "60"},  // 29 February 1900 never was
@@ -193,28 +193,36 @@ TEST_F(ZipWorkbookTest, XlsxDate1904) {
   const std::string styles =
       "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"21\"/></cellXfs>";
   for (const char* pr : {"<workbookPr date1904=\"1\"/>", "<workbookPr date1904=\"true\"/>"}) {
-    auto book = Open(XlsxParts("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>43890</v></c>"
-                               "<c r=\"B1\"><v>43890</v></c><c r=\"C1\" s=\"1\"><v>0.5</v></c>"
-                               "<c r=\"D1\" s=\"2\"><v>0.5</v></c></row>",
-                               "", styles, pr));
+    auto book =
+        Open(XlsxParts("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>43890</v></c>"
+                       "<c r=\"B1\"><v>43890</v></c><c r=\"C1\" s=\"1\"><v>0.5</v></c>"
+                       "<c r=\"D1\" s=\"2\"><v>0.5</v></c></row>",
+                       "", styles, pr));
     auto s = book->Sheet(1);
-    ExpectCells(*s, {{1, 1, "1.3.2024"}, {1, 2, "43890"}, {1, 3, "1.1.1904 12:00:00"},
-                     {1, 4, "12:00:00"}});
+    ExpectCells(
+        *s, {{1, 1, "1.3.2024"}, {1, 2, "43890"}, {1, 3, "1.1.1904 12:00:00"}, {1, 4, "12:00:00"}});
   }
 }
 
 TEST_F(ZipWorkbookTest, XlsxCellsWithoutAddressesAndOutOfOrder) {
   // Rows and cells without r follow the one before; a file that does not keep the order
   // still gives every cell its place, and a repeated address keeps the later value.
-  auto book = Open(XlsxParts(
-      "<row><c><v>1</v></c><c><v>2</v></c></row>"
-      "<row><c r=\"C2\"><v>3</v></c><c><v>4</v></c></row>"
-      "<row r=\"5\"><c r=\"B5\"><v>5</v></c><c r=\"A5\"><v>6</v></c></row>"
-      "<row r=\"4\"><c r=\"A4\"><v>7</v></c></row>"
-      "<row r=\"2\"><c r=\"A2\"><v>8</v></c><c r=\"C2\"><v>9</v></c></row>"));
+  auto book =
+      Open(XlsxParts("<row><c><v>1</v></c><c><v>2</v></c></row>"
+                     "<row><c r=\"C2\"><v>3</v></c><c><v>4</v></c></row>"
+                     "<row r=\"5\"><c r=\"B5\"><v>5</v></c><c r=\"A5\"><v>6</v></c></row>"
+                     "<row r=\"4\"><c r=\"A4\"><v>7</v></c></row>"
+                     "<row r=\"2\"><c r=\"A2\"><v>8</v></c><c r=\"C2\"><v>9</v></c></row>"));
   auto s = book->Sheet(1);
-  ExpectCells(*s, {{1, 1, "1"}, {1, 2, "2"}, {2, 1, "8"}, {2, 3, "9"}, {2, 4, "4"},
-                   {4, 1, "7"}, {5, 1, "6"}, {5, 2, "5"}, {3, 1, ""}});
+  ExpectCells(*s, {{1, 1, "1"},
+                   {1, 2, "2"},
+                   {2, 1, "8"},
+                   {2, 3, "9"},
+                   {2, 4, "4"},
+                   {4, 1, "7"},
+                   {5, 1, "6"},
+                   {5, 2, "5"},
+                   {3, 1, ""}});
   EXPECT_EQ(s->LastRow(), 5);
   EXPECT_EQ(s->LastColumn(), 4);
   std::vector<int> columns;
@@ -228,24 +236,35 @@ TEST_F(ZipWorkbookTest, XlsxRelationshipsAbsoluteRelativeAndSheetKinds) {
   const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   const auto worksheet = [&](const std::string& value) {
-    return "<worksheet xmlns=\"" + ns + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
-           "<is><t>" + value + "</t></is></c></row></sheetData></worksheet>";
+    return "<worksheet xmlns=\"" + ns +
+           "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
+           "<is><t>" +
+           value + "</t></is></c></row></sheetData></worksheet>";
   };
   Parts parts = {
       {"_rels/.rels", "<Relationships><Relationship Id=\"r\" Type=\"" + rel +
                           "/officeDocument\" Target=\"/data/My%20Book.xml\"/></Relationships>"},
       {"data/My Book.xml",
-       "<x:workbook xmlns:x=\"" + ns + "\" xmlns:r=\"" + rel + "\"><x:sheets>"
-       "<x:sheet name=\"Druhý\" sheetId=\"7\" r:id=\"b\"/>"
-       "<x:sheet name=\"Graf\" sheetId=\"8\" r:id=\"c\"/>"
-       "<x:sheet name=\"První\" sheetId=\"9\" r:id=\"a\"/></x:sheets></x:workbook>"},
+       "<x:workbook xmlns:x=\"" + ns + "\" xmlns:r=\"" + rel +
+           "\"><x:sheets>"
+           "<x:sheet name=\"Druhý\" sheetId=\"7\" r:id=\"b\"/>"
+           "<x:sheet name=\"Graf\" sheetId=\"8\" r:id=\"c\"/>"
+           "<x:sheet name=\"První\" sheetId=\"9\" r:id=\"a\"/></x:sheets></x:workbook>"},
       {"data/_rels/My Book.xml.rels",
        "<Relationships>"
-       "<Relationship Id=\"a\" Type=\"" + rel + "/worksheet\" Target=\"/sheets/one.xml\"/>"
-       "<Relationship Id=\"b\" Type=\"" + rel + "/worksheet\" Target=\"./x/../../sheets/two.xml\"/>"
-       "<Relationship Id=\"c\" Type=\"" + rel + "/chartsheet\" Target=\"charts/c.xml\"/>"
-       "<Relationship Id=\"d\" Type=\"" + rel + "/hyperlink\" Target=\"http://x\" "
-       "TargetMode=\"External\"/></Relationships>"},
+       "<Relationship Id=\"a\" Type=\"" +
+           rel +
+           "/worksheet\" Target=\"/sheets/one.xml\"/>"
+           "<Relationship Id=\"b\" Type=\"" +
+           rel +
+           "/worksheet\" Target=\"./x/../../sheets/two.xml\"/>"
+           "<Relationship Id=\"c\" Type=\"" +
+           rel +
+           "/chartsheet\" Target=\"charts/c.xml\"/>"
+           "<Relationship Id=\"d\" Type=\"" +
+           rel +
+           "/hyperlink\" Target=\"http://x\" "
+           "TargetMode=\"External\"/></Relationships>"},
       {"sheets/one.xml", worksheet("jedna")},
       {"sheets/two.xml", worksheet("dva")},
   };
@@ -360,16 +379,16 @@ TEST_F(ZipWorkbookTest, OdsRepeatCountsBeyondTheSheetAreCut) {
   // A handful of bytes asking for more rows and columns than any sheet has: the counts
   // are cut at the sheet's end and nothing is made per repeated cell.
   const auto start = std::chrono::steady_clock::now();
-  auto book = Open(OdsParts(
-      "<table:table table:name=\"A\">"
-      "<table:table-row><table:table-cell table:number-columns-repeated=\"4000000000\" "
-      "office:value-type=\"float\" office:value=\"1\"/></table:table-row>"
-      "<table:table-row table:number-rows-repeated=\"99999999999\">"
-      "<table:table-cell table:number-columns-repeated=\"2\"/><table:table-cell "
-      "office:value-type=\"float\" office:value=\"2\"/></table:table-row>"
-      "<table:table-row table:number-rows-repeated=\"18446744073709551616\">"
-      "<table:table-cell table:number-columns-repeated=\"-5\"/></table:table-row>"
-      "</table:table>"));
+  auto book = Open(
+      OdsParts("<table:table table:name=\"A\">"
+               "<table:table-row><table:table-cell table:number-columns-repeated=\"4000000000\" "
+               "office:value-type=\"float\" office:value=\"1\"/></table:table-row>"
+               "<table:table-row table:number-rows-repeated=\"99999999999\">"
+               "<table:table-cell table:number-columns-repeated=\"2\"/><table:table-cell "
+               "office:value-type=\"float\" office:value=\"2\"/></table:table-row>"
+               "<table:table-row table:number-rows-repeated=\"18446744073709551616\">"
+               "<table:table-cell table:number-columns-repeated=\"-5\"/></table:table-row>"
+               "</table:table>"));
   auto s = book->Sheet(1);
   EXPECT_EQ(s->LastRow(), 1048576);
   EXPECT_EQ(s->LastColumn(), 16384);
@@ -386,19 +405,20 @@ TEST_F(ZipWorkbookTest, OdsRepeatCountsBeyondTheSheetAreCut) {
   EXPECT_THROW(huge->Sheet(1), ESpreadsheetError);
 
   // A value after the last row cannot be kept: a clear message, not a lost value.
-  auto beyond = Open(OdsParts(
-      "<table:table table:name=\"A\">"
-      "<table:table-row table:number-rows-repeated=\"1048576\"><table:table-cell/>"
-      "</table:table-row><table:table-row><table:table-cell office:value-type=\"float\" "
-      "office:value=\"1\"/></table:table-row></table:table>"));
+  auto beyond = Open(
+      OdsParts("<table:table table:name=\"A\">"
+               "<table:table-row table:number-rows-repeated=\"1048576\"><table:table-cell/>"
+               "</table:table-row><table:table-row><table:table-cell office:value-type=\"float\" "
+               "office:value=\"1\"/></table:table-row></table:table>"));
   EXPECT_THROW(beyond->Sheet(1), ESpreadsheetError);
 }
 
 TEST_F(ZipWorkbookTest, OdsSpacesCannotOutgrowTheFile) {
   std::string cells;
   for (int i = 0; i < 200; ++i) {
-    cells += "<table:table-cell><text:p>a<text:s text:c=\"2000000000\"/></text:p>"
-             "</table:table-cell>";
+    cells +=
+        "<table:table-cell><text:p>a<text:s text:c=\"2000000000\"/></text:p>"
+        "</table:table-cell>";
   }
   auto book = Open(OdsParts("<table:table table:name=\"A\"><table:table-row>" + cells +
                             "</table:table-row></table:table>"));
@@ -433,9 +453,9 @@ TEST_F(ZipWorkbookTest, NamesGoByNamespaceNotByPrefix) {
 TEST_F(ZipWorkbookTest, ImportReadsThePackageWhateverItsName) {
   // Through the import, as the program opens files: a renamed .xlsx, and an .ods with a
   // value far to the right of an empty column.
-  const std::string xlsx = ZipBytes(XlsxParts(
-      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>"
-      "<row r=\"3\"><c r=\"C3\"><v>1.5</v></c></row>"));
+  const std::string xlsx =
+      ZipBytes(XlsxParts("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>"
+                         "<row r=\"3\"><c r=\"C3\"><v>1.5</v></c></row>"));
   const std::string ods = ZipBytes(OdsParts(
       "<table:table table:name=\"A\"><table:table-row><table:table-cell "
       "office:value-type=\"string\"><text:p>x</text:p></table:table-cell><table:table-cell "
@@ -453,8 +473,8 @@ TEST_F(ZipWorkbookTest, ImportReadsThePackageWhateverItsName) {
   for (const Case& c : cases) {
     TArrayOfArrayOfString table;
     std::u16string error;
-    EXPECT_TRUE(ImportExcelTable(platform::FromPath(dir_.Write(c.name, c.bytes)), table, error,
-                                 1, u""))
+    EXPECT_TRUE(
+        ImportExcelTable(platform::FromPath(dir_.Write(c.name, c.bytes)), table, error, 1, u""))
         << c.name << ": " << platform::ToUtf8(error);
     EXPECT_EQ(table.ToVectors(), c.rows) << c.name;
   }
@@ -473,8 +493,8 @@ TEST_F(ZipWorkbookTest, KindComesFromTheContent) {
 }
 
 TEST_F(ZipWorkbookTest, ForeignAndDamagedPackagesFailWithAReason) {
-  const Parts xlsx = XlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>",
-                               "<si><t>a</t></si>");
+  const Parts xlsx =
+      XlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", "<si><t>a</t></si>");
   Parts missingSheet = xlsx;
   missingSheet.erase(missingSheet.begin() + 4);
   Parts badXml = xlsx;
@@ -508,8 +528,8 @@ TEST_F(ZipWorkbookTest, ForeignAndDamagedPackagesFailWithAReason) {
       {"not a zip", "PK\x03\x04 nothing else", "ZIP"},
       {"cut short", good.substr(0, good.size() / 2), "ZIP"},
       {"only a text", ZipBytes({{"readme.txt", "ahoj"}}), "není sešit"},
-      {"text document", ZipBytes({{"mimetype", "application/vnd.oasis.opendocument.text"},
-                                  {"content.xml", "<x/>"}}),
+      {"text document",
+       ZipBytes({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<x/>"}}),
        "ne tabulka"},
       {"Word document", word, "není sešit"},
       {"missing sheet part", ZipBytes(missingSheet), "chybí"},
@@ -553,12 +573,12 @@ TEST_F(ZipWorkbookTest, CorruptedBytesNeverCrash) {
 
 // Workbooks written by the spreadsheet libraries of Python, when they are installed.
 TEST_F(ZipWorkbookTest, WorkbooksOfOtherWriters) {
-  const std::string script = std::string(std::getenv("ZDVOJKY_TEST_DATA")
-                                             ? std::getenv("ZDVOJKY_TEST_DATA")
-                                             : ZDVOJKY_TESTS_DIR "/import/data") +
-                             "/make_zip_fixtures.py";
-  const std::string command = "/usr/bin/python3 '" + script + "' '" + dir_.Path().string() +
-                              "' 2>/dev/null";
+  const std::string script =
+      std::string(std::getenv("ZDVOJKY_TEST_DATA") ? std::getenv("ZDVOJKY_TEST_DATA")
+                                                   : ZDVOJKY_TESTS_DIR "/import/data") +
+      "/make_zip_fixtures.py";
+  const std::string command =
+      "/usr/bin/python3 '" + script + "' '" + dir_.Path().string() + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) {
     GTEST_SKIP() << "python3-openpyxl or python3-odf is missing";
   }
@@ -568,10 +588,19 @@ TEST_F(ZipWorkbookTest, WorkbooksOfOtherWriters) {
     ASSERT_EQ(book->SheetCount(), 2);
     EXPECT_EQ(platform::ToUtf8(book->SheetName(2)), "Čísla");
     auto s = book->Sheet(1);
-    ExpectCells(*s, {{1, 1, "Jméno"}, {1, 2, "Narozen"}, {1, 3, "Částka"}, {1, 4, "Platí"},
-                     {2, 1, "Jiří"}, {2, 2, "1.3.2024"}, {2, 3, "1234,5"}, {2, 4, "True"},
-                     {3, 1, "Řehoř"}, {3, 2, "29.2.1904 13:30:00"}, {3, 3, "-0,25"},
-                     {3, 4, "False"}, {4, 6, "daleko"}});
+    ExpectCells(*s, {{1, 1, "Jméno"},
+                     {1, 2, "Narozen"},
+                     {1, 3, "Částka"},
+                     {1, 4, "Platí"},
+                     {2, 1, "Jiří"},
+                     {2, 2, "1.3.2024"},
+                     {2, 3, "1234,5"},
+                     {2, 4, "True"},
+                     {3, 1, "Řehoř"},
+                     {3, 2, "29.2.1904 13:30:00"},
+                     {3, 3, "-0,25"},
+                     {3, 4, "False"},
+                     {4, 6, "daleko"}});
     EXPECT_EQ(s->LastRow(), 4);
     EXPECT_EQ(s->LastColumn(), 6);
     EXPECT_EQ(Text(*book->Sheet(2), 1, 1), "7");

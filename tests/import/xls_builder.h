@@ -57,9 +57,7 @@ inline std::string Cell2(unsigned row, unsigned column, unsigned format) {
 }
 
 // An RK value holding a whole number.
-inline std::uint32_t RkInteger(std::int32_t v) {
-  return (static_cast<std::uint32_t>(v) << 2) | 2;
-}
+inline std::uint32_t RkInteger(std::int32_t v) { return (static_cast<std::uint32_t>(v) << 2) | 2; }
 // An RK value holding the upper half of a double (exact for values such as 0.25).
 inline std::uint32_t RkDouble(double v) {
   std::uint64_t bits;
@@ -75,10 +73,10 @@ inline std::string Compound(std::u16string_view name, std::string stream) {
   constexpr std::uint32_t kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF, kFatSector = 0xFFFFFFFD;
   if (stream.size() < 4096) stream.resize(4096, '\0');
   const std::size_t streamSectors = (stream.size() + kSector - 1) / kSector;
-  std::string header = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(16, '\0') +
-                       U16(0x3E) + U16(3) + U16(0xFFFE) + U16(9) + U16(6) +
-                       std::string(10, '\0') + U32(1) /* FAT sectors */ + U32(1) /* dir */ +
-                       U32(0) + U32(4096) + U32(kEnd) + U32(0) + U32(kEnd) + U32(0) + U32(0);
+  std::string header = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(16, '\0') + U16(0x3E) +
+                       U16(3) + U16(0xFFFE) + U16(9) + U16(6) + std::string(10, '\0') +
+                       U32(1) /* FAT sectors */ + U32(1) /* dir */ + U32(0) + U32(4096) +
+                       U32(kEnd) + U32(0) + U32(kEnd) + U32(0) + U32(0);
   for (int i = 1; i < 109; ++i) header += U32(kFree);
   std::string fat = U32(kFatSector) + U32(kEnd);
   for (std::size_t i = 0; i < streamSectors; ++i) {
@@ -90,8 +88,8 @@ inline std::string Compound(std::u16string_view name, std::string stream) {
     std::string e;
     for (const char16_t c : entryName) e += U16(c);
     e.resize(64, '\0');
-    e += U16(static_cast<unsigned>(2 * (entryName.size() + 1))) + U8(type) + U8(1) +
-         U32(kFree) + U32(kFree) + U32(type == 5 ? 1 : kFree);
+    e += U16(static_cast<unsigned>(2 * (entryName.size() + 1))) + U8(type) + U8(1) + U32(kFree) +
+         U32(kFree) + U32(type == 5 ? 1 : kFree);
     e.resize(0x74, '\0');
     return e + U32(start) + U32(size) + U32(0);
   };

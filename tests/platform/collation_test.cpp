@@ -61,7 +61,8 @@ TEST_P(CollationShortcutProof, EveryTextOfUpToThreePlainCharacters) {
   };
   const auto textOf = [&](std::uint32_t code) {
     std::u16string text;
-    for (std::uint32_t i = 0; i < code >> 24; ++i) text.push_back(alphabet[(code >> (8 * i)) & 0xFF]);
+    for (std::uint32_t i = 0; i < code >> 24; ++i)
+      text.push_back(alphabet[(code >> (8 * i)) & 0xFF]);
     return text;
   };
   std::vector<Entry> entries;
@@ -121,10 +122,10 @@ TEST_P(CollationShortcutProof, LongerTextsAndLookAlikes) {
   const std::u16string alphabet = shortcut->PlainCharacters();
   TCollationKeys keys;
   const std::vector<std::u16string> foreign = {
-      u"\u00AD", u"\u200B", u"\u200D", u"\u034F", u"\u0000", u"\u0301", u"\u030C", u"\u0308",
-      u"\u00DF", u"ss",     u"SS",     u"\u00E6", u"ae",     u"\u00A0", u"\t",     u"\uFF41",
-      u"\u212B", u"\u00C5", u"\u0133", u"ij",     u"ch",     u"CH",     u"cH",     u"\u1E9E",
-      u"\u017F", u"\uFFFD", u"\U0001F600"};
+      u"\u00AD", u"\u200B", u"\u200D", u"\u034F", u"\u0000", u"\u0301",    u"\u030C",
+      u"\u0308", u"\u00DF", u"ss",     u"SS",     u"\u00E6", u"ae",        u"\u00A0",
+      u"\t",     u"\uFF41", u"\u212B", u"\u00C5", u"\u0133", u"ij",        u"ch",
+      u"CH",     u"cH",     u"\u1E9E", u"\u017F", u"\uFFFD", u"\U0001F600"};
   std::mt19937 random(20261217);
   const auto pick = [&](std::size_t size) { return static_cast<std::size_t>(random() % size); };
 
@@ -223,14 +224,14 @@ TEST(CollationShortcut, IgnorablesExpansionsAndContractionsAreNotPlain) {
       {u"Cheb", Kind::Distinct},
       {u"cH", Kind::Distinct},
       {u"c h", Kind::Plain},
-      {u"ab\u00ADc", Kind::Other},   // soft hyphen: ignorable
-      {u"a\u200Bb", Kind::Other},    // zero width space
-      {u"e\u0301", Kind::Other},     // combining mark
-      {u"stra\u00DFe", Kind::Other}, // ß: expands to two letters
+      {u"ab\u00ADc", Kind::Other},    // soft hyphen: ignorable
+      {u"a\u200Bb", Kind::Other},     // zero width space
+      {u"e\u0301", Kind::Other},      // combining mark
+      {u"stra\u00DFe", Kind::Other},  // ß: expands to two letters
       {u"\u00E6", Kind::Other},
       {u"\u0133", Kind::Other},
-      {u"a\u00A0b", Kind::Other},    // no-break space
-      {u"\uFF41", Kind::Other},      // fullwidth a
+      {u"a\u00A0b", Kind::Other},  // no-break space
+      {u"\uFF41", Kind::Other},    // fullwidth a
       {u"x\U0001F600", Kind::Other},
       {u"tab\there", Kind::Other},
   };

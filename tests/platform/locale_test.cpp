@@ -94,7 +94,8 @@ TEST(LocaleTest, CollatorsFollowTheSettings) {
 
 TEST(LocaleTest, LowerCaseKeepsTheLength) {
   const ScopedSettings czech("cs_CZ.UTF-8");
-  std::u16string text = u"ŽLUŤOUČKÝ KŮŇ İ ẞ Σ \U00010400 \xD800 ABC ΑΒΓ АБВ Ԯ Ա Ꭰ";
+  std::u16string text =
+      u"ŽLUŤOUČKÝ KŮŇ İ ẞ Σ \U00010400 \xD800 ABC ΑΒΓ АБВ Ԯ Ա Ꭰ";
   const std::size_t length = text.size();
   LowerCaseInPlace(text);
   EXPECT_EQ(text.size(), length);
@@ -165,7 +166,8 @@ TEST(LocaleTest, CountsAreGroupedByThreesWithTheUsersSeparator) {
       {"cs_CZ.UTF-8", 999, u"999"},
       {"cs_CZ.UTF-8", 1000, u"1\u00A0000"},
       {"cs_CZ.UTF-8", 1234567, u"1\u00A0234\u00A0567"},
-      {"cs_CZ.UTF-8", 18446744073709551615u, u"18\u00A0446\u00A0744\u00A0073\u00A0709\u00A0551\u00A0615"},
+      {"cs_CZ.UTF-8", 18446744073709551615u,
+       u"18\u00A0446\u00A0744\u00A0073\u00A0709\u00A0551\u00A0615"},
       {"en_US.UTF-8", 123456, u"123,456"},
       {"de_DE.UTF-8", 1234567, u"1.234.567"},
   };

@@ -27,8 +27,7 @@ TEST(Utf8Test, EncodedTextDecodesBack) {
 }
 
 TEST(Utf8Test, LoneSurrogatesBecomeReplacementCharacters) {
-  EXPECT_EQ(ToUtf8(u"abcdefgh\xD800ijklmnop\xDC00"),
-            "abcdefgh\xEF\xBF\xBDijklmnop\xEF\xBF\xBD");
+  EXPECT_EQ(ToUtf8(u"abcdefgh\xD800ijklmnop\xDC00"), "abcdefgh\xEF\xBF\xBDijklmnop\xEF\xBF\xBD");
   EXPECT_EQ(ToUtf8(u"0123456789abcdef\U0001F600"), "0123456789abcdef\xF0\x9F\x98\x80");
 }
 
