@@ -22,7 +22,7 @@ class TCliHost : public TDupDocumentHost {
   void ShowMessage(const std::u16string& text) override {
     std::string message = platform::ToUtf8(text);
     for (std::size_t at; (at = message.find("\r\n")) != std::string::npos;) {
-      message.replace(at, 2, "\n");
+      message.erase(at, 1);
     }
     std::fprintf(err_, "%s\n", message.c_str());
     ++messages_;

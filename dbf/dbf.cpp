@@ -460,7 +460,8 @@ void TDbf::AppendDate(std::int64_t year, int month, int day, std::u16string& out
       out += text;
       return;
     }
-    for (std::size_t k = 0; k < text.size(); ++k) slot.text[k] = static_cast<char>(text[k]);
+    std::transform(text.begin(), text.end(), slot.text,
+                   [](char16_t c) { return static_cast<char>(c); });
     slot.length = static_cast<std::uint8_t>(text.size());
     slot.day = static_cast<std::int32_t>(days);
   }

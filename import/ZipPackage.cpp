@@ -103,7 +103,7 @@ struct TParse {
   XML_Parser parser;
   std::exception_ptr failure;
   bool doctype = false;
-  TXmlNamespaces namespaces;
+  TXmlNamespaces namespaces{};
 
   void Stop() { XML_StopParser(parser, XML_FALSE); }
 };

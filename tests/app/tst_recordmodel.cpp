@@ -144,7 +144,8 @@ void TestRecordModel::lineBreaksShowAsMarksWithTheTextInTheTooltip() {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write(
-      "K\xC3\xB3d;Pozn\xC3\xA1mka\r\n1;\"Dlouh\xC3\xA1 1\r\n2. patro\nvlevo\r\"\r\n2;bez\r\n");
+      "K\xC3\xB3"
+      "d;Pozn\xC3\xA1mka\r\n1;\"Dlouh\xC3\xA1 1\r\n2. patro\nvlevo\r\"\r\n2;bez\r\n");
   file.close();
   doc_->OpenFile(path.toStdU16String());
   QCOMPARE(model_->rowCount(), 2);

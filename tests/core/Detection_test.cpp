@@ -314,14 +314,14 @@ TEST(MarkDuplicates, RerunAfterDeletionMatchesAFreshRun) {
     document.IgnoreSpacing = round % 5 < 2;
     document.AnyWordOrder = round % 7 < 3;
     document.Keep = static_cast<TKeep>(round % 3);
-    document.OpenFile(test::WriteCsv(dir, "r" + std::to_string(round) + ".csv", rows));
+    document.OpenFile(test::WriteCsv(dir, std::to_string(round) + "r.csv", rows));
     document.AddKeyColumns({1, 2});
     for (std::size_t i = 0; i < document.Records().size(); ++i) {
       if (random() % 4 == 0) document.SetChecked(i, !document.Records()[i].Checked);
     }
     for (int pass = 0; pass < 2; ++pass) document.DeleteCheckedRecords();
 
-    const std::u16string saved = test::TempDir::U16(dir.File("s" + std::to_string(round) + ".csv"));
+    const std::u16string saved = test::TempDir::U16(dir.File(std::to_string(round) + "s.csv"));
     document.Utf8 = true;
     document.SaveToFile(saved);
     TDupDocument fresh(host);

@@ -64,7 +64,9 @@ TEST_P(OpenTest, DispatchesByExtension) {
     for (std::size_t j = 1; j < document.Columns().size(); ++j) {
       EXPECT_EQ(document.Columns()[j].Width, 112);
     }
-    if (c.columns.size() > 1) EXPECT_EQ(document.FocusedColumn(), 1u);
+    if (c.columns.size() > 1) {
+      EXPECT_EQ(document.FocusedColumn(), 1u);
+    }
   }
 }
 

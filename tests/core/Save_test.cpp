@@ -211,8 +211,8 @@ TEST(Save, RoundTripKeepsEveryValue) {
   int round = 0;
   int checked = 0;
   for (const TSaveEncoding encoding : {TSaveEncoding::kAnsi, TSaveEncoding::kUtf8}) {
-    for (const std::u16string& quote : {u"\"", u"'"}) {
-      for (const std::u16string& separator : {u";", u",", u"|", u"Tabulátor"}) {
+    for (const std::u16string quote : {u"\"", u"'"}) {
+      for (const std::u16string separator : {u";", u",", u"|", u"Tabulátor"}) {
         for (int variant = 0; variant < 4; ++variant) {
           const std::u16string& alphabet =
               encoding == TSaveEncoding::kAnsi && variant % 2 == 0 ? czech : any;

@@ -14,11 +14,14 @@
 namespace zd::dbf::testing {
 
 struct Field {
+  Field(std::string name, char type, int width, int decimals = 0, std::uint8_t flags = 0)
+      : name(std::move(name)), type(type), width(width), decimals(decimals), flags(flags) {}
+
   std::string name;
   char type;
   int width;
-  int decimals = 0;
-  std::uint8_t flags = 0;  // FoxPro descriptor byte 18
+  int decimals;
+  std::uint8_t flags;  // FoxPro descriptor byte 18
 };
 
 class TableBuilder {

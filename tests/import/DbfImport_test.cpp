@@ -130,7 +130,10 @@ TEST_F(DbfImportTest, HeaderOfEmptyFieldsIsRefusedNotAllocated) {
   // 2000 fields of width 0 and 1-byte records: 200,000 records would claim 400 million
   // values from a file of 264 KB.
   std::vector<dbf::testing::Field> fields;
-  for (int i = 0; i < 2000; ++i) fields.push_back({"F" + std::to_string(i), 'C', 0});
+  for (int i = 0; i < 2000; ++i) {
+    fields.push_back({"F", 'C', 0});
+    fields.back().name += std::to_string(i);
+  }
   std::string bytes = TableBuilder(fields).Bytes();
   bytes.append(200000, ' ');
   const auto p = dir_.Write("prazdna.dbf", bytes);

@@ -222,7 +222,9 @@ TEST_F(TextImportRobustnessTest, RandomAndTruncatedBytes) {
       for (std::size_t r = 0; r < table.RowCount(); ++r) {
         for (std::size_t c = 0; c < table.RowLength(r); ++c) {
           for (char16_t ch : table.Get(r, c)) {
-            if (lineMode) ASSERT_GE(ch, u' ');
+            if (lineMode) {
+              ASSERT_GE(ch, u' ');
+            }
           }
         }
       }

@@ -195,10 +195,14 @@ TEST_F(TextImportTest, SniffedSeparatorSplitsTheTable) {
     TTextImportInfo info;
     ASSERT_TRUE(ImportTextTable(path, table, error, lineMode, u"\"", u";", u"", true, info));
     EXPECT_EQ(info.SniffedSeparator, u',');
-    if (!lineMode) EXPECT_EQ(table.ToVectors(), (Rows{{u"a", u"b"}, {u"1", u"x;y"}}));
+    if (!lineMode) {
+      EXPECT_EQ(table.ToVectors(), (Rows{{u"a", u"b"}, {u"1", u"x;y"}}));
+    }
     ASSERT_TRUE(ImportTextTable(path, table, error, lineMode, u"\"", u";", u"", false, info));
     EXPECT_EQ(info.SniffedSeparator, 0);
-    if (!lineMode) EXPECT_EQ(table.ToVectors(), (Rows{{u"a,b", u""}, {u"1,\"x", u"y\""}}));
+    if (!lineMode) {
+      EXPECT_EQ(table.ToVectors(), (Rows{{u"a,b", u""}, {u"1,\"x", u"y\""}}));
+    }
   }
 }
 

@@ -190,7 +190,7 @@ TEST_P(CollationShortcutProof, LongerTextsAndLookAlikes) {
         if (a == b || kindA != Kind::Plain) continue;
         ++meetings;
         const Kind kindB = shortcut->Classify(b);
-        SCOPED_TRACE("\"" + Utf8(a) + "\" and \"" + Utf8(b) + "\"");
+        SCOPED_TRACE(::testing::Message() << '"' << Utf8(a) << "\" and \"" << Utf8(b) << '"');
         ASSERT_EQ(kindB, Kind::Other);
         std::uint64_t hashB = 0;
         ASSERT_TRUE(keys.PrimaryHash(b, hashB));
