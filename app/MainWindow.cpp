@@ -575,8 +575,7 @@ void TfrmZdvojky::setTabOrders() {
 
 // ---- Running the document's operations ----
 
-template <class Operation>
-void TfrmZdvojky::run(Operation&& operation) {
+void TfrmZdvojky::run(const std::function<void()>& operation) {
   // Pending events are let through during an operation with user input held back, so
   // nothing the user does can start a second one; this also holds for anything else
   // that arrives meanwhile.

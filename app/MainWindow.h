@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -88,6 +89,11 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void ScrollIntoView(std::size_t record) override;
   void ClearSelection() override;
 
+  // Runs one of the document's operations: hands it the options first, never lets a
+  // second one start inside it, undoes the cursor and repaint suspension an interrupted
+  // operation left behind, and shows the result or the failure that interrupted it.
+  void run(const std::function<void()>& operation);
+
  private:
   // The separator box shows the document's separator (opening may have found another).
   void showSeparator();
@@ -102,11 +108,6 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void createStatusBar();
   void setTabOrders();
 
-  // Runs one of the document's operations: hands it the options first, never lets a
-  // second one start inside it, undoes the cursor and repaint suspension an interrupted
-  // operation left behind, and shows the result.
-  template <class Operation>
-  void run(Operation&& operation);
   void pushOptions();
   void syncWidgets();
   void syncStatus();

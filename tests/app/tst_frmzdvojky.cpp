@@ -2,58 +2,25 @@
 // and keyboard gestures, the check boxes, deletion, the enable rules, the status texts
 // and the reopen after an option change.
 
-#include <QAbstractItemModelTester>
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 #include <QToolButton>
-#include <memory>
 #include <optional>
 
-#include "app/Application.h"
-#include "app/MainWindow.h"
-#include "app/RecordModel.h"
-#include "app/RecordView.h"
+#include "WindowTest.h"
 
-using zd::TfrmZdvojky;
+using namespace zd::test;
 
-namespace {
-
-// Surnames: Novák three times (once in small letters), the rest unique. First names:
-// Jan three times (once in small letters), Petr twice.
-const char kPeople[] =
-    "\xEF\xBB\xBF"
-    "Jméno;Příjmení;Obec\r\n"
-    "Jan;Novák;Praha\r\n"
-    "Petr;Svoboda;Brno\r\n"
-    "Jan;Novák;Praha\r\n"
-    "Eva;Dvořáková;Plzeň\r\n"
-    "jan;novák;Praha\r\n"
-    "Petr;Černý;Ostrava\r\n";
-
-constexpr int kFirstName = 1;
-constexpr int kSurname = 2;
-
-}  // namespace
-
-class TestFrmZdvojky : public QObject {
+class TestFrmZdvojky : public WindowTest {
   Q_OBJECT
 
  private slots:
@@ -85,62 +52,15 @@ class TestFrmZdvojky : public QObject {
   void saveOffersEncodingsAndAsksBeforeLosingCharacters();
 
  private:
-  void openWindow(const QString& path);
-  // A user's double-click: press, release, then the second press.
-  void doubleClick(int row, int column);
-  QPoint cellCenter(int row, int column) const;
   QString status(int panel) const;
   std::vector<std::size_t> shownRecords() const;
-  QModelIndex index(int row, int column) const { return window_->model()->index(row, column); }
-  template <class T>
-  T* child(const char* name) const {
-    T* found = window_->findChild<T*>(QLatin1String(name));
-    if (!found) qFatal("no child %s", name);
-    return found;
-  }
-
-  QTemporaryDir dir_;
-  QTemporaryDir settingsDir_;
-  QString peoplePath_;
-  std::unique_ptr<TfrmZdvojky> window_;
 };
 
-void TestFrmZdvojky::initTestCase() {
-  // The window keeps recent files and its size between runs; not in the settings of the
-  // user who runs the tests.
-  QStandardPaths::setTestModeEnabled(true);
-  QVERIFY(settingsDir_.isValid());
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
-  zd::setUpApplication(*qApp);
-  QVERIFY(dir_.isValid());
-  peoplePath_ = dir_.filePath(QStringLiteral("lidé.csv"));
-  QFile file(peoplePath_);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(kPeople, qint64(sizeof kPeople - 1));
-}
+void TestFrmZdvojky::initTestCase() { setUpWindowTests(); }
 
 void TestFrmZdvojky::init() { openWindow(peoplePath_); }
 
 void TestFrmZdvojky::cleanup() { window_.reset(); }
-
-void TestFrmZdvojky::openWindow(const QString& path) {
-  window_ = std::make_unique<TfrmZdvojky>(path);
-  new QAbstractItemModelTester(
-      window_->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, window_.get());
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  if (!path.isEmpty() && QFile::exists(path)) QTRY_COMPARE(window_->model()->rowCount(), 6);
-}
-
-void TestFrmZdvojky::doubleClick(int row, int column) {
-  QWidget* viewport = window_->table()->viewport();
-  QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCenter(row, column));
-  QTest::mouseDClick(viewport, Qt::LeftButton, {}, cellCenter(row, column));
-}
-
-QPoint TestFrmZdvojky::cellCenter(int row, int column) const {
-  return window_->table()->visualRect(index(row, column)).center();
-}
 
 QString TestFrmZdvojky::status(int panel) const {
   return window_->findChild<QLabel*>(QStringLiteral("sbStatusPanel%1").arg(panel))->text();
@@ -311,18 +231,18 @@ void TestFrmZdvojky::fileDialogsShowTheirFilters() {
   QStringList seen;
   QString suffix;
   bool confirms = true;
-  QTimer closer;
-  connect(&closer, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
+  DialogScript script({[&](QWidget* w) -> QString {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (!dialog) return QStringLiteral("expected a file dialog");
     if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
       for (int i = 0; i < types->count(); ++i) seen << types->itemText(i);
     suffix = dialog->defaultSuffix();
     confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
     dialog->reject();
-  });
-  closer.start(20);
+    return {};
+  }});
   child<QAction>(action.toLatin1().constData())->trigger();
+  QVERIFY2(script.finish(), qPrintable(script.report()));
   QCOMPARE(seen, shown);
   QCOMPARE(suffix, QStringLiteral("csv"));
   QCOMPARE(confirms, asksBeforeReplacing);
@@ -355,24 +275,13 @@ void TestFrmZdvojky::commandLineFileOpensWhenShown() {
 void TestFrmZdvojky::missingFileIsReportedInTitledMessageBox() {
   window_.reset();
   const QString missing = dir_.filePath(QStringLiteral("není.csv"));
-  QString title;
-  QString text;
-  QStringList buttons;
-  QTimer closer;
-  connect(&closer, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    title = box->windowTitle();
-    text = box->text();
-    for (QAbstractButton* b : box->buttons()) buttons << b->text();
-    box->accept();
-  });
-  closer.start(20);
+  BoxSeen box;
+  DialogScript script({press(QStringLiteral("OK"), &box)});
   openWindow(missing);
-  QTRY_VERIFY(!title.isEmpty());
-  QCOMPARE(title, QStringLiteral("Zdvojky"));
-  QCOMPARE(text, QStringLiteral("Soubor neexistuje!\n\n") + missing);
-  QCOMPARE(buttons.size(), 1);
+  QVERIFY2(script.finish(), qPrintable(script.report()));
+  QCOMPARE(box.title, QStringLiteral("Zdvojky"));
+  QCOMPARE(box.text, QStringLiteral("Soubor neexistuje!\n\n") + missing);
+  QCOMPARE(box.buttons.size(), 1);
   QCOMPARE(child<QLabel>("lbFilePath")->text(), QStringLiteral("Soubor ..."));
   QCOMPARE(window_->windowTitle(), QStringLiteral("Zdvojky"));
 }
@@ -533,20 +442,15 @@ void TestFrmZdvojky::ctrlDelDeletesCheckedRecordsAndStripRemovesKeyColumn() {
 
 void TestFrmZdvojky::manyKeyColumnsStayReachableInStrip() {
   // Equal records, so the duplicate display keeps a row to add the next column from.
-  const QString path = dir_.filePath(QStringLiteral("široká.csv"));
-  {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(
-        "\xEF\xBB\xBF"
-        "Jméno;Příjmení;Obec;Ulice;Číslo popisné;PSČ;Telefon;Poznámka\r\n"
-        "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
-        "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
-        "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
-        "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
-        "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
-        "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n");
-  }
+  const QString path = write(QStringLiteral("široká.csv"),
+                             "\xEF\xBB\xBF"
+                             "Jméno;Příjmení;Obec;Ulice;Číslo popisné;PSČ;Telefon;Poznámka\r\n"
+                             "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+                             "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+                             "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+                             "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+                             "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n"
+                             "Jan;Novák;Praha;Dlouhá;12;11000;123;a\r\n");
   openWindow(path);
   for (int column = 1; column <= 7; ++column) {
     window_->table()->setCurrentIndex(index(0, column));
@@ -645,14 +549,10 @@ void TestFrmZdvojky::groupOrderListsGroupsSideBySide() {
 }
 
 void TestFrmZdvojky::matchingOptionsAndKeepRerunFromTheWindow() {
-  const QString path = dir_.filePath(QStringLiteral("přízvuky.csv"));
-  {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(
-        "\xEF\xBB\xBFP\xC5\x99\xC3\xADjmen\xC3\xAD;Pozn\r\nNov\xC3\xA1k;\r\nNovak;x\r\n"
-        "Praha 1;\r\nPraha1;\r\nEva;\r\nNov\xC3\xA1k Jan;\r\n");
-  }
+  const QString path =
+      write(QStringLiteral("přízvuky.csv"),
+            "\xEF\xBB\xBFP\xC5\x99\xC3\xADjmen\xC3\xAD;Pozn\r\nNov\xC3\xA1k;\r\nNovak;x\r\n"
+            "Praha 1;\r\nPraha1;\r\nEva;\r\nNov\xC3\xA1k Jan;\r\n");
   openWindow(path);
   doubleClick(0, 1);
   QCOMPARE(shownRecords(), std::vector<std::size_t>());
@@ -687,11 +587,7 @@ void TestFrmZdvojky::openingFindsTheSeparator() {
   } files[] = {{"čárky.csv", "a,b,c\n1,2,3\n", QStringLiteral(",")},
                {"tabulátory.txt", "a\tb\tc\n1\t2\t3\n", QStringLiteral("Tabulátor")}};
   for (const auto& f : files) {
-    const QString path = dir_.filePath(QString::fromUtf8(f.name));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(f.bytes);
-    file.close();
+    const QString path = write(QString::fromUtf8(f.name), f.bytes);
     box->setCurrentIndex(0);
     window_->openFile(path);
     QCOMPARE(box->currentText(), f.shown);
@@ -745,38 +641,18 @@ void TestFrmZdvojky::saveOffersEncodingsAndAsksBeforeLosingCharacters() {
   }
   window_->openFile(path);
 
-  int shownFilter = -1;
-  bool asked = false;
-  QTimer closer;
-  connect(&closer, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      // The shown text of the type, without its patterns.
-      for (int i = 0; i < dialog->nameFilters().size(); ++i) {
-        if (dialog->nameFilters().at(i).startsWith(dialog->selectedNameFilter() + " ("))
-          shownFilter = i;
-      }
-      dialog->selectNameFilter(dialog->nameFilters().at(chosen));
-      dialog->selectFile(out);
-      QMetaObject::invokeMethod(dialog, "accept");
-    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      asked = true;
-      QCOMPARE(box->objectName(), QStringLiteral("saveEncodingQuestion"));
-      QCOMPARE(box->text(), QStringLiteral("1 hodnot obsahuje znaky, které v kódování Windows-1250 "
-                                           "nelze uložit, například „Søren“. Uložit raději v "
-                                           "UTF-8?"));
-      if (answer == 0) {
-        box->reject();
-        return;
-      }
-      box->button(QMessageBox::StandardButton(answer))->click();
-    }
-  });
-  closer.start(20);
+  int shownType = -1;
+  BoxSeen question;
+  std::vector<DialogScript::Step> steps = {saveAs(out, chosen, &shownType)};
+  if (answer != 0) steps.push_back(press(QMessageBox::StandardButton(answer), &question));
+  DialogScript script(std::move(steps));
   child<QAction>("acSave")->trigger();
-  closer.stop();
-  QCOMPARE(shownFilter, preselected);
-  QCOMPARE(asked, answer != 0);
+  QVERIFY2(script.finish(), qPrintable(script.report()));
+  QCOMPARE(shownType, preselected);
+  if (answer != 0)
+    QCOMPARE(question.text, QStringLiteral("1 hodnot obsahuje znaky, které v kódování "
+                                           "Windows-1250 nelze uložit, například „Søren“. "
+                                           "Uložit raději v UTF-8?"));
   QFile result(out);
   if (saved.isEmpty()) {
     QVERIFY(!result.exists());

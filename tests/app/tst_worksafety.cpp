@@ -4,108 +4,37 @@
 // and what the window remembers between runs.
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-#include <functional>
-#include <memory>
+#include <stdexcept>
 
-#include "app/Application.h"
-#include "app/MainWindow.h"
-#include "app/RecordModel.h"
-#include "app/RecordView.h"
-#include "platform/settings.h"
+#include "WindowTest.h"
 
-using zd::TfrmZdvojky;
+using namespace zd::test;
 
 namespace {
 
-// Surnames: Novák three times (once in small letters), the rest unique.
-const char kPeople[] =
-    "\xEF\xBB\xBF"
-    "Jméno;Příjmení;Obec\r\n"
-    "Jan;Novák;Praha\r\n"
-    "Petr;Svoboda;Brno\r\n"
-    "Jan;Novák;Praha\r\n"
-    "Eva;Dvořáková;Plzeň\r\n"
-    "jan;novák;Praha\r\n"
-    "Petr;Černý;Ostrava\r\n";
-
-constexpr int kSurname = 2;
 const QChar kNbsp(0x00A0);
 
-// Answers the modal dialogs that come up, one step per dialog, in order. Each step gets
-// the dialog and does what the user would.
-class DialogScript : public QObject {
+// The window with its operation wrapper within reach, to run an operation that fails.
+class WindowProbe : public zd::TfrmZdvojky {
  public:
-  using Step = std::function<void(QWidget*)>;
-  explicit DialogScript(std::vector<Step> steps) : steps_(std::move(steps)) {
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal || modal == last_ || next_ >= steps_.size()) return;
-      last_ = modal;
-      steps_[next_++](modal);
-    });
-    timer_.start(20);
-  }
-  bool done() const { return next_ == steps_.size(); }
-
- private:
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  QPointer<QWidget> last_;
-  QTimer timer_;
+  using TfrmZdvojky::BeginUpdate;
+  using TfrmZdvojky::run;
+  using TfrmZdvojky::SetWaitCursor;
+  using TfrmZdvojky::TfrmZdvojky;
 };
-
-// A message box step: keeps its text and button captions, then presses the button with
-// the given caption.
-DialogScript::Step pressInBox(QString* text, QStringList* buttons, const QString& press) {
-  return [=](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    if (!box) qFatal("expected a message box, got %s", w->metaObject()->className());
-    if (text) *text = box->text();
-    QStringList captions;
-    for (QAbstractButton* b : box->buttons()) captions << b->text().remove(QLatin1Char('&'));
-    if (buttons) *buttons = captions;
-    for (QAbstractButton* b : box->buttons()) {
-      if (b->text().remove(QLatin1Char('&')) == press) {
-        b->click();
-        return;
-      }
-    }
-    qFatal("no button %s", qPrintable(press));
-  };
-}
-
-DialogScript::Step saveAs(const QString& path) {
-  return [=](QWidget* w) {
-    auto* dialog = qobject_cast<QFileDialog*>(w);
-    if (!dialog) qFatal("expected a file dialog, got %s", w->metaObject()->className());
-    dialog->selectFile(path);
-    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-  };
-}
 
 }  // namespace
 
-class TestWorkSafety : public QObject {
+class TestWorkSafety : public WindowTest {
   Q_OBJECT
 
  private slots:
@@ -114,6 +43,8 @@ class TestWorkSafety : public QObject {
   void cleanup();
 
   void failedSaveShowsPathAndReasonAfterTheReplaceQuestion();
+  void failedOperationShowsItsMessageAndLeavesTheWindowUsable_data();
+  void failedOperationShowsItsMessageAndLeavesTheWindowUsable();
   void failedOpenLeavesACleanWindow();
   void undoAndRedoRestoreRowsAndMarks();
   void unsavedChangesAreMarkedAndAskedAbout();
@@ -124,39 +55,14 @@ class TestWorkSafety : public QObject {
   void firstStartFitsTheScreen();
 
  private:
-  void openWindow(const QString& path);
-  QString write(const QString& name, const QByteArray& bytes);
-  void doubleClick(int row, int column);
-  QString status(const char* panel) const;
-  QModelIndex index(int row, int column) const { return window_->model()->index(row, column); }
+  QString status(const char* panel) const { return child<QLabel>(panel)->text(); }
   int checkState(int row) const {
     return window_->model()->data(index(row, 0), Qt::CheckStateRole).toInt();
   }
-  template <class T>
-  T* child(const char* name) const {
-    T* found = window_->findChild<T*>(QLatin1String(name));
-    if (!found) qFatal("no child %s", name);
-    return found;
-  }
   void pressKey(int key, Qt::KeyboardModifiers modifiers = {});
-
-  QTemporaryDir dir_;
-  QTemporaryDir settingsDir_;
-  QString peoplePath_;
-  std::unique_ptr<TfrmZdvojky> window_;
 };
 
-void TestWorkSafety::initTestCase() {
-  // Nothing the tests do may reach the settings of the user who runs them.
-  QStandardPaths::setTestModeEnabled(true);
-  QVERIFY(settingsDir_.isValid());
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
-  zd::platform::SetCurrentSettings(zd::platform::SettingsForLocale("cs_CZ.UTF-8"));
-  zd::setUpApplication(*qApp);
-  QVERIFY(dir_.isValid());
-  peoplePath_ = write(QStringLiteral("lidé.csv"), QByteArray(kPeople, sizeof kPeople - 1));
-}
+void TestWorkSafety::initTestCase() { setUpWindowTests(); }
 
 void TestWorkSafety::init() {
   QSettings(QStringLiteral("zdvojky"), QStringLiteral("zdvojky")).clear();
@@ -166,35 +72,11 @@ void TestWorkSafety::init() {
 void TestWorkSafety::cleanup() {
   if (window_ && window_->document().Modified()) {
     // Leave without the question.
-    DialogScript script({pressInBox(nullptr, nullptr, QStringLiteral("Neukládat"))});
+    DialogScript script({press(QStringLiteral("Neukládat"))});
     window_->close();
   }
   window_.reset();
 }
-
-void TestWorkSafety::openWindow(const QString& path) {
-  window_ = std::make_unique<TfrmZdvojky>(path);
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  if (!path.isEmpty()) QTRY_VERIFY(window_->document().HasFile());
-}
-
-QString TestWorkSafety::write(const QString& name, const QByteArray& bytes) {
-  const QString path = dir_.filePath(name);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-  file.write(bytes);
-  return path;
-}
-
-void TestWorkSafety::doubleClick(int row, int column) {
-  QWidget* viewport = window_->table()->viewport();
-  const QPoint at = window_->table()->visualRect(index(row, column)).center();
-  QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
-  QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
-}
-
-QString TestWorkSafety::status(const char* panel) const { return child<QLabel>(panel)->text(); }
 
 void TestWorkSafety::pressKey(int key, Qt::KeyboardModifiers modifiers) {
   window_->activateWindow();
@@ -204,46 +86,78 @@ void TestWorkSafety::pressKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void TestWorkSafety::failedSaveShowsPathAndReasonAfterTheReplaceQuestion() {
-  // The scripted file dialog sometimes misses the dialog's own replace question, which
-  // runs a nested event loop inside accept(); the run then waits for ever. Skipped until
-  // the script follows nested modal boxes reliably.
-  QSKIP("scripted save dialog with a nested replace question is unreliable");
   // A file that exists and cannot take a byte: the "disk" is full.
   const QString full = dir_.filePath(QStringLiteral("plný.csv"));
   QVERIFY(QFile::link(QStringLiteral("/dev/full"), full));
-  QString question, message;
-  QStringList buttons;
-  DialogScript script({saveAs(full),
-                       [&](QWidget* w) {
-                         // The dialog's own question before it replaces a file.
-                         auto* box = qobject_cast<QMessageBox*>(w);
-                         QVERIFY(box);
-                         question = box->text();
-                         box->button(QMessageBox::Yes)->click();
-                       },
-                       pressInBox(&message, &buttons, QStringLiteral("OK"))});
+  BoxSeen question, message;
+  DialogScript script(
+      {saveAs(full), press(QMessageBox::Yes, &question), press(QStringLiteral("OK"), &message)});
   child<QAction>("acSave")->trigger();
-  QTRY_VERIFY(script.done());
-  QVERIFY2(question.contains(QStringLiteral("plný.csv")), qPrintable(question));
-  QCOMPARE(message, QStringLiteral("Soubor se nepodařilo uložit!\n\n") + full +
-                        QStringLiteral("\n\nNa disku není dost místa."));
-  QCOMPARE(buttons.size(), 1);
+  QVERIFY2(script.finish(), qPrintable(script.report()));
+  QFile::remove(full);
+  // The dialog's own question before it replaces a file, then the failure with its reason.
+  QVERIFY2(question.text.contains(QStringLiteral("plný.csv")), qPrintable(question.text));
+  QCOMPARE(message.title, QStringLiteral("Zdvojky"));
+  QCOMPARE(message.text, QStringLiteral("Soubor se nepodařilo uložit!\n\n") + full +
+                             QStringLiteral("\n\nNa disku není dost místa."));
+  QCOMPARE(message.buttons.size(), 1);
   QVERIFY(QApplication::overrideCursor() == nullptr);
+  QVERIFY(!window_->document().Modified());
+  QCOMPARE(window_->windowTitle(), QStringLiteral("lidé.csv - Zdvojky"));
+}
+
+void TestWorkSafety::failedOperationShowsItsMessageAndLeavesTheWindowUsable_data() {
+  QTest::addColumn<QString>("thrown");  // empty: out of memory
+  QTest::addColumn<QString>("shown");
+  QTest::addRow("out of memory") << QString() << QStringLiteral("Nedostatek paměti.");
+  QTest::addRow("any other") << QStringLiteral("Disk odpojen")
+                             << QStringLiteral("Operaci se nepodařilo dokončit.\n\nDisk odpojen");
+}
+
+void TestWorkSafety::failedOperationShowsItsMessageAndLeavesTheWindowUsable() {
+  QFETCH(QString, thrown);
+  QFETCH(QString, shown);
+  window_.reset();
+  auto probe = std::make_unique<WindowProbe>(peoplePath_);
+  WindowProbe* window = probe.get();
+  window_ = std::move(probe);
+  window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window));
+  QTRY_VERIFY(window->document().HasFile());
+
+  BoxSeen message;
+  DialogScript script({press(QStringLiteral("OK"), &message)});
+  // Interrupted halfway, with the wait cursor on and the grid suspended.
+  window->run([&] {
+    window->SetWaitCursor(true);
+    window->BeginUpdate();
+    if (thrown.isEmpty()) throw std::bad_alloc();
+    throw std::runtime_error(thrown.toStdString());
+  });
+  QVERIFY2(script.finish(), qPrintable(script.report()));
+  QCOMPARE(message.text, shown);
+  QCOMPARE(message.title, QStringLiteral("Zdvojky"));
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QVERIFY(window->table()->updatesEnabled());
+  QCOMPARE(window->model()->rowCount(), kPeopleRecords);
+  // The next command runs.
+  doubleClick(0, kSurname);
+  QVERIFY(child<QAction>("acDup")->isChecked());
 }
 
 void TestWorkSafety::failedOpenLeavesACleanWindow() {
   doubleClick(0, kSurname);
   QVERIFY(child<QAction>("acDup")->isEnabled());
   const QString bad = write(QStringLiteral("vadná.dbf"), QByteArray(40, '\x03'));
-  QString message;
-  DialogScript script({pressInBox(&message, nullptr, QStringLiteral("OK"))});
+  BoxSeen message;
+  DialogScript script({press(QStringLiteral("OK"), &message)});
   window_->openFile(bad);
-  QTRY_VERIFY(script.done());
+  QVERIFY2(script.finish(), qPrintable(script.report()));
   // A Czech sentence, and the reader's own text on the line below it.
-  QVERIFY2(message.startsWith(QStringLiteral("Soubor se nepodařilo načíst!\n\n") + bad +
-                              QStringLiteral("\n\n")),
-           qPrintable(message));
-  QVERIFY2(message.endsWith(QStringLiteral(".\nInvalid DBF file.")), qPrintable(message));
+  QVERIFY2(message.text.startsWith(QStringLiteral("Soubor se nepodařilo načíst!\n\n") + bad +
+                                   QStringLiteral("\n\n")),
+           qPrintable(message.text));
+  QVERIFY2(message.text.endsWith(QStringLiteral(".\nInvalid DBF file.")), qPrintable(message.text));
 
   QCOMPARE(window_->model()->rowCount(), 0);
   QCOMPARE(window_->model()->columnCount(), 0);
@@ -305,43 +219,39 @@ void TestWorkSafety::undoAndRedoRestoreRowsAndMarks() {
 }
 
 void TestWorkSafety::unsavedChangesAreMarkedAndAskedAbout() {
-  // The scripted file dialog sometimes misses the dialog's own replace question, which
-  // runs a nested event loop inside accept(); the run then waits for ever. Skipped until
-  // the script follows nested modal boxes reliably.
-  QSKIP("scripted save dialog with a nested replace question is unreliable");
   doubleClick(0, kSurname);
   pressKey(Qt::Key_Delete, Qt::ControlModifier);
   QCOMPARE(window_->windowTitle(), QStringLiteral("lidé.csv* - Zdvojky"));
 
   // Konec, then Zrušit: the window stays with its table.
-  QString question;
-  QStringList buttons;
+  BoxSeen question;
   {
-    DialogScript script({pressInBox(&question, &buttons, QStringLiteral("Zrušit"))});
+    DialogScript script({press(QStringLiteral("Zrušit"), &question)});
     child<QAction>("acExit")->trigger();
-    QTRY_VERIFY(script.done());
+    QVERIFY2(script.finish(), qPrintable(script.report()));
   }
-  QCOMPARE(question, QStringLiteral("Uložit změny v souboru lidé.csv?"));
-  buttons.sort();  // the order is the platform's
-  QCOMPARE(buttons, QStringList({"Neukládat", "Uložit", "Zrušit"}));
+  QCOMPARE(question.text, QStringLiteral("Uložit změny v souboru lidé.csv?"));
+  question.buttons.sort();  // the order is the platform's
+  QCOMPARE(question.buttons, QStringList({"Neukládat", "Uložit", "Zrušit"}));
   QVERIFY(window_->isVisible());
   QCOMPARE(window_->document().Records().size(), 4u);
 
   // An option change would read the file again: Zrušit keeps the table and the option.
   {
-    DialogScript script({pressInBox(nullptr, nullptr, QStringLiteral("Zrušit"))});
+    DialogScript script({press(QStringLiteral("Zrušit"))});
     child<QCheckBox>("cbUTF8")->click();
-    QTRY_VERIFY(script.done());
+    QVERIFY2(script.finish(), qPrintable(script.report()));
   }
   QVERIFY(!child<QCheckBox>("cbUTF8")->isChecked());
   QCOMPARE(window_->document().Records().size(), 4u);
 
   // Closing the window, then Uložit: the save dialog, the file written, the window gone.
   const QString saved = dir_.filePath(QStringLiteral("uložené.csv"));
+  QFile::remove(saved);
   {
-    DialogScript script({pressInBox(nullptr, nullptr, QStringLiteral("Uložit")), saveAs(saved)});
+    DialogScript script({press(QStringLiteral("Uložit")), saveAs(saved)});
     window_->close();
-    QTRY_VERIFY(script.done());
+    QVERIFY2(script.finish(), qPrintable(script.report()));
   }
   QTRY_VERIFY(!window_->isVisible());
   QFile file(saved);

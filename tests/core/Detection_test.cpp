@@ -340,5 +340,34 @@ TEST(MarkDuplicates, RerunAfterDeletionMatchesAFreshRun) {
   }
 }
 
+// The groups kept for a rerun were found by one locale's collation; under another the
+// same keys can group differently, so a rerun after a change of locale must not reuse them.
+TEST(MarkDuplicates, RerunAfterLocaleChangeMatchesAFreshRun) {
+  // Romanian takes s with a cedilla for s with a comma below; Czech keeps them apart.
+  const std::vector<std::vector<std::u16string>> rows = {
+      {u"k"}, {u"\u015Eerban"}, {u"x"}, {u"\u0218erban"}};
+  test::TempDir dir;
+  const std::u16string file = test::WriteCsv(dir, "t.csv", rows);
+  test::FakeHost host;
+  TDupDocument document(host);
+  std::string czech;
+  {
+    platform::ScopedSettings settings("cs_CZ.UTF-8");
+    document.OpenFile(file);
+    document.AddKeyColumns({1});
+    czech = Flags(document);
+  }
+  platform::ScopedSettings settings("ro_RO.UTF-8");
+  TDupDocument fresh(host);
+  fresh.OpenFile(file);
+  fresh.AddKeyColumns({1});
+  ASSERT_NE(Flags(fresh), czech) << "the two locales must group these keys differently";
+
+  document.OptionsChanged();
+  EXPECT_EQ(Flags(document), Flags(fresh));
+  EXPECT_EQ(document.DupsText(), fresh.DupsText());
+  EXPECT_TRUE(host.messages.empty());
+}
+
 }  // namespace
 }  // namespace zd
