@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "import/SheetCells.h"
+#include "import/WorkbookDates.h"
 #include "import/ZipPackage.h"
 #include "import/ZipReaders.h"
 #include "import/ZipWorkbook.h"

@@ -1,7 +1,6 @@
 #include "import/SheetCells.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -301,124 +300,6 @@ std::u16string TSheetCells::Text(std::uint64_t offset) const {
 
 std::size_t TSheetCells::MemoryUsed() const noexcept {
   return bytes_.capacity() + rows_.capacity() * sizeof(Row);
-}
-
-std::u16string SerialDayText(double serial, TNumberKind kind) {
-  // 1 January of year 1 and 1 January 10000 as serial day numbers.
-  constexpr double kFirst = -693593;
-  constexpr double kEnd = 2958466;
-  if (!(serial >= kFirst && serial < kEnd)) return platform::FloatToText(serial);
-  using namespace std::chrono;
-  // Rounded to the second, as the time forms show no fractions.
-  const auto seconds = static_cast<long long>(std::llround(serial * 86400.0));
-  long long day = seconds / 86400;
-  long long second = seconds % 86400;
-  if (second < 0) {
-    second += 86400;
-    --day;
-  }
-  const year_month_day date(sys_days(1899y / December / 30) + days(day));
-  const int year = static_cast<int>(date.year());
-  if (year < 1 || year > 9999) return platform::FloatToText(serial);
-  const int month = static_cast<int>(static_cast<unsigned>(date.month()));
-  const int mday = static_cast<int>(static_cast<unsigned>(date.day()));
-  const int hour = static_cast<int>(second / 3600);
-  const int minute = static_cast<int>(second / 60 % 60);
-  const int sec = static_cast<int>(second % 60);
-  if (kind == TNumberKind::kTime) return platform::TimeToText(hour, minute, sec);
-  return platform::DateTimeToText(year, month, mday, hour, minute, sec);
-}
-
-namespace {
-
-// Reads exactly `count` digits at text[pos] and moves past them; -1 when they are not there.
-int TakeDigits(std::string_view text, std::size_t& pos, std::size_t count) {
-  if (text.size() - pos < count || pos > text.size()) return -1;
-  int value = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const char c = text[pos + i];
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  pos += count;
-  return value;
-}
-
-// "HH:MM[:SS[.fff]]" at text[pos]: seconds of the day, or -1.
-double TakeTime(std::string_view text, std::size_t& pos) {
-  const int hour = TakeDigits(text, pos, 2);
-  if (hour < 0 || pos >= text.size() || text[pos++] != ':') return -1;
-  const int minute = TakeDigits(text, pos, 2);
-  if (minute < 0) return -1;
-  double second = 0;
-  if (pos < text.size() && text[pos] == ':') {
-    ++pos;
-    const int whole = TakeDigits(text, pos, 2);
-    if (whole < 0) return -1;
-    second = whole;
-    if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
-      ++pos;
-      double scale = 0.1;
-      const std::size_t start = pos;
-      while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        second += (text[pos] - '0') * scale;
-        scale /= 10;
-        ++pos;
-      }
-      if (pos == start) return -1;
-    }
-  }
-  if (hour > 24 || minute > 59 || second >= 61) return -1;
-  return hour * 3600.0 + minute * 60.0 + second;
-}
-
-// A zone after a time ("Z", "+01:00", "-0500") is left out: the value is shown as written.
-bool SkipZone(std::string_view text, std::size_t& pos) {
-  if (pos == text.size()) return true;
-  if (text[pos] == 'Z' && pos + 1 == text.size()) return true;
-  if (text[pos] != '+' && text[pos] != '-') return false;
-  ++pos;
-  if (TakeDigits(text, pos, 2) < 0) return false;
-  if (pos < text.size() && text[pos] == ':') ++pos;
-  return TakeDigits(text, pos, 2) >= 0 && pos == text.size();
-}
-
-}  // namespace
-
-bool ParseIsoDateTime(std::string_view text, double& serial, TNumberKind& kind) {
-  using namespace std::chrono;
-  std::size_t pos = 0;
-  if (!text.empty() && text[0] == 'T') ++pos;
-  if (text.size() >= pos + 3 && text[pos + 2] == ':') {
-    const double seconds = TakeTime(text, pos);
-    if (seconds < 0 || !SkipZone(text, pos)) return false;
-    serial = seconds / 86400.0;
-    kind = TNumberKind::kTime;
-    return true;
-  }
-  if (pos != 0) return false;
-  const int year = TakeDigits(text, pos, 4);
-  if (year < 1 || pos >= text.size() || text[pos++] != '-') return false;
-  const int month = TakeDigits(text, pos, 2);
-  if (month < 1 || month > 12 || pos >= text.size() || text[pos++] != '-') return false;
-  const int day = TakeDigits(text, pos, 2);
-  const year_month_day date(std::chrono::year(year), std::chrono::month(month),
-                            std::chrono::day(day < 0 ? 0 : day));
-  if (day < 1 || !date.ok()) return false;
-  const double days =
-      static_cast<double>((sys_days(date) - sys_days(1899y / December / 30)).count());
-  if (pos == text.size()) {
-    serial = days;
-    kind = TNumberKind::kDateTime;
-    return true;
-  }
-  if (text[pos] != 'T' && text[pos] != ' ') return false;
-  ++pos;
-  const double seconds = TakeTime(text, pos);
-  if (seconds < 0 || !SkipZone(text, pos)) return false;
-  serial = days + seconds / 86400.0;
-  kind = TNumberKind::kDateTime;
-  return true;
 }
 
 }  // namespace zd

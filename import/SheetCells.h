@@ -14,11 +14,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zd {
+#include "import/WorkbookDates.h"
 
-// How a number is shown: as a number, as a time of day, or as the date that a serial day
-// number stands for with its time when it has one (kDate and kDateTime show the same).
-enum class TNumberKind : std::uint8_t { kNumber = 0, kDate = 1, kTime = 2, kDateTime = 3 };
+namespace zd {
 
 // Texts that the cells refer to by index (a workbook's shared strings), UTF-8.
 class TTextPool {
@@ -61,7 +59,8 @@ class TSheetCells {
   // and sorted out by Finish().
   void BeginRow(std::uint32_t row, std::uint32_t repeat = 1);
   // Cells of the current row (columns from 1), each standing for `repeat` equal cells
-  // from its column on. Empty texts are not stored.
+  // from its column on. Empty texts are not stored. Dates and times are serial day
+  // numbers (import/WorkbookDates.h).
   void AddNumber(std::uint32_t column, double value, TNumberKind kind, std::uint32_t repeat = 1);
   void AddText(std::uint32_t column, std::string_view utf8, std::uint32_t repeat = 1);
   void AddPooled(std::uint32_t column, std::uint32_t index, std::uint32_t repeat = 1);
@@ -112,16 +111,5 @@ class TSheetCells {
   std::uint32_t lastColumn_ = 0;
   mutable Cursor cursor_;
 };
-
-// The text of a serial day number (days since 30 December 1899, the fraction being the
-// time of day) in the user's locale forms: a time of day for kTime, otherwise the date and
-// its time when that is not midnight; numbers outside the years 1 to 9999 are shown as
-// numbers.
-std::u16string SerialDayText(double serial, TNumberKind kind);
-
-// A date, a date and time or a time of day written as ISO 8601 ("2024-03-01",
-// "2024-03-01T08:30:00", "08:30:00", fractions of seconds and a zone allowed) as a serial
-// day number and its kind (kTime for a time alone); false for anything else.
-bool ParseIsoDateTime(std::string_view text, double& serial, TNumberKind& kind);
 
 }  // namespace zd

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "import/CompoundFile.h"
+#include "import/WorkbookDates.h"
 #include "import/WorkbookMessages.h"
 #include "platform/codepage.h"
 #include "platform/locale.h"
@@ -277,80 +277,22 @@ class TContinuedReader {
 
 // ---- Number formats: which numbers are dates and times. ----
 
-enum class TValueStyle : std::uint8_t { kNumber, kDate, kTime, kDateTime };
-
-// A format's text decides by its date and time codes (d, m, y, h, s) outside quoted text,
-// escaped characters and brackets; "m" stands for minutes only next to hours or seconds,
-// and then the codes that go with it say what the format is.
-TValueStyle StyleOfFormatText(std::u16string_view format) {
-  bool date = false, time = false, month = false;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    const char16_t c = format[i];
-    if (c == u';') break;  // the first section is the one for positive numbers
-    if (c == u'"') {
-      const std::size_t end = format.find(u'"', i + 1);
-      if (end == std::u16string_view::npos) break;
-      i = end;
-    } else if (c == u'\\' || c == u'_' || c == u'*') {
-      ++i;
-    } else if (c == u'[') {
-      const std::size_t end = format.find(u']', i + 1);
-      if (end == std::u16string_view::npos) break;
-      // Elapsed time: [h], [mm], [ss].
-      const char16_t first = end > i + 1 ? format[i + 1] : u'\0';
-      if (first == u'h' || first == u'H' || first == u'm' || first == u'M' || first == u's' ||
-          first == u'S') {
-        time = true;
-      }
-      i = end;
-    } else if (c == u'd' || c == u'D' || c == u'y' || c == u'Y') {
-      date = true;
-    } else if (c == u'h' || c == u'H' || c == u's' || c == u'S') {
-      time = true;
-    } else if (c == u'm' || c == u'M') {
-      month = true;
-    }
-  }
-  if (month && !time) date = true;
-  if (date && time) return TValueStyle::kDateTime;
-  if (date) return TValueStyle::kDate;
-  if (time) return TValueStyle::kTime;
-  return TValueStyle::kNumber;
-}
-
-// Formats that Excel 5.0 and later use by their number without a FORMAT record.
-TValueStyle StyleOfBuiltInFormat(std::uint16_t id) {
-  constexpr std::uint16_t kFirstDate = 14, kLastDate = 17, kFirstTime = 18, kLastTime = 21,
-                          kDateTime = 22, kFirstElapsed = 45, kLastElapsed = 47,
-                          kFirstEastAsian = 27, kLastEastAsian = 36, kFirstEastAsian2 = 50,
-                          kLastEastAsian2 = 58;
-  if (id >= kFirstDate && id <= kLastDate) return TValueStyle::kDate;
-  if (id >= kFirstTime && id <= kLastTime) return TValueStyle::kTime;
-  if (id == kDateTime) return TValueStyle::kDateTime;
-  if (id >= kFirstElapsed && id <= kLastElapsed) return TValueStyle::kTime;
-  if ((id >= kFirstEastAsian && id <= kLastEastAsian) ||
-      (id >= kFirstEastAsian2 && id <= kLastEastAsian2)) {
-    return TValueStyle::kDate;
-  }
-  return TValueStyle::kNumber;
-}
-
 // What the workbook (or, before Excel 5.0, each sheet) says about its values.
 struct TStyles {
   TVersion version = TVersion::kBiff8;
   platform::CodePage codePage = kDefaultCodePage;
   bool date1904 = false;
-  std::unordered_map<std::uint16_t, TValueStyle> formats;  // from FORMAT records
+  std::unordered_map<std::uint16_t, TNumberKind> formats;  // from FORMAT records
   std::uint16_t nextFormat = 0;          // before Excel 5.0 formats are numbered in file order
   std::vector<std::uint16_t> xfFormats;  // the number format of each XF
 
-  TValueStyle OfFormat(std::uint16_t id) const {
+  TNumberKind OfFormat(std::uint16_t id) const {
     const auto found = formats.find(id);
     if (found != formats.end()) return found->second;
-    return version >= TVersion::kBiff5 ? StyleOfBuiltInFormat(id) : TValueStyle::kNumber;
+    return version >= TVersion::kBiff5 ? BuiltInFormatKind(id) : TNumberKind::kNumber;
   }
-  TValueStyle OfXf(std::uint16_t xf) const {
-    return xf < xfFormats.size() ? OfFormat(xfFormats[xf]) : TValueStyle::kNumber;
+  TNumberKind OfXf(std::uint16_t xf) const {
+    return xf < xfFormats.size() ? OfFormat(xfFormats[xf]) : TNumberKind::kNumber;
   }
 
   // An 8-bit text in the workbook's code page.
@@ -405,7 +347,7 @@ struct TStyles {
           const std::size_t at = record.id == rec::kFormat4 ? 2 : 0;
           text = Text(record.data, at + 1, Load8(record.data, at));
         }
-        formats[id] = StyleOfFormatText(text);
+        formats[id] = NumberFormatKind(text);
         return true;
       }
       case rec::kXf2:
@@ -451,41 +393,6 @@ std::u16string ErrorText(std::uint8_t code) {
   }
 }
 
-// A serial date number as text: whole days since the workbook's epoch and the fraction
-// of a day. The value, not the format's picture: a time part shows whenever there is
-// one, and a value under one day (in the 1900 system) is a time of day. What no calendar
-// can show (negative, past 9999, Excel's 29 February 1900) stays a number.
-std::u16string SerialText(double serial, TValueStyle style, bool date1904) {
-  using namespace std::chrono;
-  constexpr double kSecondsPerDay = 86400;
-  constexpr double kLastSerial = 2958466;  // 1 January 10000 in the 1900 system
-  constexpr long long kFictitiousLeapDay = 60;
-  if (!(serial >= 0 && serial < kLastSerial)) return platform::FloatToText(serial);
-  const long long seconds = std::llround(serial * kSecondsPerDay);
-  const long long days = seconds / 86400;
-  const int secondOfDay = static_cast<int>(seconds % 86400);
-  const int hour = secondOfDay / 3600, minute = secondOfDay / 60 % 60, second = secondOfDay % 60;
-  if (days == 0 && (!date1904 || style == TValueStyle::kTime)) {
-    return platform::TimeToText(hour, minute, second);
-  }
-  sys_days day;
-  if (date1904) {
-    day = sys_days(1904y / January / 1) + std::chrono::days(days);
-  } else if (days < kFictitiousLeapDay) {
-    day = sys_days(1899y / December / 31) + std::chrono::days(days);
-  } else if (days == kFictitiousLeapDay) {
-    return platform::FloatToText(serial);
-  } else {
-    day = sys_days(1899y / December / 30) + std::chrono::days(days);
-  }
-  const year_month_day ymd(day);
-  const int y = static_cast<int>(ymd.year());
-  if (y > 9999) return platform::FloatToText(serial);
-  return platform::DateTimeToText(y, static_cast<int>(static_cast<unsigned>(ymd.month())),
-                                  static_cast<int>(static_cast<unsigned>(ymd.day())), hour, minute,
-                                  second);
-}
-
 // ---- The workbook. ----
 
 // Shared strings: one buffer of characters and where each string starts.
@@ -501,7 +408,7 @@ struct TCell {
   std::uint32_t row;  // from 0
   std::uint16_t column;
   TCellKind kind;
-  TValueStyle style;
+  TNumberKind style;
   union {
     double number;  // kNumber; kBoolean: 0 or 1; kError: the code
     struct {
@@ -736,8 +643,8 @@ class TXlsSheet final : public TSpreadsheetSheet {
   std::u16string Text(const TCell& cell) const {
     switch (cell.kind) {
       case TCellKind::kNumber:
-        if (cell.style == TValueStyle::kNumber) return platform::FloatToText(cell.number);
-        return SerialText(cell.number, cell.style, styles_.date1904);
+        if (cell.style == TNumberKind::kNumber) return platform::FloatToText(cell.number);
+        return WorkbookDateText(cell.number, cell.style, styles_.date1904);
       case TCellKind::kSharedText: {
         const TSharedStrings& shared = book_->Shared();
         const std::uint32_t begin = shared.starts[cell.text.at];

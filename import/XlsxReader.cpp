@@ -3,7 +3,6 @@
 // numbers are dates and times) and one part per worksheet.
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "import/SheetCells.h"
+#include "import/WorkbookDates.h"
 #include "import/ZipPackage.h"
 #include "import/ZipReaders.h"
 #include "import/ZipWorkbook.h"
@@ -285,56 +285,6 @@ class TSharedStringsHandler final : public TXmlHandler {
   bool inItem_ = false;
 };
 
-// Whether a number format shows a date, a time of day or both, by its date and time codes
-// (d, m, y, h, s) outside quoted text, escaped characters and brackets; [h], [mm] and [ss]
-// are elapsed time. "m" stands for minutes only next to hours or seconds. Only the first
-// section (positive numbers) decides. The .xls reader reads format texts the same way.
-TNumberKind FormatKind(std::string_view code) {
-  bool date = false, time = false, month = false;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    const char c = code[i];
-    if (c == ';') break;
-    if (c == '"') {
-      const std::size_t end = code.find('"', i + 1);
-      if (end == std::string_view::npos) break;
-      i = end;
-    } else if (c == '\\' || c == '_' || c == '*') {
-      ++i;
-    } else if (c == '[') {
-      const std::size_t end = code.find(']', i + 1);
-      if (end == std::string_view::npos) break;
-      const char first = end > i + 1 ? code[i + 1] : '\0';
-      if (first == 'h' || first == 'H' || first == 'm' || first == 'M' || first == 's' ||
-          first == 'S') {
-        time = true;
-      }
-      i = end;
-    } else if (c == 'd' || c == 'D' || c == 'y' || c == 'Y') {
-      date = true;
-    } else if (c == 'h' || c == 'H' || c == 's' || c == 'S') {
-      time = true;
-    } else if (c == 'm' || c == 'M') {
-      month = true;
-    }
-  }
-  if (month && !time) date = true;
-  if (date && time) return TNumberKind::kDateTime;
-  if (date) return TNumberKind::kDate;
-  if (time) return TNumberKind::kTime;
-  return TNumberKind::kNumber;
-}
-
-// The built-in formats that show dates and times; their codes are not in the file
-// (27-36 and 50-58 are the East Asian date formats).
-TNumberKind BuiltInFormatKind(unsigned id) {
-  if (id >= 14 && id <= 17) return TNumberKind::kDate;
-  if (id >= 18 && id <= 21) return TNumberKind::kTime;
-  if (id == 22) return TNumberKind::kDateTime;
-  if (id >= 45 && id <= 47) return TNumberKind::kTime;
-  if ((id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return TNumberKind::kDate;
-  return TNumberKind::kNumber;
-}
-
 bool ParseUnsigned(const char* text, unsigned& value) {
   if (text == nullptr) return false;
   const std::string_view v(text);
@@ -350,7 +300,7 @@ class TStylesHandler final : public TXmlHandler {
       unsigned id = 0;
       const char* code = attributes.Find("formatCode");
       if (ParseUnsigned(attributes.Find("numFmtId"), id) && code != nullptr) {
-        custom_.emplace_back(id, FormatKind(code));
+        custom_.emplace_back(id, NumberFormatKind(code));
       }
     } else if (name.Is("cellXfs")) {
       inCellFormats_ = true;
@@ -422,26 +372,6 @@ bool ParseNumber(std::string_view text, double& value) {
   if (text.empty()) return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size();
-}
-
-// A date-formatted number as the store keeps it: days since 30 December 1899 and how it
-// is shown. The value counts, not the format's picture: a part of a day is shown whenever
-// there is one, and a value under one day (in the 1900 system, or with a time format) is a
-// time of day. What no calendar can show (negative numbers, Excel's 29 February 1900)
-// stays a number.
-TNumberKind SerialKind(double& number, TNumberKind kind, bool date1904) {
-  if (!(number >= 0)) return TNumberKind::kNumber;
-  const bool underOneDay = std::llround(number * 86400) < 86400;
-  if (underOneDay && (!date1904 || kind == TNumberKind::kTime)) return TNumberKind::kTime;
-  if (date1904) {
-    number += 1462;
-  } else if (number < 60) {
-    // Excel's 1900 system counts a 29 February 1900 that never was.
-    number += 1;
-  } else if (number < 61) {
-    return TNumberKind::kNumber;
-  }
-  return TNumberKind::kDateTime;
 }
 
 // The t attribute of a cell: what its <v> holds. Unknown ones are read as numbers, and
@@ -597,7 +527,7 @@ class TSheetHandler final : public TXmlHandler {
         return;
       }
       TNumberKind kind = kind_;
-      if (kind != TNumberKind::kNumber) kind = SerialKind(number, kind, date1904_);
+      if (kind != TNumberKind::kNumber) kind = WorkbookSerialToDays(number, kind, date1904_);
       cells_.AddNumber(column_, number, kind);
     }
   }

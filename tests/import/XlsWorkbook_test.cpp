@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include "import/ExcelImport.h"
 #include "import/ScriptUtils_IO.h"
 #include "import/WorkbookFiles.h"
+#include "import/ZipFixtures.h"
+#include "import/ZipWorkbook.h"
 #include "import/xls_builder.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
@@ -472,6 +475,64 @@ TEST(XlsWorkbookTest, DateSystemOf1904) {
   Seed("biff8-1904", book.File());
   EXPECT_EQ(ReadBook(book.File()).sheets.at(0),
             (Rows{{u"1.1.1904", u"1.3.2028 6:00:00", u"12:00:00", u"0"}}));
+}
+
+// The .xls and the .xlsx reader show the same serial numbers in the same formats alike,
+// in both date systems.
+TEST(XlsWorkbookTest, DatesReadAsInXlsx) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const double serials[] = {0,       0.25,    0.9999999, 1,  1.5,      59,
+                            59.5,    60,      60.5,      61, 45351.75, 2957003,
+                            2957004, 2958465, 2958466,   -1, 1e-9,     45351.0000001};
+  // Formats: general, a built-in date (14), a custom date and time, elapsed time; the
+  // Formats8() XFs 0, 1, 2 and 4.
+  const unsigned xlsXfs[] = {0, 1, 2, 4};
+  const std::string styles =
+      "<numFmts><numFmt numFmtId=\"164\" formatCode=\"d/m/yyyy\\ h:mm\"/>"
+      "<numFmt numFmtId=\"165\" formatCode=\"[h]:mm:ss\"/></numFmts>"
+      "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
+      "<xf numFmtId=\"165\"/></cellXfs>";
+  test::ScratchDir dir;
+  for (const bool date1904 : {false, true}) {
+    Biff8Book book;
+    book.globals = Record(kDateMode, U16(date1904 ? 1 : 0)) + Formats8();
+    std::string records = Bof8(0x0010);
+    std::string sheetData;
+    unsigned row = 0;
+    for (const double serial : serials) {
+      const std::string number = std::to_string(row + 1);
+      sheetData += "<row r=\"" + number + "\">";
+      for (unsigned f = 0; f < 4; ++f) {
+        records += Number8(row, f, xlsXfs[f], serial);
+        char value[32];
+        std::snprintf(value, sizeof value, "%.17g", serial);
+        sheetData += "<c r=\"" + std::string(1, static_cast<char>('A' + f)) + number + "\" s=\"" +
+                     std::to_string(f) + "\"><v>" + value + "</v></c>";
+      }
+      sheetData += "</row>";
+      ++row;
+    }
+    book.sheets = {{u"List1", 0, records + Eof()}};
+    const Rows xls = ReadBook(book.File()).sheets.at(0);
+    const auto path =
+        dir.Write(date1904 ? "1904.xlsx" : "1900.xlsx",
+                  test::ZipBytes(test::XlsxParts(sheetData, "", styles,
+                                                 date1904 ? "<workbookPr date1904=\"1\"/>" : "")));
+    auto sheet = OpenZipWorkbook(platform::FromPath(path))->Sheet(1);
+    ASSERT_EQ(xls.size(), std::size(serials));
+    for (std::size_t r = 0; r < xls.size(); ++r) {
+      for (std::size_t c = 0; c < 4; ++c) {
+        EXPECT_EQ(
+            platform::ToUtf8(sheet->CellText(static_cast<int>(r + 1), static_cast<int>(c + 1))),
+            platform::ToUtf8(xls[r][c]))
+            << serials[r] << " in format " << c << (date1904 ? ", 1904" : "");
+      }
+    }
+    // A few of them spelt out, so that both cannot be wrong alike.
+    EXPECT_EQ(xls[7][1], date1904 ? u"1.3.1904" : u"60");
+    EXPECT_EQ(xls[10][1], date1904 ? u"1.3.2028 18:00:00" : u"29.2.2024 18:00:00");
+    EXPECT_EQ(xls[1][3], u"6:00:00");
+  }
 }
 
 TEST(XlsWorkbookTest, Excel95Workbook) {
