@@ -108,14 +108,6 @@ QStringList saveEncodingFilters() {
   };
 }
 
-QStringList saveFilters() {
-  return {
-      filter(QStringLiteral("Textové soubory s oddělovačem (*.csv)"), {QStringLiteral("csv")}),
-      filter(QStringLiteral("Textové soubory (*.txt)"), {QStringLiteral("txt")}),
-      filter(QStringLiteral("Všechny soubory (*.*)"), {QStringLiteral("*")}),
-  };
-}
-
 // The recent files menu keeps this many.
 constexpr int kRecentFiles = 8;
 // Widths remembered for at most this many column names.
@@ -671,8 +663,37 @@ void TfrmZdvojky::acSaveExecute() {
 
 bool TfrmZdvojky::saveWithDialog() {
   if (busy_ || !doc_.SaveEnabled()) return false;
+  const std::optional<SaveChoice> choice =
+      askSaveFile("sdFile", QString(), toQString(doc_.SuggestedSaveName()),
+                  doc_.PreferredSaveEncoding(), [this] { return doc_.AnsiLoss(); });
+  if (!choice) return false;
+  const bool written = writeFile(choice->fileName, [&](std::u16string& reason) {
+    return doc_.SaveToFile(toU16(choice->fileName), choice->encoding, reason);
+  });
+  if (!written) return false;
+  doc_.MarkSaved();
+  syncWidgets();
+  return true;
+}
+
+void TfrmZdvojky::acSaveRemovedExecute() {
+  if (busy_ || doc_.Removed().Count() == 0) return;
+  const std::optional<SaveChoice> choice =
+      askSaveFile("sdRemoved", QStringLiteral("Uložit odstraněné záznamy"),
+                  toQString(doc_.SuggestedSaveName()) + QStringLiteral(" - odstraněné"),
+                  doc_.PreferredRemovedSaveEncoding(), [this] { return doc_.RemovedAnsiLoss(); });
+  if (!choice) return;
+  writeFile(choice->fileName, [&](std::u16string& reason) {
+    return doc_.SaveRemovedToFile(toU16(choice->fileName), choice->encoding, reason);
+  });
+}
+
+std::optional<TfrmZdvojky::SaveChoice> TfrmZdvojky::askSaveFile(
+    const char* name, const QString& title, const QString& suggested, TSaveEncoding preferred,
+    const std::function<TAnsiLoss()>& loss) {
   QFileDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("sdFile"));
+  dialog.setObjectName(QLatin1String(name));
+  if (!title.isEmpty()) dialog.setWindowTitle(title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   const QStringList types = saveEncodingFilters();
@@ -680,33 +701,31 @@ bool TfrmZdvojky::saveWithDialog() {
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   // The dialog asks before it replaces an existing file, the opened one included.
   // After the options: setting them fills the list of types anew.
-  dialog.selectNameFilter(types[doc_.PreferredSaveEncoding() == TSaveEncoding::kUtf8 ? 0 : 1]);
+  dialog.selectNameFilter(types[preferred == TSaveEncoding::kUtf8 ? 0 : 1]);
   dialog.setDefaultSuffix(QStringLiteral("csv"));
-  const QFileInfo suggested(toQString(doc_.SuggestedSaveName()));
-  dialog.setDirectory(suggested.absolutePath());
-  dialog.selectFile(suggested.fileName());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  const QFileInfo suggestedFile(suggested);
+  dialog.setDirectory(suggestedFile.absolutePath());
+  dialog.selectFile(suggestedFile.fileName());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString fileName = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
   // With the details hidden the dialog reports the shown text of the type, not the filter.
   const QString type = dialog.selectedNameFilter();
   const bool utf8 = type == types[0] || types[0].startsWith(type + QStringLiteral(" ("));
   const std::optional<TSaveEncoding> encoding =
-      confirmSaveEncoding(utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi);
-  if (!encoding) return false;
-  if (!saveTo(fileName, *encoding)) return false;
-  doc_.MarkSaved();
-  syncWidgets();
-  return true;
+      confirmSaveEncoding(utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi, loss);
+  if (!encoding) return std::nullopt;
+  return SaveChoice{fileName, *encoding};
 }
 
-bool TfrmZdvojky::saveTo(const QString& fileName, TSaveEncoding encoding) {
+bool TfrmZdvojky::writeFile(const QString& fileName,
+                            const std::function<bool(std::u16string&)>& write) {
   bool written = false;
   bool failed = false;
   std::u16string reason;
   run([&] {
     // A million rows take a moment to write.
     SetWaitCursor(true);
-    written = doc_.SaveToFile(toU16(fileName), encoding, reason);
+    written = write(reason);
     failed = !written;
     SetWaitCursor(false);
   });
@@ -714,17 +733,18 @@ bool TfrmZdvojky::saveTo(const QString& fileName, TSaveEncoding encoding) {
   return written;
 }
 
-std::optional<TSaveEncoding> TfrmZdvojky::confirmSaveEncoding(TSaveEncoding chosen) {
+std::optional<TSaveEncoding> TfrmZdvojky::confirmSaveEncoding(
+    TSaveEncoding chosen, const std::function<TAnsiLoss()>& loss) {
   if (chosen == TSaveEncoding::kUtf8) return chosen;
-  const TAnsiLoss loss = doc_.AnsiLoss();
-  if (loss.Values == 0) return chosen;
+  const TAnsiLoss lost = loss();
+  if (lost.Values == 0) return chosen;
   // A long value or one with line breaks would stretch the box: its start is enough.
-  QString example = toQString(loss.Example).simplified();
+  QString example = toQString(lost.Example).simplified();
   if (example.size() > 40) example = example.left(40) + QStringLiteral("…");
   const QString text = QStringLiteral(
                            "%1 hodnot obsahuje znaky, které v kódování %2 nelze "
                            "uložit, například „%3“. Uložit raději v UTF-8?")
-                           .arg(loss.Values)
+                           .arg(lost.Values)
                            .arg(toQString(TDupDocument::AnsiEncodingName()), example);
   QMessageBox box(QMessageBox::Question, QString::fromUtf16(kAppTitle), text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
@@ -739,30 +759,6 @@ std::optional<TSaveEncoding> TfrmZdvojky::confirmSaveEncoding(TSaveEncoding chos
     default:
       return std::nullopt;
   }
-}
-
-void TfrmZdvojky::acSaveRemovedExecute() {
-  if (busy_ || doc_.Removed().Count() == 0) return;
-  QFileDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("sdRemoved"));
-  dialog.setWindowTitle(QStringLiteral("Uložit odstraněné záznamy"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(saveFilters());
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setDefaultSuffix(QStringLiteral("csv"));
-  const QFileInfo suggested(toQString(doc_.SuggestedSaveName()) + QStringLiteral(" - odstraněné"));
-  dialog.setDirectory(suggested.absolutePath());
-  dialog.selectFile(suggested.fileName());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const QString fileName = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
-  run([&] {
-    SetWaitCursor(true);
-    const bool saved = doc_.SaveRemovedToFile(toU16(fileName));
-    SetWaitCursor(false);
-    // A file the user asked for that is not there must not go unnoticed.
-    if (!saved) ShowMessage(u"Soubor se nepodařilo uložit!\r\n\r\n" + toU16(fileName));
-  });
 }
 
 void TfrmZdvojky::cbKeepChange() {

@@ -97,9 +97,21 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
  private:
   // The separator box shows the document's separator (opening may have found another).
   void showSeparator();
+  // Where and how to save, as the user chose it.
+  struct SaveChoice {
+    QString fileName;
+    TSaveEncoding encoding;
+  };
+  // The save dialog named `name` with the two file types, `preferred` preselected, and
+  // `suggested` as the file; then, for ANSI, the question before values would change
+  // (`loss` counts them). None when the user cancels.
+  std::optional<SaveChoice> askSaveFile(const char* name, const QString& title,
+                                        const QString& suggested, TSaveEncoding preferred,
+                                        const std::function<TAnsiLoss()>& loss);
   // The encoding to save in when the user chose `chosen` in the save dialog: ANSI with
   // values it cannot hold asks first. None when the user cancels.
-  std::optional<TSaveEncoding> confirmSaveEncoding(TSaveEncoding chosen);
+  std::optional<TSaveEncoding> confirmSaveEncoding(TSaveEncoding chosen,
+                                                   const std::function<TAnsiLoss()>& loss);
   void createActions();
   void createMenu();
   QWidget* createCommandBar();
@@ -115,8 +127,9 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   QString statusGroupsText() const;
   QString statusDuplicatesText() const;
   QString statusToDeleteText() const;
-  // Writes the table to the file; a failure is shown. True when the file was written.
-  bool saveTo(const QString& fileName, TSaveEncoding encoding);
+  // Runs `write` (which gives the reason of a failure) under the wait cursor; a failure is
+  // shown with the file and the reason. True when the file was written.
+  bool writeFile(const QString& fileName, const std::function<bool(std::u16string&)>& write);
   // The save dialog, then saveTo. True when the file was written.
   bool saveWithDialog();
   // Before the table is replaced or the window closes: asks whether to save unsaved

@@ -41,6 +41,30 @@ bool IsAscii(std::u16string_view value) {
   return true;
 }
 
+TAnsiLoss AnsiLossOf(const TArrayOfArrayOfString& table, bool firstOnly) {
+  TAnsiLoss loss;
+  for (std::size_t r = 0; r < table.RowCount(); ++r) {
+    for (std::size_t c = 0; c < table.RowLength(r); ++c) {
+      const std::u16string_view value = table.Get(r, c);
+      if (IsAscii(value) || platform::Representable(platform::kCpAnsi, value)) continue;
+      if (loss.Values++ == 0) loss.Example = value;
+      if (firstOnly) return loss;
+    }
+  }
+  return loss;
+}
+
+// The writers report a failure by their result alone; the system's error number of the
+// call that failed is still set when they return.
+template <class Write>
+bool WriteWithReason(Write&& write, std::u16string& failure) {
+  failure.clear();
+  errno = 0;
+  if (write()) return true;
+  failure = WriteFailureReason(errno);
+  return false;
+}
+
 }  // namespace
 
 std::u16string TDupDocument::SuggestedSaveName() const { return WithoutExtension(pathText_); }
@@ -123,18 +147,7 @@ TSaveEncoding TDupDocument::PreferredSaveEncoding() const {
   return TSaveEncoding::kAnsi;
 }
 
-TAnsiLoss TDupDocument::AnsiLoss(bool firstOnly) const {
-  TAnsiLoss loss;
-  for (std::size_t r = 0; r < table_.RowCount(); ++r) {
-    for (std::size_t c = 0; c < table_.RowLength(r); ++c) {
-      const std::u16string_view value = table_.Get(r, c);
-      if (IsAscii(value) || platform::Representable(platform::kCpAnsi, value)) continue;
-      if (loss.Values++ == 0) loss.Example = value;
-      if (firstOnly) return loss;
-    }
-  }
-  return loss;
-}
+TAnsiLoss TDupDocument::AnsiLoss(bool firstOnly) const { return AnsiLossOf(table_, firstOnly); }
 
 std::u16string TDupDocument::AnsiEncodingName() {
   return u"Windows-" + platform::FromUtf8(std::to_string(platform::AnsiCodePage()));
@@ -144,7 +157,7 @@ std::u16string TDupDocument::AnsiEncodingName() {
 
 namespace zd {
 
-std::u16string TDupDocument::RemovedSaveText() const {
+TArrayOfArrayOfString TDupDocument::RemovedTable() const {
   TArrayOfArrayOfString rows;
   if (HasHeader && table_.RowCount() > 0) {
     rows.AppendRow();
@@ -159,7 +172,18 @@ std::u16string TDupDocument::RemovedSaveText() const {
       rows.AppendRef(row, value.data(), value.size());
     }
   }
-  return SaveTextOf(rows);
+  return rows;
+}
+
+std::u16string TDupDocument::RemovedSaveText() const { return SaveTextOf(RemovedTable()); }
+
+TSaveEncoding TDupDocument::PreferredRemovedSaveEncoding() const {
+  if (readAsUnicode_ || RemovedAnsiLoss(true).Values > 0) return TSaveEncoding::kUtf8;
+  return TSaveEncoding::kAnsi;
+}
+
+TAnsiLoss TDupDocument::RemovedAnsiLoss(bool firstOnly) const {
+  return AnsiLossOf(RemovedTable(), firstOnly);
 }
 
 bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName) const {
@@ -176,13 +200,12 @@ bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName,
 
 bool TDupDocument::SaveToFile(const std::u16string& fileName, TSaveEncoding encoding,
                               std::u16string& failure) const {
-  failure.clear();
-  // The writer reports a failure by its result alone; the system's error number of the
-  // call that failed is still set when it returns.
-  errno = 0;
-  if (SaveToFile(fileName, encoding)) return true;
-  failure = WriteFailureReason(errno);
-  return false;
+  return WriteWithReason([&] { return SaveToFile(fileName, encoding); }, failure);
+}
+
+bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName, TSaveEncoding encoding,
+                                     std::u16string& failure) const {
+  return WriteWithReason([&] { return SaveRemovedToFile(fileName, encoding); }, failure);
 }
 
 }  // namespace zd

@@ -209,8 +209,15 @@ class TDupDocument {
   // The text of the deleted records, in the order they had in the file, after the header
   // row when the header option is on; written like SaveText().
   std::u16string RemovedSaveText() const;
+  // As PreferredSaveEncoding() and AnsiLoss(), for the text of the deleted records: the
+  // choice of encoding is made for what the file will hold.
+  TSaveEncoding PreferredRemovedSaveEncoding() const;
+  TAnsiLoss RemovedAnsiLoss(bool firstOnly = false) const;
   bool SaveRemovedToFile(const std::u16string& fileName) const;
   bool SaveRemovedToFile(const std::u16string& fileName, TSaveEncoding encoding) const;
+  // The same; on failure `failure` is the reason the user reads (empty when unknown).
+  bool SaveRemovedToFile(const std::u16string& fileName, TSaveEncoding encoding,
+                         std::u16string& failure) const;
   // The table as it is now has been written to a file: the unsaved mark goes.
   void MarkSaved() { cleanLevel_ = undo_.size(); }
   // True while the table differs from the file it was read from or last saved to.
@@ -268,6 +275,9 @@ class TDupDocument {
 
   // The delimited text of a table, as saving writes it.
   std::u16string SaveTextOf(const TArrayOfArrayOfString& table) const;
+  // The header row (with the header option on) and the deleted records in file order; the
+  // values refer to the store of deleted records.
+  TArrayOfArrayOfString RemovedTable() const;
   // One row of SaveTextOf(table), its CR LF included, written into `buffer`.
   std::u16string_view SaveLineOf(const TArrayOfArrayOfString& table, std::size_t row,
                                  std::u16string& buffer) const;

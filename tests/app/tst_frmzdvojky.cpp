@@ -602,57 +602,82 @@ void TestFrmZdvojky::openingFindsTheSeparator() {
 }
 
 void TestFrmZdvojky::saveOffersEncodingsAndAsksBeforeLosingCharacters_data() {
+  QTest::addColumn<QString>("action");  // acSaveRemoved: after deleting by the first column
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<int>("preselected");  // 0 UTF-8, 1 ANSI
   QTest::addColumn<int>("chosen");
   QTest::addColumn<int>("answer");        // QMessageBox button, 0 when no question comes
+  QTest::addColumn<QString>("example");   // the value the question names
   QTest::addColumn<QByteArray>("saved");  // empty: nothing written
+  const QString save = QStringLiteral("acSave");
+  const QString removed = QStringLiteral("acSaveRemoved");
   const QByteArray soren = "\xEF\xBB\xBFJm\xC3\xA9no\r\nS\xC3\xB8ren\r\n";
   const QByteArray ansi = "Jm\xE9no\r\nJi\xF8\xED\r\n";
-  QTest::addRow("UTF-8 file, UTF-8 kept") << soren << 0 << 0 << 0
-                                          << QByteArray(
-                                                 "\xEF\xBB\xBF\"Jm\xC3\xA9no\"\r\n"
-                                                 "\"S\xC3\xB8ren\"\r\n");
+  QTest::addRow("UTF-8 file, UTF-8 kept")
+      << save << soren << 0 << 0 << 0 << QString()
+      << QByteArray("\xEF\xBB\xBF\"Jm\xC3\xA9no\"\r\n\"S\xC3\xB8ren\"\r\n");
   QTest::addRow("ANSI chosen, then UTF-8 after all")
-      << soren << 0 << 1 << int(QMessageBox::Yes)
+      << save << soren << 0 << 1 << int(QMessageBox::Yes) << QStringLiteral("Søren")
       << QByteArray("\xEF\xBB\xBF\"Jm\xC3\xA9no\"\r\n\"S\xC3\xB8ren\"\r\n");
   QTest::addRow("ANSI chosen and kept")
-      << soren << 0 << 1 << int(QMessageBox::No) << QByteArray("\"Jm\xE9no\"\r\n\"S?ren\"\r\n");
+      << save << soren << 0 << 1 << int(QMessageBox::No) << QStringLiteral("Søren")
+      << QByteArray("\"Jm\xE9no\"\r\n\"S?ren\"\r\n");
   QTest::addRow("ANSI chosen, then cancelled")
-      << soren << 0 << 1 << int(QMessageBox::Cancel) << QByteArray();
-  QTest::addRow("1250 file") << ansi << 1 << 1 << 0
+      << save << soren << 0 << 1 << int(QMessageBox::Cancel) << QStringLiteral("Søren")
+      << QByteArray();
+  QTest::addRow("1250 file") << save << ansi << 1 << 1 << 0 << QString()
                              << QByteArray("\"Jm\xE9no\"\r\n\"Ji\xF8\xED\"\r\n");
+
+  // The removed records: Søren goes, Åsa stays. The question is about what the file of
+  // removed records will hold.
+  const QByteArray people =
+      "\xEF\xBB\xBFK;Jm\xC3\xA9no\r\na;\xC3\x85sa\r\na;S\xC3\xB8ren\r\nb;Ji\xC5\x99\xC3\xAD\r\n";
+  QTest::addRow("removed, UTF-8 kept")
+      << removed << people << 0 << 0 << 0 << QString()
+      << QByteArray("\xEF\xBB\xBF\"K\";\"Jm\xC3\xA9no\"\r\n\"a\";\"S\xC3\xB8ren\"\r\n");
+  QTest::addRow("removed, ANSI chosen and kept")
+      << removed << people << 0 << 1 << int(QMessageBox::No) << QStringLiteral("Søren")
+      << QByteArray("\"K\";\"Jm\xE9no\"\r\n\"a\";\"S?ren\"\r\n");
+  QTest::addRow("removed, ANSI chosen, then cancelled")
+      << removed << people << 0 << 1 << int(QMessageBox::Cancel) << QStringLiteral("Søren")
+      << QByteArray();
+  QTest::addRow("removed, 1250 file")
+      << removed << QByteArray("K;Jm\xE9no\r\na;Ji\xF8\xED\r\na;Ji\xF8\xED\r\n") << 1 << 1 << 0
+      << QString() << QByteArray("\"K\";\"Jm\xE9no\"\r\n\"a\";\"Ji\xF8\xED\"\r\n");
 }
 
 void TestFrmZdvojky::saveOffersEncodingsAndAsksBeforeLosingCharacters() {
+  QFETCH(QString, action);
   QFETCH(QByteArray, bytes);
   QFETCH(int, preselected);
   QFETCH(int, chosen);
   QFETCH(int, answer);
+  QFETCH(QString, example);
   QFETCH(QByteArray, saved);
   if (zd::TDupDocument::AnsiEncodingName() != u"Windows-1250") QSKIP("needs a Czech locale");
-  const QString path = dir_.filePath(QStringLiteral("vstup.csv"));
   const QString out = dir_.filePath(QStringLiteral("výstup.csv"));
   QFile::remove(out);
-  {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+  window_->openFile(write(QStringLiteral("vstup.csv"), bytes));
+  if (action == QLatin1String("acSaveRemoved")) {
+    window_->table()->setCurrentIndex(index(0, 1));
+    window_->sbAddColClick();
+    window_->acDelDupsExecute();
+    QCOMPARE(window_->document().Removed().Count(), 1u);
   }
-  window_->openFile(path);
 
   int shownType = -1;
   BoxSeen question;
   std::vector<DialogScript::Step> steps = {saveAs(out, chosen, &shownType)};
   if (answer != 0) steps.push_back(press(QMessageBox::StandardButton(answer), &question));
   DialogScript script(std::move(steps));
-  child<QAction>("acSave")->trigger();
+  child<QAction>(action.toLatin1().constData())->trigger();
   QVERIFY2(script.finish(), qPrintable(script.report()));
   QCOMPARE(shownType, preselected);
   if (answer != 0)
     QCOMPARE(question.text, QStringLiteral("1 hodnot obsahuje znaky, které v kódování "
-                                           "Windows-1250 nelze uložit, například „Søren“. "
-                                           "Uložit raději v UTF-8?"));
+                                           "Windows-1250 nelze uložit, například „%1“. "
+                                           "Uložit raději v UTF-8?")
+                                .arg(example));
   QFile result(out);
   if (saved.isEmpty()) {
     QVERIFY(!result.exists());
