@@ -9,8 +9,6 @@ static void initAppResources() { Q_INIT_RESOURCE(icons); }
 
 namespace zd {
 
-const char16_t kAppTitle[] = u"Zdvojky";
-
 void setUpApplication(QApplication& app) {
   initAppResources();
   QApplication::setApplicationName(QStringLiteral("zdvojky"));

@@ -1,13 +1,12 @@
 #pragma once
 // Program-wide set-up shared by the executable and the window tests.
 
+#include "core/AppTitle.h"
+
 class QApplication;
 class QString;
 
 namespace zd {
-
-// The application title, also the title of every message box.
-extern const char16_t kAppTitle[];
 
 // Names the application, gives it its icon and makes Qt's own texts (dialog and message
 // box buttons) Czech like the rest of the window.

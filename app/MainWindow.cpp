@@ -37,6 +37,7 @@
 #include <cmath>
 
 #include "app/Application.h"
+#include "app/KeyColumnStrip.h"
 #include "app/RecordModel.h"
 #include "app/RecordView.h"
 #include "app/Text.h"
@@ -322,148 +323,102 @@ QWidget* TfrmZdvojky::createOptionsPanel() {
   grid->setContentsMargins(px(8), px(4), px(8), px(4));
   grid->setHorizontalSpacing(px(8));
   grid->setVerticalSpacing(px(2));
+  // Captions over the reading options and the key columns, then two lines of check boxes.
+  addReadingOptions(grid);
+  addKeyColumnOptions(grid);
+  addCheckBoxes(grid);
+  addMatchingOptions(grid);
+  bindOptions();
+  return pOptions_;
+}
 
-  auto label = [this](const QString& text) {
-    auto* l = new QLabel(text, pOptions_);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    return l;
-  };
-  auto combo = [this](const char* name, const QStringList& items) {
+QLabel* TfrmZdvojky::optionLabel(const QString& text) {
+  auto* l = new QLabel(text, pOptions_);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  return l;
+}
+
+QCheckBox* TfrmZdvojky::optionCheck(const char* name, const QString& caption, bool checked) {
+  auto* c = new QCheckBox(caption, pOptions_);
+  c->setObjectName(QLatin1String(name));
+  c->setChecked(checked);
+  return c;
+}
+
+void TfrmZdvojky::addReadingOptions(QGridLayout* grid) {
+  auto combo = [this](const char* name, const QStringList& items, int width) {
     auto* c = new QComboBox(pOptions_);
     c->setObjectName(QLatin1String(name));
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->addItems(items);
     c->setCurrentIndex(0);
-    c->setFixedWidth(px(58));
-    // Every keystroke reopens the file.
-    connect(c, &QComboBox::editTextChanged, this, &TfrmZdvojky::cbSepChange);
+    c->setFixedWidth(px(width));
     return c;
   };
-
-  cbSep_ = combo("cbSep", {QStringLiteral(";"), QStringLiteral(","),
-                           toQString(std::u16string(kTabSeparatorName)), QStringLiteral("|")});
-  cbSep_->setFixedWidth(px(80));  // room for the TAB item's name
-  lbQuote_ = label(QStringLiteral("Uvození:"));
+  // Wider than the quote box: room for the TAB item's name.
+  cbSep_ = combo("cbSep",
+                 {QStringLiteral(";"), QStringLiteral(","),
+                  toQString(std::u16string(kTabSeparatorName)), QStringLiteral("|")},
+                 80);
+  lbQuote_ = optionLabel(QStringLiteral("Uvození:"));
   lbQuote_->setObjectName(QStringLiteral("lbQuote"));
-  cbQuote_ = combo("cbQuote", {QStringLiteral("\""), QStringLiteral("'")});
-
+  cbQuote_ = combo("cbQuote", {QStringLiteral("\""), QStringLiteral("'")}, 58);
   edSheet_ = new QSpinBox(pOptions_);
   edSheet_->setObjectName(QStringLiteral("edSheet"));
   edSheet_->setRange(0, 100);
   edSheet_->setValue(1);
   edSheet_->setFixedWidth(px(58));
-  connect(edSheet_, &QSpinBox::valueChanged, this, &TfrmZdvojky::cbSepChange);
 
-  pDups_ = new QFrame(pOptions_);
-  pDups_->setObjectName(QStringLiteral("pDups"));
-  pDups_->setFrameShape(QFrame::StyledPanel);
-  pDups_->setFrameShadow(QFrame::Sunken);
-  pDups_->setToolTip(kDupColsHint);
-  pDups_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  pDups_->setFixedHeight(cbSep_->sizeHint().height());
-  auto* dupsRow = new QHBoxLayout(pDups_);
-  dupsRow->setContentsMargins(2, 1, 2, 1);
-  dupsRow->setSpacing(0);
-  // The panel is one line high with no room for a scroll bar, so the strip scrolls
-  // sideways under arrows that show only when the buttons do not fit, under the wheel
-  // and to whichever button takes the focus.
-  auto arrow = [this](const char* name, Qt::ArrowType type) {
-    auto* b = new QToolButton(pDups_);
-    b->setObjectName(QLatin1String(name));
-    b->setArrowType(type);
-    b->setAutoRaise(true);
-    b->setAutoRepeat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setFixedSize(px(12), px(19));
-    b->hide();
-    return b;
-  };
-  sbDupColsLeft_ = arrow("sbDupColsLeft", Qt::LeftArrow);
-  sbDupColsRight_ = arrow("sbDupColsRight", Qt::RightArrow);
-  sbxDupCols_ = new QScrollArea(pDups_);
-  sbxDupCols_->setObjectName(QStringLiteral("sbxDupCols"));
-  sbxDupCols_->setFrameShape(QFrame::NoFrame);
-  sbxDupCols_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  sbxDupCols_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  sbxDupCols_->setWidgetResizable(true);
-  sbxDupCols_->viewport()->setAutoFillBackground(false);
-  sbxDupCols_->viewport()->installEventFilter(this);
-  btnDupCols_ = new QWidget();
-  btnDupCols_->setObjectName(QStringLiteral("btnDupCols"));
-  btnDupCols_->setToolTip(kDupColsHint);
-  btnDupCols_->setAutoFillBackground(false);
-  // The buttons keep their height even where the line is a little lower, as they
-  // always have; only the width may call for scrolling.
-  btnDupCols_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-  btnDupColsLayout_ = new QHBoxLayout(btnDupCols_);
-  btnDupColsLayout_->setContentsMargins(0, 0, 0, 0);
-  btnDupColsLayout_->setSpacing(1);
-  btnDupColsLayout_->addStretch(1);
-  sbxDupCols_->setWidget(btnDupCols_);
-  dupsRow->addWidget(sbDupColsLeft_);
-  dupsRow->addWidget(sbxDupCols_);
-  dupsRow->addWidget(sbDupColsRight_);
-  QScrollBar* strip = sbxDupCols_->horizontalScrollBar();
-  auto updateArrows = [this, strip] {
-    const bool overflow = strip->maximum() > strip->minimum();
-    sbDupColsLeft_->setVisible(overflow);
-    sbDupColsRight_->setVisible(overflow);
-    sbDupColsLeft_->setEnabled(strip->value() > strip->minimum());
-    sbDupColsRight_->setEnabled(strip->value() < strip->maximum());
-  };
-  connect(strip, &QScrollBar::rangeChanged, this, updateArrows);
-  connect(strip, &QScrollBar::valueChanged, this, updateArrows);
-  // One press moves by one button.
-  connect(sbDupColsLeft_, &QToolButton::clicked, this,
-          [this, strip] { strip->setValue(strip->value() - px(96) - 1); });
-  connect(sbDupColsRight_, &QToolButton::clicked, this,
-          [this, strip] { strip->setValue(strip->value() + px(96) + 1); });
-
-  sbAddCol_ = new QPushButton(QStringLiteral("Přidat"), pOptions_);
-  sbAddCol_->setObjectName(QStringLiteral("sbAddCol"));
-  sbAddCol_->setAutoDefault(false);
-  connect(sbAddCol_, &QPushButton::clicked, this, &TfrmZdvojky::sbAddColClick);
-
-  grid->addWidget(label(QStringLiteral("Oddělovač:")), 0, 0);
+  grid->addWidget(optionLabel(QStringLiteral("Oddělovač:")), 0, 0);
   grid->addWidget(lbQuote_, 0, 1);
-  grid->addWidget(label(QStringLiteral("List:")), 0, 2);
-  grid->addWidget(label(QStringLiteral("Zdvojky podle sloupců:")), 0, 3);
+  grid->addWidget(optionLabel(QStringLiteral("List:")), 0, 2);
   grid->addWidget(cbSep_, 1, 0);
   grid->addWidget(cbQuote_, 1, 1);
   grid->addWidget(edSheet_, 1, 2);
+}
+
+void TfrmZdvojky::addKeyColumnOptions(QGridLayout* grid) {
+  pDups_ =
+      new KeyColumnStrip(QSize(px(96), px(19)), QSize(px(12), px(19)), kDupColsHint, pOptions_);
+  pDups_->setFixedHeight(cbSep_->sizeHint().height());
+  sbAddCol_ = new QPushButton(QStringLiteral("Přidat"), pOptions_);
+  sbAddCol_->setObjectName(QStringLiteral("sbAddCol"));
+  sbAddCol_->setAutoDefault(false);
+
+  grid->addWidget(optionLabel(QStringLiteral("Zdvojky podle sloupců:")), 0, 3);
   grid->addWidget(pDups_, 1, 3);
   grid->addWidget(sbAddCol_, 1, 4);
   grid->setColumnStretch(3, 1);
+}
 
-  auto check = [this](const char* name, const QString& caption, bool checked) {
-    auto* c = new QCheckBox(caption, pOptions_);
-    c->setObjectName(QLatin1String(name));
-    c->setChecked(checked);
-    return c;
-  };
-  cbHasHeader_ = check("cbHasHeader", QStringLiteral("Názvy sloupců v prvním řádku"), true);
-  cbUTF8_ = check("cbUTF8", QStringLiteral("UTF-8"), false);
-  cbIgnoreCase_ = check("cbIgnoreCase", QStringLiteral("Ignorovat velikost písmen"), true);
+void TfrmZdvojky::addCheckBoxes(QGridLayout* grid) {
+  cbHasHeader_ = optionCheck("cbHasHeader", QStringLiteral("Názvy sloupců v prvním řádku"), true);
+  cbUTF8_ = optionCheck("cbUTF8", QStringLiteral("UTF-8"), false);
+  cbIgnoreCase_ = optionCheck("cbIgnoreCase", QStringLiteral("Ignorovat velikost písmen"), true);
   cbIgnoreCase_->setToolTip(QStringLiteral("Ignorovat velikost písmen při zjišťování duplicit"));
   cbIgnoreEmpty_ =
-      check("cbIgnoreEmpty", QStringLiteral("Ignorovat záznamy s prázdnými sloupci"), false);
-  connect(cbHasHeader_, &QCheckBox::toggled, this, &TfrmZdvojky::cbHasHeaderClick);
-  connect(cbUTF8_, &QCheckBox::toggled, this, &TfrmZdvojky::cbSepChange);
-  connect(cbIgnoreCase_, &QCheckBox::toggled, this, &TfrmZdvojky::cbIgnoreCaseClick);
-  connect(cbIgnoreEmpty_, &QCheckBox::toggled, this, &TfrmZdvojky::cbIgnoreCaseClick);
-  // The matching options, under the two above; like them, a change reruns detection.
-  cbIgnoreAccents_ = check("cbIgnoreAccents", QStringLiteral("Ignorovat diakritiku"), false);
+      optionCheck("cbIgnoreEmpty", QStringLiteral("Ignorovat záznamy s prázdnými sloupci"), false);
+
+  auto* checks = new QHBoxLayout();
+  checks->setSpacing(px(16));
+  for (QCheckBox* box : {cbHasHeader_, cbUTF8_, cbIgnoreCase_, cbIgnoreEmpty_})
+    checks->addWidget(box);
+  checks->addStretch(1);
+  grid->addLayout(checks, 2, 0, 1, 5);
+  grid->setRowMinimumHeight(2, cbHasHeader_->sizeHint().height() + px(4));
+}
+
+void TfrmZdvojky::addMatchingOptions(QGridLayout* grid) {
+  cbIgnoreAccents_ = optionCheck("cbIgnoreAccents", QStringLiteral("Ignorovat diakritiku"), false);
   cbIgnoreAccents_->setToolTip(QStringLiteral("Porovnávat bez háčků a čárek: Novák = Novak"));
   cbIgnoreSpacing_ =
-      check("cbIgnoreSpacing", QStringLiteral("Ignorovat mezery a interpunkci"), false);
+      optionCheck("cbIgnoreSpacing", QStringLiteral("Ignorovat mezery a interpunkci"), false);
   cbIgnoreSpacing_->setToolTip(
       QStringLiteral("Porovnávat bez mezer a interpunkce: Praha 1 = Praha1"));
-  cbAnyWordOrder_ = check("cbAnyWordOrder", QStringLiteral("Na pořadí slov nezáleží"), false);
+  cbAnyWordOrder_ = optionCheck("cbAnyWordOrder", QStringLiteral("Na pořadí slov nezáleží"), false);
   cbAnyWordOrder_->setToolTip(
       QStringLiteral("Porovnávat slova v libovolném pořadí: Jana Nováková = Nováková Jana"));
-  for (QCheckBox* box : {cbIgnoreAccents_, cbIgnoreSpacing_, cbAnyWordOrder_})
-    connect(box, &QCheckBox::toggled, this, &TfrmZdvojky::cbIgnoreCaseClick);
   lbKeep_ = new QLabel(QStringLiteral("Ponechat:"), pOptions_);
   lbKeep_->setObjectName(QStringLiteral("lbKeep"));
   cbKeep_ = new QComboBox(pOptions_);
@@ -475,23 +430,12 @@ QWidget* TfrmZdvojky::createOptionsPanel() {
       "Který ze stejně zapsaných záznamů skupiny zůstane neoznačený (nejúplnější: s nejvíce "
       "vyplněnými hodnotami)"));
   lbKeep_->setBuddy(cbKeep_);
-  connect(cbKeep_, &QComboBox::currentIndexChanged, this, &TfrmZdvojky::cbKeepChange);
 
-  auto* checks = new QHBoxLayout();
-  checks->setSpacing(px(16));
-  checks->addWidget(cbHasHeader_);
-  checks->addWidget(cbUTF8_);
-  checks->addWidget(cbIgnoreCase_);
-  checks->addWidget(cbIgnoreEmpty_);
-  checks->addStretch(1);
-  grid->addLayout(checks, 2, 0, 1, 5);
-  grid->setRowMinimumHeight(2, cbHasHeader_->sizeHint().height() + px(4));
-
+  // Under the two options above, whose kind they are.
   auto* matching = new QHBoxLayout();
   matching->setSpacing(px(16));
-  matching->addWidget(cbIgnoreAccents_);
-  matching->addWidget(cbIgnoreSpacing_);
-  matching->addWidget(cbAnyWordOrder_);
+  for (QCheckBox* box : {cbIgnoreAccents_, cbIgnoreSpacing_, cbAnyWordOrder_})
+    matching->addWidget(box);
   matching->addStretch(1);
   auto* keep = new QHBoxLayout();
   keep->setSpacing(px(4));
@@ -499,7 +443,27 @@ QWidget* TfrmZdvojky::createOptionsPanel() {
   keep->addWidget(cbKeep_);
   matching->addLayout(keep);
   grid->addLayout(matching, 3, 0, 1, 5);
-  return pOptions_;
+}
+
+void TfrmZdvojky::bindOptions() {
+  // cbSepChange serves every option that decides how the file is read: the separator and
+  // quote texts (each keystroke), the sheet number and the UTF-8 box. Each of them reads
+  // the file again, so they share the one handler, named after the first of them.
+  for (QComboBox* box : {cbSep_, cbQuote_})
+    connect(box, &QComboBox::editTextChanged, this, &TfrmZdvojky::cbSepChange);
+  connect(edSheet_, &QSpinBox::valueChanged, this, &TfrmZdvojky::cbSepChange);
+  connect(cbUTF8_, &QCheckBox::toggled, this, &TfrmZdvojky::cbSepChange);
+  // The header option rebuilds the records from the table in memory.
+  connect(cbHasHeader_, &QCheckBox::toggled, this, &TfrmZdvojky::cbHasHeaderClick);
+  // cbIgnoreCaseClick serves every option that decides which keys are equal: letter case,
+  // empty values and the three matching options. Each of them runs detection again, so
+  // they share the one handler, named after the first of them.
+  for (QCheckBox* box :
+       {cbIgnoreCase_, cbIgnoreEmpty_, cbIgnoreAccents_, cbIgnoreSpacing_, cbAnyWordOrder_})
+    connect(box, &QCheckBox::toggled, this, &TfrmZdvojky::cbIgnoreCaseClick);
+  connect(cbKeep_, &QComboBox::currentIndexChanged, this, &TfrmZdvojky::cbKeepChange);
+  connect(pDups_, &KeyColumnStrip::removeRequested, this, &TfrmZdvojky::btnDupColsButtonClicked);
+  connect(sbAddCol_, &QPushButton::clicked, this, &TfrmZdvojky::sbAddColClick);
 }
 
 QWidget* TfrmZdvojky::createPathBar() {
@@ -554,7 +518,7 @@ void TfrmZdvojky::createStatusBar() {
 void TfrmZdvojky::setTabOrders() {
   std::vector<QWidget*> order = {agbOpen_, agbSave_, agbDup_,  agbExit_, cbOneDup_,
                                  cbQuote_, cbSep_,   edSheet_, sbAddCol_};
-  for (QToolButton* b : dupColButtons_) order.push_back(b);
+  for (QToolButton* b : pDups_->buttons()) order.push_back(b);
   for (QWidget* w :
        {static_cast<QWidget*>(cbHasHeader_), static_cast<QWidget*>(cbUTF8_),
         static_cast<QWidget*>(cbIgnoreCase_), static_cast<QWidget*>(cbIgnoreEmpty_),
@@ -963,42 +927,10 @@ QString TfrmZdvojky::statusToDeleteText() const {
 }
 
 void TfrmZdvojky::syncKeyColumns() {
-  std::vector<std::pair<std::u16string, std::size_t>> keys;
-  for (const TKeyColumn& key : doc_.KeyColumns()) keys.emplace_back(key.Caption, key.ValueIndex);
-  if (keys == shownKeyColumns_) return;
-  const bool added = keys.size() > shownKeyColumns_.size();
-  shownKeyColumns_ = std::move(keys);
-
-  for (QToolButton* b : dupColButtons_) {
-    btnDupColsLayout_->removeWidget(b);
-    b->hide();
-    b->setParent(nullptr);
-    b->deleteLater();  // may be the button whose click is being handled
-  }
-  dupColButtons_.clear();
-  const QSize size(px(96), px(19));
-  for (std::size_t i = 0; i < shownKeyColumns_.size(); ++i) {
-    auto* b = new QToolButton(btnDupCols_);
-    b->setAutoRaise(true);
-    b->setFixedSize(size);
-    const QString caption = toQString(shownKeyColumns_[i].first);
-    b->setText(b->fontMetrics().elidedText(caption, Qt::ElideRight, size.width() - 8));
-    b->setToolTip(kDupColsHint);
-    b->setFocusPolicy(Qt::StrongFocus);
-    b->setAccessibleName(caption);
-    b->installEventFilter(this);
-    connect(b, &QToolButton::clicked, this, [this, i] { btnDupColsButtonClicked(int(i)); });
-    btnDupColsLayout_->insertWidget(int(i), b);
-    dupColButtons_.push_back(b);
-  }
-  setTabOrders();
-  if (added && !dupColButtons_.empty()) {
-    // The layout would show the new buttons and size the strip only later; doing both
-    // now sets the scroll range, so the newest button can be brought into view at once.
-    for (QToolButton* b : dupColButtons_) b->show();
-    btnDupCols_->adjustSize();
-    sbxDupCols_->ensureWidgetVisible(dupColButtons_.back(), 0, 0);
-  }
+  QStringList captions;
+  for (const TKeyColumn& key : doc_.KeyColumns()) captions << toQString(key.Caption);
+  // New buttons take their places in the keyboard order.
+  if (pDups_->setCaptions(captions)) setTabOrders();
 }
 
 void TfrmZdvojky::syncCurrent() {
@@ -1278,14 +1210,6 @@ void TfrmZdvojky::fitToScreen() {
 
 bool TfrmZdvojky::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && (watched == agbSave_ || watched == agbExit_)) return true;
-  if (event->type() == QEvent::FocusIn && watched->parent() == btnDupCols_) {
-    // Tabbing to a button scrolled out of view brings it back.
-    sbxDupCols_->ensureWidgetVisible(static_cast<QWidget*>(watched), 0, 0);
-  } else if (event->type() == QEvent::Wheel && watched->parent() == sbxDupCols_) {
-    // The strip only scrolls sideways, so an ordinary wheel turn scrolls it that way.
-    QCoreApplication::sendEvent(sbxDupCols_->horizontalScrollBar(), event);
-    return true;
-  }
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -16,16 +16,16 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
-class QHBoxLayout;
+class QGridLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QScrollArea;
 class QSpinBox;
 class QToolButton;
 
 namespace zd {
 
+class KeyColumnStrip;
 class RecordModel;
 class RecordView;
 
@@ -56,8 +56,10 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void acExitExecute();
   void acUndoExecute();
   void acRedoExecute();
+  // Any option that decides how the file is read: separator, quote, sheet, UTF-8.
   void cbSepChange();
   void cbHasHeaderClick();
+  // Any option that decides which keys are equal: letter case, empty values, matching.
   void cbIgnoreCaseClick();
   void cbOneDupClick();
   void cbKeepChange();
@@ -116,6 +118,18 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void createMenu();
   QWidget* createCommandBar();
   QWidget* createOptionsPanel();
+  QLabel* optionLabel(const QString& text);
+  QCheckBox* optionCheck(const char* name, const QString& caption, bool checked);
+  // Separator, quote and sheet: how the file is read.
+  void addReadingOptions(QGridLayout* grid);
+  // The key column strip and its Přidat button.
+  void addKeyColumnOptions(QGridLayout* grid);
+  // Header, UTF-8, letter case and empty values.
+  void addCheckBoxes(QGridLayout* grid);
+  // The three matching options and Ponechat.
+  void addMatchingOptions(QGridLayout* grid);
+  // Connects the option controls to their handlers.
+  void bindOptions();
   QWidget* createPathBar();
   void createStatusBar();
   void setTabOrders();
@@ -167,7 +181,6 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   // columns (detection, the one-record view) keeps the widths the user set.
   std::vector<std::u16string> columnTexts_;
   std::vector<int> columnWidths_;
-  std::vector<std::pair<std::u16string, std::size_t>> shownKeyColumns_;
   // The title the document set, before the unsaved mark is added to it.
   QString docTitle_;
   QStringList recentFiles_;
@@ -202,13 +215,7 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   QLabel* lbQuote_ = nullptr;
   QComboBox* cbQuote_ = nullptr;
   QSpinBox* edSheet_ = nullptr;  // the edit and its up-down in one control
-  QFrame* pDups_ = nullptr;
-  QScrollArea* sbxDupCols_ = nullptr;  // scrolls the strip when its buttons do not fit
-  QToolButton* sbDupColsLeft_ = nullptr;
-  QToolButton* sbDupColsRight_ = nullptr;
-  QWidget* btnDupCols_ = nullptr;
-  QHBoxLayout* btnDupColsLayout_ = nullptr;
-  std::vector<QToolButton*> dupColButtons_;
+  KeyColumnStrip* pDups_ = nullptr;
   QPushButton* sbAddCol_ = nullptr;
   QCheckBox* cbHasHeader_ = nullptr;
   QCheckBox* cbUTF8_ = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/AppTitle.h"
 #include "core/DocumentGuards.h"
 #include "core/DocumentText.h"
 #include "core/DuplicateFinder.h"
@@ -18,7 +19,6 @@ namespace zd {
 
 namespace {
 
-constexpr std::u16string_view kAppTitle = u"Zdvojky";
 constexpr int kNumberColumnWidth = 68;
 constexpr int kEmptyNumberColumnWidth = 30;
 constexpr int kValueColumnWidth = 112;

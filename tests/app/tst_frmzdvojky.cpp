@@ -130,6 +130,8 @@ void TestFrmZdvojky::controlsStartAsDesigned_data() {
   row("acGroupOrder", "checked", false);
   row("acSaveRemoved", "text", QStringLiteral("Uložit odstraněné…"));
   row("acSaveRemoved", "enabled", false);
+  // Nothing to save before a file is open, though the path line shows its placeholder.
+  row("acSave", "enabled", false);
   row("lbFilePath", "text", QStringLiteral("Soubor ..."));
   row("frmZdvojky", "windowTitle", QStringLiteral("Zdvojky"));
 }
@@ -263,7 +265,7 @@ void TestFrmZdvojky::commandLineFileOpensWhenShown() {
   QCOMPARE(model->data(index(5, kSurname), Qt::DisplayRole).toString(), QStringLiteral("Černý"));
   QCOMPARE(model->data(index(5, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
   QCOMPARE(model->flags(index(5, kSurname)) & Qt::ItemIsEditable, Qt::NoItemFlags);
-  // Save needs only a path text; the duplicate display needs a key column.
+  // Save needs a table read from a file; the duplicate display needs a key column.
   QVERIFY(child<QAction>("acSave")->isEnabled());
   QVERIFY(!child<QAction>("acDup")->isEnabled());
   QVERIFY(!child<QToolButton>("agbDup")->isEnabled());
