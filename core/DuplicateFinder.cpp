@@ -18,6 +18,14 @@ namespace zd {
 
 namespace {
 
+// Every key value is read through here, so that a change in how the table keeps its texts
+// is made in one place. `buffer` is for a value that has to be decoded first; the view
+// lasts until the next call with the same buffer.
+std::u16string_view KeyValue(const TArrayOfArrayOfString& table, std::size_t row,
+                             std::size_t column, [[maybe_unused]] std::u16string& buffer) {
+  return table.Get(row, column);
+}
+
 constexpr std::uint32_t kNone = TInterner<std::u16string_view>::kNone;
 
 void Mark(TSortNode& node) {
@@ -70,10 +78,11 @@ void TDuplicateKeys::Build(const TArrayOfArrayOfString& table, std::size_t first
   ends_.clear();
   ends_.reserve(records);
   // Sized first: growing a buffer of tens of megabytes by doubling would copy it over.
+  std::u16string buffer;
   std::size_t length = 0;
   for (std::size_t r = 0; r < records; ++r) {
     for (const TKeyColumn& column : keyColumns) {
-      length += table.Get(firstRow + r, column.ValueIndex).size() + 1;
+      length += KeyValue(table, firstRow + r, column.ValueIndex, buffer).size() + 1;
     }
   }
   text_.reserve(length);
@@ -85,7 +94,7 @@ void TDuplicateKeys::Build(const TArrayOfArrayOfString& table, std::size_t first
     const std::size_t row = firstRow + r;
     const std::size_t start = text_.size();
     for (const TKeyColumn& column : keyColumns) {
-      const std::u16string_view value = table.Get(row, column.ValueIndex);
+      const std::u16string_view value = KeyValue(table, row, column.ValueIndex, buffer);
       if (ignoreEmpty && value.empty()) {
         text_.resize(start);
         break;
@@ -101,24 +110,50 @@ void TDuplicateKeys::Build(const TArrayOfArrayOfString& table, std::size_t first
 
 namespace {
 
-// Keys of records [begin, end) into `text`, with the end of each appended to `ends`.
+// Keys of records [begin, end) into `text`, with the end of each appended to `ends`. Each
+// key column has a memo of its own: a list repeats its towns and names many times over.
+// The records go in blocks: the values of a block are hashed, their memo places fetched,
+// then the texts those places hold, so that the lookups that follow do not each wait for
+// memory.
 void NormalizeKeys(const TArrayOfArrayOfString& table, std::size_t firstRow, std::size_t begin,
                    std::size_t end, const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty,
                    TKeyNormalizer& normalizer, std::u16string& text,
                    std::vector<std::size_t>& ends) {
-  for (std::size_t r = begin; r < end; ++r) {
-    const std::size_t row = firstRow + r;
-    const std::size_t start = text.size();
-    for (const TKeyColumn& column : keyColumns) {
-      const std::size_t valueStart = text.size();
-      normalizer.Append(table.Get(row, column.ValueIndex), text);
-      if (ignoreEmpty && text.size() == valueStart) {
-        text.resize(start);
-        break;
+  constexpr std::size_t kBlock = 64;
+  const std::size_t columns = keyColumns.size();
+  std::vector<TNormalizedValueMemo> memos(columns, TNormalizedValueMemo(normalizer));
+  std::vector<std::u16string_view> values(kBlock * columns);
+  std::vector<std::size_t> hashes(kBlock * columns);
+  // A value that must be decoded needs a buffer that lasts through the block.
+  std::vector<std::u16string> buffers(kBlock * columns);
+  for (std::size_t blockBegin = begin; blockBegin < end; blockBegin += kBlock) {
+    const std::size_t blockEnd = std::min(end, blockBegin + kBlock);
+    for (std::size_t r = blockBegin, v = 0; r < blockEnd; ++r) {
+      for (std::size_t k = 0; k < columns; ++k, ++v) {
+        values[v] = KeyValue(table, firstRow + r, keyColumns[k].ValueIndex, buffers[v]);
+        if (!memos[k].Remembering()) continue;
+        hashes[v] = TNormalizedValueMemo::Hash(values[v]);
+        memos[k].Prefetch(hashes[v]);
       }
-      text.push_back(u' ');
     }
-    ends.push_back(text.size());
+    for (std::size_t r = blockBegin, v = 0; r < blockEnd; ++r) {
+      for (std::size_t k = 0; k < columns; ++k, ++v) {
+        if (memos[k].Remembering()) memos[k].PrefetchText(hashes[v]);
+      }
+    }
+    for (std::size_t r = blockBegin, v = 0; r < blockEnd; ++r, v = (r - blockBegin) * columns) {
+      const std::size_t start = text.size();
+      for (std::size_t k = 0; k < columns; ++k, ++v) {
+        const std::size_t valueStart = text.size();
+        memos[k].Append(values[v], hashes[v], text);
+        if (ignoreEmpty && text.size() == valueStart) {
+          text.resize(start);
+          break;
+        }
+        text.push_back(u' ');
+      }
+      ends.push_back(text.size());
+    }
   }
 }
 
@@ -187,11 +222,12 @@ void BuildRecordKey(const TArrayOfArrayOfString& table, std::size_t row,
                     const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty, bool ignoreCase,
                     std::u16string& key, const TMatchOptions& match) {
   key.clear();
+  std::u16string buffer;
   if (match.Any()) {
     TKeyNormalizer normalizer(match, ignoreCase);
     for (const TKeyColumn& column : keyColumns) {
       const std::size_t valueStart = key.size();
-      normalizer.Append(table.Get(row, column.ValueIndex), key);
+      normalizer.Append(KeyValue(table, row, column.ValueIndex, buffer), key);
       if (ignoreEmpty && key.size() == valueStart) {
         key.clear();
         break;
@@ -201,7 +237,7 @@ void BuildRecordKey(const TArrayOfArrayOfString& table, std::size_t row,
     return;
   }
   for (const TKeyColumn& column : keyColumns) {
-    const std::u16string_view value = table.Get(row, column.ValueIndex);
+    const std::u16string_view value = KeyValue(table, row, column.ValueIndex, buffer);
     if (ignoreEmpty && value.empty()) {
       key.clear();
       break;

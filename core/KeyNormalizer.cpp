@@ -1,6 +1,8 @@
 #include "core/KeyNormalizer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "platform/locale.h"
 #include "platform/textfold.h"
@@ -119,6 +121,88 @@ void TKeyNormalizer::Append(std::u16string_view value, std::u16string& out) {
   for (std::size_t w = 0; w < words_.size(); ++w) {
     if (w > 0 && !options_.IgnoreSpacing) out.push_back(u' ');
     out.append(words.substr(words_[w].begin - start, words_[w].end - words_[w].begin));
+  }
+}
+
+namespace {
+
+std::uint32_t TagOf(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
+}  // namespace
+
+std::size_t TNormalizedValueMemo::Hash(std::u16string_view value) {
+  return std::hash<std::u16string_view>{}(value);
+}
+
+void TNormalizedValueMemo::Append(std::u16string_view value, std::size_t hash,
+                                  std::u16string& out) {
+  if (off_) {
+    normalizer_->Append(value, out);
+    return;
+  }
+  ++values_;
+  const std::uint32_t tag = TagOf(hash);
+  if (!slots_.empty()) {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.length == kEmpty) break;
+      if (slot.tag == tag && slot.length == value.size() &&
+          std::memcmp(store_.data() + slot.begin, value.data(), value.size() * 2) == 0) {
+        out.append(store_, slot.begin + slot.length, slot.normalized);
+        return;
+      }
+    }
+  }
+
+  if (entries_ >= kMaxEntries || store_.size() + 2 * value.size() + 64 > kMaxStore) {
+    normalizer_->Append(value, out);
+    return;
+  }
+  // The normalised form is made in the store and copied out: no working copy per value.
+  Slot slot{tag, static_cast<std::uint32_t>(store_.size()),
+            static_cast<std::uint32_t>(value.size()), 0};
+  store_.append(value);
+  const std::size_t start = store_.size();
+  normalizer_->Append(value, store_);
+  if (store_.size() > kMaxStore) {
+    // A value whose form outgrew the room left: given, not kept.
+    out.append(store_, start);
+    store_.resize(slot.begin);
+    return;
+  }
+  slot.normalized = static_cast<std::uint32_t>(store_.size() - start);
+  out.append(store_, start, slot.normalized);
+  ++entries_;
+  if (entries_ * 2 > slots_.size()) Grow();
+  Place(hash, slot);
+
+  // A column of mostly distinct values (streets with numbers, e-mails) would only fill the
+  // memo: when fewer than one value in four was met before, it is given up.
+  if (entries_ == nextCheck_) {
+    nextCheck_ *= 4;
+    if (entries_ * 4 > values_ * 3) {
+      off_ = true;
+      std::u16string().swap(store_);
+      std::vector<Slot>().swap(slots_);
+    }
+  }
+}
+
+void TNormalizedValueMemo::Place(std::size_t hash, const Slot& slot) {
+  std::size_t i = hash & mask_;
+  while (slots_[i].length != kEmpty) i = (i + 1) & mask_;
+  slots_[i] = slot;
+}
+
+void TNormalizedValueMemo::Grow() {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  const std::size_t capacity = std::max<std::size_t>(1024, old.size() * 2);
+  slots_.assign(capacity, Slot{0, 0, kEmpty, 0});
+  mask_ = capacity - 1;
+  for (const Slot& slot : old) {
+    if (slot.length != kEmpty)
+      Place(Hash(std::u16string_view(store_).substr(slot.begin, slot.length)), slot);
   }
 }
 
