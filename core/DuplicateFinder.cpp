@@ -26,6 +26,21 @@ std::u16string_view KeyValue(const TArrayOfArrayOfString& table, std::size_t row
   return table.Get(row, column);
 }
 
+// The length of the keys of records [begin, end) before normalisation, which rarely
+// lengthens a value: a buffer of tens of megabytes is sized first rather than grown by
+// doubling, which would copy it over.
+std::size_t KeysLength(const TArrayOfArrayOfString& table, std::size_t firstRow, std::size_t begin,
+                       std::size_t end, const std::vector<TKeyColumn>& keyColumns) {
+  std::u16string buffer;
+  std::size_t length = 0;
+  for (std::size_t r = begin; r < end; ++r) {
+    for (const TKeyColumn& column : keyColumns) {
+      length += KeyValue(table, firstRow + r, column.ValueIndex, buffer).size() + 1;
+    }
+  }
+  return length;
+}
+
 constexpr std::uint32_t kNone = TInterner<std::u16string_view>::kNone;
 
 void Mark(TSortNode& node) {
@@ -75,21 +90,16 @@ void TDuplicateKeys::Build(const TArrayOfArrayOfString& table, std::size_t first
                            std::size_t records, const std::vector<TKeyColumn>& keyColumns,
                            bool ignoreEmpty, bool ignoreCase, const TMatchOptions& match) {
   text_.clear();
+  std::u16string().swap(second_);
+  split_ = SIZE_MAX;
   ends_.clear();
   ends_.reserve(records);
-  // Sized first: growing a buffer of tens of megabytes by doubling would copy it over.
-  std::u16string buffer;
-  std::size_t length = 0;
-  for (std::size_t r = 0; r < records; ++r) {
-    for (const TKeyColumn& column : keyColumns) {
-      length += KeyValue(table, firstRow + r, column.ValueIndex, buffer).size() + 1;
-    }
-  }
-  text_.reserve(length);
   if (match.Any()) {
     BuildNormalized(table, firstRow, records, keyColumns, ignoreEmpty, ignoreCase, match);
     return;
   }
+  std::u16string buffer;
+  text_.reserve(KeysLength(table, firstRow, 0, records, keyColumns));
   for (std::size_t r = 0; r < records; ++r) {
     const std::size_t row = firstRow + r;
     const std::size_t start = text_.size();
@@ -119,6 +129,7 @@ void NormalizeKeys(const TArrayOfArrayOfString& table, std::size_t firstRow, std
                    std::size_t end, const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty,
                    TKeyNormalizer& normalizer, std::u16string& text,
                    std::vector<std::size_t>& ends) {
+  text.reserve(text.size() + KeysLength(table, firstRow, begin, end, keyColumns));
   constexpr std::size_t kBlock = 64;
   const std::size_t columns = keyColumns.size();
   std::vector<TNormalizedValueMemo> memos(columns, TNormalizedValueMemo(normalizer));
@@ -171,12 +182,11 @@ void TDuplicateKeys::BuildNormalized(const TArrayOfArrayOfString& table, std::si
     NormalizeKeys(table, firstRow, 0, records, keyColumns, ignoreEmpty, normalizer, text_, ends_);
     return;
   }
-  // The second half on a worker thread, into buffers of its own that are appended at the
-  // end; its words are ordered by a collator of its own, made here.
+  // The second half on a worker thread, into buffers of its own; its words are ordered by
+  // a collator of its own, made here.
   const std::size_t half = records / 2;
   std::u16string secondText;
   std::vector<std::size_t> secondEnds;
-  secondText.reserve(text_.capacity() / 2);
   secondEnds.reserve(records - half);
   platform::TCollationKeys secondCollator;
   std::exception_ptr failure;
@@ -204,13 +214,15 @@ void TDuplicateKeys::BuildNormalized(const TArrayOfArrayOfString& table, std::si
   }
   worker.join();
   if (failure) std::rethrow_exception(failure);
-  const std::size_t offset = text_.size();
-  text_.append(secondText);
-  for (const std::size_t end : secondEnds) ends_.push_back(offset + end);
+  second_ = std::move(secondText);
+  split_ = ends_.size();
+  ends_.insert(ends_.end(), secondEnds.begin(), secondEnds.end());
 }
 
 void TDuplicateKeys::Assign(const std::vector<std::u16string>& keys) {
   text_.clear();
+  std::u16string().swap(second_);
+  split_ = SIZE_MAX;
   ends_.clear();
   for (const std::u16string& key : keys) {
     text_.append(key);

@@ -37,8 +37,9 @@ class TDuplicateKeys {
 
   std::size_t Count() const { return ends_.size(); }
   std::u16string_view Key(std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::u16string_view(text_).substr(begin, ends_[i] - begin);
+    const bool second = i >= split_;
+    const std::size_t begin = i == 0 || i == split_ ? 0 : ends_[i - 1];
+    return std::u16string_view(second ? second_ : text_).substr(begin, ends_[i] - begin);
   }
 
  private:
@@ -46,7 +47,12 @@ class TDuplicateKeys {
                        std::size_t records, const std::vector<TKeyColumn>& keyColumns,
                        bool ignoreEmpty, bool ignoreCase, const TMatchOptions& match);
 
+  // Keys built on two threads stay in the two buffers they were written to: joining them
+  // would copy tens of megabytes into memory not yet touched. The keys from split_ on are
+  // in second_, their ends counted from its start.
   std::u16string text_;
+  std::u16string second_;
+  std::size_t split_ = SIZE_MAX;
   std::vector<std::size_t> ends_;
 };
 
