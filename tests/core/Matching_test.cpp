@@ -252,6 +252,68 @@ TEST(MatchingOptions, TwoThreadsBuildTheKeysOfOne) {
             ReferenceKey({std::u16string(table.Get(count - 1, 0))}, true, true, options));
 }
 
+// The memo must hand out exactly what the normaliser makes, whether it answers from what
+// it holds, takes a new value, grows, or has given up on a column that hardly repeats.
+TEST(NormalizedValueMemo, GivesWhatTheNormaliserGives) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const std::vector<std::u16string> tricky = {u"",
+                                              u" ",
+                                              u" .-",
+                                              u"\u00AD",
+                                              u"Nova\u0301k",
+                                              u"Novák",
+                                              u"Novak",
+                                              u"novak",
+                                              u"Nováková Jana",
+                                              u"Jana Nováková",
+                                              u"łøß ŁØ",
+                                              u"\U0001F600",
+                                              u"a\U0001D400b",
+                                              std::u16string{char16_t(0xD800), u'x'},
+                                              u"e\u0301\u0323 x",
+                                              u"Praha 1",
+                                              u"Praha1",
+                                              u"Praha",
+                                              u"Prah",
+                                              u"\uD55C\u1100\u1161",
+                                              u"ŘÍHA říha",
+                                              u"ch Ch CH",
+                                              u"1 2 10",
+                                              std::u16string(u"a\0b", 3)};
+  std::mt19937 random(99);
+  for (int combination = 1; combination < 16; ++combination) {
+    const TMatchOptions options{(combination & 1) != 0, (combination & 2) != 0,
+                                (combination & 4) != 0};
+    const bool ignoreCase = (combination & 8) != 0;
+    if (!options.Any()) continue;
+    SCOPED_TRACE("options " + std::to_string(combination));
+    for (const bool distinct : {false, true}) {
+      // Repeating values keep the memo remembering; a run of distinct ones (with the
+      // tricky values among them) makes it give up part way, and the values after that
+      // must come out the same.
+      TKeyNormalizer normalizer(options, ignoreCase);
+      TKeyNormalizer plain(options, ignoreCase);
+      TNormalizedValueMemo memo(normalizer);
+      std::vector<std::u16string> previous, pool = tricky;
+      while (pool.size() < 2000) pool.push_back(RandomValue(random, previous));
+      std::u16string out, expected;
+      for (std::size_t i = 0; i < 12000; ++i) {
+        std::u16string value = pool[random() % pool.size()];
+        if (distinct && i % 7 != 0) {
+          value = tricky[i % tricky.size()] + u" Ulice " + platform::FromUtf8(std::to_string(i));
+        }
+        // Output appended after text already there, as keys are.
+        out.assign(u"<");
+        expected.assign(u"<");
+        memo.Append(value, out);
+        plain.Append(value, expected);
+        ASSERT_EQ(out, expected) << platform::ToUtf8(value);
+      }
+      EXPECT_EQ(memo.Remembering(), !distinct);
+    }
+  }
+}
+
 TEST(KeyNormalizer, NormalisesValues) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
   const struct {
