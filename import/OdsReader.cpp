@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -185,19 +186,39 @@ class TContentHandler final : public TXmlHandler {
  private:
   void StartCell(bool covered, const TXmlAttributes& attributes) {
     cellDepth_ = depth_;
-    columnRepeat_ = RepeatCount(attributes.Find(kTableNs, "number-columns-repeated"));
     text_.clear();
     paragraphs_ = 0;
     valueType_.clear();
     value_.clear();
     covered_ = covered;
+    // One look at each attribute: a sheet has millions of cells. Where a name comes
+    // twice (through two prefixes of one namespace), the first counts.
+    const char* repeat = nullptr;
+    const char* calcType = nullptr;
+    const char* type = nullptr;
+    const char* values[std::size(kValueAttributes)] = {};
+    const auto take = [](const char*& slot, const char* value) {
+      if (slot == nullptr) slot = value;
+    };
+    for (const char** a = attributes.Raw(); *a != nullptr; a += 2) {
+      const TXmlName name = attributes.Name(a[0]);
+      if (name.ns == kOfficeNs) {
+        if (name.local == "value-type") take(type, a[1]);
+        for (std::size_t i = 0; i < std::size(kValueAttributes); ++i) {
+          if (name.local == kValueAttributes[i]) take(values[i], a[1]);
+        }
+      } else if (name.Is(kTableNs, "number-columns-repeated")) {
+        take(repeat, a[1]);
+      } else if (name.Is(kCalcExtNs, "value-type")) {
+        take(calcType, a[1]);
+      }
+    }
+    columnRepeat_ = RepeatCount(repeat);
     if (covered) {
       // The cells a merged area covers: only its first cell's value counts.
       skipDepth_ = depth_;
       return;
     }
-    const char* calcType = attributes.Find(kCalcExtNs, "value-type");
-    const char* type = attributes.Find(kOfficeNs, "value-type");
     if (calcType != nullptr && std::string_view(calcType) == "error") {
       valueType_ = "error";
     } else if (type != nullptr) {
@@ -205,19 +226,23 @@ class TContentHandler final : public TXmlHandler {
     }
     const char* value = nullptr;
     if (valueType_ == "float" || valueType_ == "percentage" || valueType_ == "currency") {
-      value = attributes.Find(kOfficeNs, "value");
+      value = values[0];
     } else if (valueType_ == "date") {
-      value = attributes.Find(kOfficeNs, "date-value");
+      value = values[1];
     } else if (valueType_ == "time") {
-      value = attributes.Find(kOfficeNs, "time-value");
+      value = values[2];
     } else if (valueType_ == "boolean") {
-      value = attributes.Find(kOfficeNs, "boolean-value");
+      value = values[3];
     } else if (valueType_ == "string") {
-      value = attributes.Find(kOfficeNs, "string-value");
+      value = values[4];
     }
     hasValue_ = value != nullptr;
     if (hasValue_) value_ = value;
   }
+
+  // The office: attributes that hold a cell's value, by its type.
+  static constexpr std::string_view kValueAttributes[] = {"value", "date-value", "time-value",
+                                                          "boolean-value", "string-value"};
 
   void StartInCell(const TXmlName& name, const TXmlAttributes& attributes) {
     if (skipDepth_ != 0) return;

@@ -1,6 +1,7 @@
 #include "import/SheetCells.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,8 @@ constexpr std::uint8_t kRepeated = 0x80;
 
 // Integers up to this size are exact in a double and stored in a few bytes.
 constexpr double kExactInteger = 9007199254740992.0;  // 2^53
+// Integers below this are shown with all their digits, as they are.
+constexpr std::int64_t kPlainInteger = 1'000'000'000'000'000;  // 10^15
 
 void PutVarint(std::string& out, std::uint64_t v) {
   while (v >= 0x80) {
@@ -278,8 +281,14 @@ std::u16string TSheetCells::Text(std::uint64_t offset) const {
     }
     case kInteger: {
       const std::uint64_t z = GetVarint(bytes_, pos);
-      const auto value = static_cast<double>(static_cast<std::int64_t>(z >> 1) ^
-                                             -static_cast<std::int64_t>(z & 1));
+      const auto integer = static_cast<std::int64_t>(z >> 1) ^ -static_cast<std::int64_t>(z & 1);
+      if (kind == TNumberKind::kNumber && integer > -kPlainInteger && integer < kPlainInteger) {
+        // What FloatToText gives for these, without its rounding to fifteen digits.
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, integer).ptr;
+        return std::u16string(digits, end);
+      }
+      const auto value = static_cast<double>(integer);
       return kind == TNumberKind::kNumber ? platform::FloatToText(value)
                                           : SerialDayText(value, kind);
     }

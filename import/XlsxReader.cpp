@@ -257,7 +257,7 @@ class TStringItem {
 
 class TSharedStringsHandler final : public TXmlHandler {
  public:
-  explicit TSharedStringsHandler(TTextPool& pool) : pool_(pool) {}
+  explicit TSharedStringsHandler(TTextPool& pool) : pool_(pool) { localNamesOnly = true; }
   void StartElement(const TXmlName& name, const TXmlAttributes&) override {
     if (name.Is("si")) {
       inItem_ = true;
@@ -394,7 +394,9 @@ class TSheetHandler final : public TXmlHandler {
  public:
   TSheetHandler(TSheetCells& cells, const TTextPool& strings, const std::vector<TNumberKind>& kinds,
                 bool date1904)
-      : cells_(cells), strings_(strings), kinds_(kinds), date1904_(date1904) {}
+      : cells_(cells), strings_(strings), kinds_(kinds), date1904_(date1904) {
+    localNamesOnly = true;
+  }
 
   void StartElement(const TXmlName& name, const TXmlAttributes& attributes) override {
     if (inCell_) {

@@ -3,13 +3,20 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <array>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/threads.h"
 #include "platform/utf.h"
 
 namespace zd {
@@ -74,24 +81,38 @@ class TXmlNamespaces {
     return TXmlName{Lookup(name.substr(0, colon)), name.substr(colon + 1)};
   }
   std::string_view Lookup(std::string_view prefix) const {
-    // Most names of a part share one or two prefixes.
-    if (cacheValid_ && prefix == cachePrefix_) return cacheUri_;
+    // The names of a part use a few prefixes over and over (an .ods cell alone has
+    // three), and a document declares dozens of them.
+    if (!cacheValid_) {
+      cacheUsed_ = 0;
+      cacheValid_ = true;
+    }
+    for (std::size_t i = 0; i < cacheUsed_; ++i) {
+      if (cache_[i].prefix == prefix) return cache_[i].uri;
+    }
+    std::string_view uri;
     for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
       if (it->first == prefix) {
-        cacheValid_ = true;
-        cachePrefix_.assign(prefix);
-        cacheUri_ = it->second;
-        return cacheUri_;
+        uri = it->second;
+        break;
       }
     }
-    return {};
+    TCached& slot = cache_[cacheUsed_ < cache_.size() ? cacheUsed_++ : cache_.size() - 1];
+    slot.prefix.assign(prefix);
+    slot.uri = uri;
+    return uri;
   }
+
+  struct TCached {
+    std::string prefix;
+    std::string_view uri;  // into bindings_, valid until they change
+  };
 
   std::vector<std::pair<std::string, std::string>> bindings_;  // prefix, URI
   std::vector<std::size_t> marks_;  // bindings_.size() as each open element began
   mutable bool cacheValid_ = false;
-  mutable std::string cachePrefix_;
-  mutable std::string_view cacheUri_;
+  mutable std::array<TCached, 8> cache_;
+  mutable std::size_t cacheUsed_ = 0;
 };
 
 namespace {
@@ -134,6 +155,34 @@ void OnEnd(void* data, const char* name) {
   }
 }
 
+// An element's local name: what follows its prefix.
+TXmlName LocalName(const char* name) {
+  const char* colon = std::strchr(name, ':');
+  return TXmlName{{}, colon == nullptr ? name : colon + 1};
+}
+
+void OnStartLocal(void* data, const char* name, const char** attributes) {
+  auto* parse = static_cast<TParse*>(data);
+  try {
+    parse->handler->StartElement(LocalName(name), TXmlAttributes(attributes, parse->namespaces));
+    if (parse->handler->done) parse->Stop();
+  } catch (...) {
+    parse->failure = std::current_exception();
+    parse->Stop();
+  }
+}
+
+void OnEndLocal(void* data, const char* name) {
+  auto* parse = static_cast<TParse*>(data);
+  try {
+    parse->handler->EndElement(LocalName(name));
+    if (parse->handler->done) parse->Stop();
+  } catch (...) {
+    parse->failure = std::current_exception();
+    parse->Stop();
+  }
+}
+
 void OnCharacters(void* data, const char* text, int length) {
   auto* parse = static_cast<TParse*>(data);
   try {
@@ -162,6 +211,107 @@ struct TParser {
   ~TParser() { XML_ParserFree(parser); }
 };
 
+// Decompresses a part on a thread of its own, ahead of the parser, so that inflating and
+// parsing a large part share two processors. The thread makes the same reads the parser
+// would make itself, so a damaged part fails at the same place; it hands them over a
+// piece of several reads at a time through a ring of buffers, as each handover costs a
+// wake-up. It reads nothing else of the archive.
+class TReadAhead {
+ public:
+  static constexpr std::size_t kReads = 16;  // reads of kChunk bytes in a piece
+  static constexpr std::size_t kPieces = 4;
+
+  explicit TReadAhead(zip_file_t* file) : file_(file) {
+    for (auto& piece : pieces_) piece.bytes = std::make_unique<char[]>(kReads * kChunk);
+  }
+  ~TReadAhead() { Stop(); }
+  TReadAhead(const TReadAhead&) = delete;
+  TReadAhead& operator=(const TReadAhead&) = delete;
+
+  // False when no thread can be started: the caller then reads the part itself.
+  bool Start() {
+    try {
+      thread_ = std::thread([this] { Run(); });
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+
+  // What the next read gave: its size (0 at the end of the part, negative when it cannot
+  // be decompressed) and its bytes, valid until the next call.
+  zip_int64_t Next(const char*& bytes) {
+    if (current_ == nullptr || read_ == current_->count) {
+      std::unique_lock lock(mutex_);
+      if (current_ != nullptr) {
+        head_ = (head_ + 1) % kPieces;
+        --filled_;
+        changed_.notify_all();
+      }
+      changed_.wait(lock, [this] { return filled_ > 0; });
+      current_ = &pieces_[head_];
+      read_ = 0;
+    }
+    bytes = current_->bytes.get() + read_ * kChunk;
+    return current_->sizes[read_++];
+  }
+
+ private:
+  struct TPiece {
+    std::unique_ptr<char[]> bytes;
+    std::array<zip_int64_t, kReads> sizes{};
+    std::size_t count = 0;
+  };
+
+  void Run() {
+    std::size_t tail = 0;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stop_ || filled_ < kPieces; });
+        if (stop_) return;
+      }
+      // The piece at the tail is the thread's alone until it is counted as filled.
+      TPiece& piece = pieces_[tail];
+      piece.count = 0;
+      zip_int64_t n = 0;
+      do {
+        n = zip_fread(file_, piece.bytes.get() + piece.count * kChunk, kChunk);
+        piece.sizes[piece.count++] = n;
+      } while (n > 0 && piece.count < kReads);
+      std::lock_guard lock(mutex_);
+      ++filled_;
+      changed_.notify_all();
+      if (n <= 0) return;
+      tail = (tail + 1) % kPieces;
+    }
+  }
+
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      changed_.notify_all();
+    }
+    thread_.join();
+  }
+
+  zip_file_t* file_;
+  std::array<TPiece, kPieces> pieces_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t head_ = 0;    // the piece the parser reads or gets next
+  std::size_t filled_ = 0;  // pieces read and not yet given back
+  bool stop_ = false;
+  const TPiece* current_ = nullptr;  // the parser's piece, at head_
+  std::size_t read_ = 0;             // the parser's next read in it
+  std::thread thread_;
+};
+
+// Parts smaller than this are read on the calling thread: a thread would gain nothing.
+constexpr zip_uint64_t kReadAheadFrom = 1024 * 1024;
+
 }  // namespace
 
 const char* TXmlAttributes::Find(std::string_view local) const noexcept {
@@ -184,6 +334,10 @@ const char* TXmlAttributes::Find(std::string_view ns, std::string_view local) co
     if (resolved.local == local && resolved.ns == ns) return a[1];
   }
   return nullptr;
+}
+
+TXmlName TXmlAttributes::Name(const char* qualified) const {
+  return namespaces_.Attribute(qualified);
 }
 
 void FailDamaged(const std::string& reason) {
@@ -265,16 +419,37 @@ void TZipPackage::ParseXml(std::string_view name, TXmlHandler& handler) const {
   const TParser parserGuard{parser};
   TParse parse{&handler, parser, nullptr};
   XML_SetUserData(parser, &parse);
-  XML_SetElementHandler(parser, OnStart, OnEnd);
+  if (handler.localNamesOnly)
+    XML_SetElementHandler(parser, OnStartLocal, OnEndLocal);
+  else
+    XML_SetElementHandler(parser, OnStart, OnEnd);
   XML_SetCharacterDataHandler(parser, OnCharacters);
   XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
+
+  // Declared after the file: the thread is stopped before the file is closed.
+  std::unique_ptr<TReadAhead> ahead;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (platform::WorkerThreads() > 1 &&
+      zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+      (stat.valid & ZIP_STAT_SIZE) != 0 && stat.size >= kReadAheadFrom) {
+    ahead = std::make_unique<TReadAhead>(file);
+    if (!ahead->Start()) ahead.reset();
+  }
 
   const std::uint64_t budget = fileSize_ * kMaxExpansion + kMinBudget;
   std::uint64_t total = 0;
   for (;;) {
-    void* buffer = XML_GetBuffer(parser, kChunk);
-    if (buffer == nullptr) throw std::bad_alloc();
-    const zip_int64_t n = zip_fread(file, buffer, kChunk);
+    zip_int64_t n = 0;
+    const char* piece = nullptr;
+    void* buffer = nullptr;
+    if (ahead) {
+      n = ahead->Next(piece);
+    } else {
+      buffer = XML_GetBuffer(parser, kChunk);
+      if (buffer == nullptr) throw std::bad_alloc();
+      n = zip_fread(file, buffer, kChunk);
+    }
     if (n < 0) FailDamaged("jeho část " + Quoted(name) + " nelze rozbalit.");
     total += static_cast<std::uint64_t>(n);
     bytesRead_ += static_cast<std::uint64_t>(n);
@@ -282,8 +457,10 @@ void TZipPackage::ParseXml(std::string_view name, TXmlHandler& handler) const {
       FailDamaged("jeho část " + Quoted(name) + " se rozbaluje do nepřiměřené velikosti.");
     }
     const bool last = n == 0;
-    if (XML_ParseBuffer(parser, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) ==
-        XML_STATUS_ERROR) {
+    const XML_Bool final = last ? XML_TRUE : XML_FALSE;
+    const XML_Status status = ahead ? XML_Parse(parser, piece, static_cast<int>(n), final)
+                                    : XML_ParseBuffer(parser, static_cast<int>(n), final);
+    if (status == XML_STATUS_ERROR) {
       if (parse.failure) std::rethrow_exception(parse.failure);
       if (parse.doctype) {
         FailDamaged("jeho část " + Quoted(name) + " obsahuje definici typu dokumentu.");

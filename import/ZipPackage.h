@@ -54,6 +54,8 @@ class TXmlAttributes {
   const char* Find(std::string_view ns, std::string_view local) const noexcept;
   // Name, value, name, value, ..., nullptr: for handlers that look at every attribute.
   const char** Raw() const noexcept { return attributes_; }
+  // The namespace and local name of an attribute name as Raw() gives it.
+  TXmlName Name(const char* qualified) const;
 
  private:
   const char** attributes_;
@@ -68,6 +70,10 @@ class TXmlHandler {
   virtual void Characters(std::string_view text) {}
   // Set when the rest of the part is not needed: parsing stops there.
   bool done = false;
+  // Set (before parsing) by handlers that tell elements and attributes by their local
+  // names alone: names then come without their namespace, and the parser keeps no
+  // account of the prefixes in force, which a large part's millions of elements feel.
+  bool localNamesOnly = false;
 };
 
 class TZipPackage {
@@ -82,7 +88,9 @@ class TZipPackage {
   bool Has(std::string_view name) const;
   // Runs the part through `handler`. Throws ESpreadsheetError naming the part when it is
   // missing, cannot be decompressed or is not well-formed XML; exceptions the handler
-  // throws come through unchanged.
+  // throws come through unchanged. A large part is decompressed on a second thread a few
+  // pieces ahead of the parser (not with ZDVOJKY_THREADS=1); the handler is called on the
+  // calling thread either way.
   void ParseXml(std::string_view name, TXmlHandler& handler) const;
   // The first bytes of a part (at most `limit`); empty when it is missing or unreadable.
   std::string ReadHead(std::string_view name, std::size_t limit) const;

@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "import/ScriptUtils_IO.h"
 #include "import/ZipFixtures.h"
+#include "platform/locale.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 
@@ -604,6 +606,89 @@ TEST_F(ZipWorkbookTest, WorkbooksOfOtherWriters) {
     EXPECT_EQ(s->LastRow(), 4);
     EXPECT_EQ(s->LastColumn(), 6);
     EXPECT_EQ(Text(*book->Sheet(2), 1, 1), "7");
+  }
+}
+
+TEST_F(ZipWorkbookTest, WholeNumbersShowAsEveryNumberShows) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const char* numbers[] = {"0",
+                           "-0",
+                           "7",
+                           "-7",
+                           "120",
+                           "999999999999999",
+                           "-999999999999999",
+                           "1000000000000000",
+                           "-1000000000000000",
+                           "123456789012345678",
+                           "9007199254740993",
+                           "1e300"};
+  std::string row = "<row r=\"1\">";
+  for (const char* number : numbers) row += std::string("<c><v>") + number + "</v></c>";
+  auto s = Open(XlsxParts(row + "</row>"))->Sheet(1);
+  for (int c = 1; c <= static_cast<int>(std::size(numbers)); ++c) {
+    EXPECT_EQ(s->CellText(1, c), platform::FloatToText(std::strtod(numbers[c - 1], nullptr)))
+        << numbers[c - 1];
+  }
+}
+
+// Reading large parts with one thread and with a second one decompressing ahead gives the
+// same cells, and the same message for a damaged part.
+TEST_F(ZipWorkbookTest, ReadAheadReadsAsOneThread) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  std::mt19937 random(5);
+  const auto word = [&] {
+    static constexpr const char* kPieces[] = {"a", "á", "b",     "č",    "ř",
+                                              "ž", " ", "&amp;", "&lt;", "x"};
+    std::string w;
+    for (int k = 1 + static_cast<int>(random() % 12); k > 0; --k) w += kPieces[random() % 10];
+    return w;
+  };
+  // Enough rows that the sheet and the content part are several pieces of the read-ahead.
+  std::string sheetData, strings, table;
+  for (int r = 1; r <= 40000; ++r) {
+    const std::string n = std::to_string(r);
+    sheetData += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + n + "</v></c><c r=\"B" +
+                 n + "\" s=\"1\"><v>" + std::to_string(30000 + random() % 20000) +
+                 "</v></c><c r=\"D" + n + "\"><v>" + std::to_string(random() % 100000) +
+                 ".25</v></c></row>";
+    strings += "<si><t>" + word() + "</t></si>";
+    table += "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>" + word() +
+             "</text:p></table:table-cell><table:table-cell/><table:table-cell "
+             "office:value-type=\"float\" office:value=\"" +
+             n + "\"/></table:table-row>";
+  }
+  strings = "<si><t>nula</t></si>" + strings;
+  const std::string xlsx = ZipBytes(XlsxParts(
+      sheetData, strings, "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>"));
+  const std::string ods =
+      ZipBytes(OdsParts("<table:table table:name=\"A\">" + table + "</table:table>"));
+  // Every cell of the first sheet as text, or the failure.
+  const auto read = [&](const std::string& bytes, const char* threads) {
+    ::setenv("ZDVOJKY_THREADS", threads, 1);
+    std::vector<std::u16string> cells;
+    try {
+      auto sheet = OpenBytes(bytes)->Sheet(1);
+      for (int r = 1; r <= sheet->LastRow(); ++r) {
+        for (int c = 1; c <= sheet->LastColumn(); ++c) cells.push_back(sheet->CellText(r, c));
+      }
+    } catch (const ESpreadsheetError& e) {
+      cells.assign(1, platform::FromUtf8(e.what()));
+    }
+    ::unsetenv("ZDVOJKY_THREADS");
+    return cells;
+  };
+  for (const std::string* bytes : {&xlsx, &ods}) {
+    const std::vector<std::u16string> one = read(*bytes, "1");
+    EXPECT_GT(one.size(), 100000u);
+    EXPECT_EQ(read(*bytes, "2"), one);
+    // Bytes changed in the middle of the compressed data: whatever the one thread makes
+    // of it, the two make too.
+    for (const std::size_t at : {bytes->size() / 3, bytes->size() / 2}) {
+      std::string damaged = *bytes;
+      for (std::size_t i = at; i < at + 64; ++i) damaged[i] = static_cast<char>(random());
+      EXPECT_EQ(read(damaged, "2"), read(damaged, "1"));
+    }
   }
 }
 
