@@ -279,18 +279,23 @@ TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty,
   const std::size_t threads = platform::WorkerThreads();
   std::vector<std::uint32_t>& textOf = grouping.TextOf;
   std::vector<std::u16string_view> texts;
+  // Numbering the distinct texts takes most of the time, the collation about a tenth.
+  constexpr std::size_t kNumbered = 85;
+  constexpr std::size_t kCollated = 97;
+  std::function<void(std::size_t)> numbering;
+  if (count >= kReportFrom && progress.Report)
+    numbering = [&](std::size_t percent) { report(percent * kNumbered / 100); };
   NumberDistinctTexts(
       count, [&keys](std::size_t i) { return keys.Key(i); },
       [&keys, ignoreEmpty](std::size_t i) { return ignoreEmpty && keys.Key(i).empty(); }, threads,
-      textOf, texts);
-  // A large table reports where it is; the collation takes most of the time.
-  if (count >= kReportFrom) report(20);
+      textOf, texts, numbering ? &numbering : nullptr);
+  if (count >= kReportFrom) report(kNumbered);
 
   // Texts that compare equal under the collation form a group.
   TCollationGroupsOptions options;
   options.threads = threads;
   const std::vector<std::uint32_t> groupOfText = GroupByCollation(texts, options);
-  if (count >= kReportFrom) report(90);
+  if (count >= kReportFrom) report(kCollated);
 
   grouping.GroupOf.assign(count, kNoGroup);
   for (std::size_t i = 0; i < count; ++i) {

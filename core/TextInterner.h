@@ -80,14 +80,39 @@ void RunOnTwoThreads(const Work& work) {
   worker.join();
 }
 
+// Calls `report` with how far a loop of `count` steps has come, in per cent from `from` to
+// `to`, 32 times over the loop. A countdown decides when, so that a step costs a
+// decrement, not a division. Without a report it does nothing.
+class TLoopProgress {
+ public:
+  TLoopProgress(const std::function<void(std::size_t)>* report, std::size_t count, std::size_t from,
+                std::size_t to)
+      : report_(report), count_(std::max<std::size_t>(count, 1)), from_(from), to_(to) {
+    step_ = std::max<std::size_t>(count_ / 32, 1);
+    left_ = step_;
+  }
+  // Step `i` of the loop is done.
+  void Step(std::size_t i) {
+    if (report_ == nullptr || --left_ > 0) return;
+    left_ = step_;
+    (*report_)(from_ + (to_ - from_) * std::min(i + 1, count_) / count_);
+  }
+
+ private:
+  const std::function<void(std::size_t)>* report_;
+  std::size_t count_, from_, to_, step_, left_;
+};
+
 // Numbers the distinct texts among `count` texts: textOf[i] becomes the number of text
 // keyAt(i), or kNone where skip(i); texts lists the distinct texts by number. With two
 // threads each numbers the texts whose hash has one value of a bit no probe uses, in a
-// table of its own; the second share's numbers follow the first's.
+// table of its own; the second share's numbers follow the first's. `progress`, when
+// given, is told on the calling thread how far the numbering has come, in per cent.
 template <class KeyAt, class Skip>
 void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip,
                          std::size_t threads, std::vector<std::uint32_t>& textOf,
-                         std::vector<std::u16string_view>& texts) {
+                         std::vector<std::u16string_view>& texts,
+                         const std::function<void(std::size_t)>* progress = nullptr) {
   using Interner = TInterner<std::u16string_view>;
   constexpr std::size_t kPrefetchDistance = 16;
   constexpr std::size_t kShareBit = 31;  // above any slot index, below the tag
@@ -99,14 +124,19 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
   std::vector<std::size_t> hashes[2];
   std::size_t shareSize[2][2] = {};  // [half][share]
   std::exception_ptr failure[2];
+  // Hashing reads the texts in order, numbering looks them up at random: the hashing is
+  // about a fifth of the time. Only the part done on the calling thread reports.
+  constexpr std::size_t kHashed = 20;
   const auto hashHalf = [&](std::size_t half) {
     try {
       const std::size_t begin = half == 0 ? 0 : middle, end = half == 0 ? middle : count;
+      TLoopProgress hashing(half == 0 ? progress : nullptr, end - begin, 0, kHashed);
       hashes[half].resize(end - begin);
       for (std::size_t i = begin; i < end; ++i) {
         const std::size_t hash = Interner::Hash(keyAt(i));
         hashes[half][i - begin] = hash;
         if (!skip(i)) ++shareSize[half][(hash >> kShareBit) & 1];
+        hashing.Step(i - begin);
       }
     } catch (...) {
       failure[half] = std::current_exception();
@@ -120,9 +150,11 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
     if (failure[0]) std::rethrow_exception(failure[0]);
     Interner interner(shareSize[0][0] + shareSize[0][1]);
     textOf.assign(count, Interner::kNone);
+    TLoopProgress numbering(progress, count, kHashed, 100);
     for (std::size_t i = 0; i < count; ++i) {
       if (i + kPrefetchDistance < count) interner.Prefetch(hashOf(i + kPrefetchDistance));
       if (!skip(i)) textOf[i] = interner.Intern(keyAt(i), hashOf(i));
+      numbering.Step(i);
     }
     texts = interner.Texts();
     return;
@@ -150,7 +182,9 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
         interner.Prefetch(hashOf(ahead++));
         nextAhead();
       }
+      TLoopProgress numbering(share == 0 ? progress : nullptr, count, kHashed, 100);
       for (std::size_t i = 0; i < count; ++i) {
+        numbering.Step(i);
         const std::size_t hash = hashOf(i);
         if (((hash >> kShareBit) & 1) != share || skip(i)) continue;
         if (ahead < count) {

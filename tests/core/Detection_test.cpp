@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+#include <string>
 
 #include "FakeHost.h"
 #include "core/DuplicateFinder.h"
@@ -367,6 +369,43 @@ TEST(MarkDuplicates, RerunAfterLocaleChangeMatchesAFreshRun) {
   EXPECT_EQ(Flags(document), Flags(fresh));
   EXPECT_EQ(document.DupsText(), fresh.DupsText());
   EXPECT_TRUE(host.messages.empty());
+}
+
+// A large detection shows how far it has come: the percentage only grows, and in small
+// steps, so that the status bar does not stand still for most of the run.
+TEST(MarkDuplicates, LargeDetectionReportsItsProgressInSmallSteps) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  std::vector<std::vector<std::u16string>> rows = {{u"k"}};
+  for (int i = 0; i < 120000; ++i)
+    rows.push_back({u"hodnota " + platform::FromUtf8(std::to_string(i % 70000))});
+  test::TempDir dir;
+  const std::u16string file = test::WriteCsv(dir, "velka.csv", rows);
+  const std::u16string prefix = u"Zjišťování duplicit ";
+  for (int threads = 1; threads <= 2; ++threads) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    ::setenv("ZDVOJKY_THREADS", std::to_string(threads).c_str(), 1);
+    test::FakeHost host;
+    TDupDocument document(host);
+    host.document = &document;
+    document.OpenFile(file);
+    host.progressSeen.clear();
+    document.AddKeyColumns({1});
+    std::vector<int> percents;
+    for (const std::u16string& text : host.progressSeen) {
+      if (text.size() > prefix.size() + 2 && text.compare(0, prefix.size(), prefix) == 0 &&
+          text.back() == u'%')
+        percents.push_back(std::stoi(platform::ToUtf8(text.substr(prefix.size()))));
+    }
+    ASSERT_GE(percents.size(), 10u);
+    EXPECT_EQ(percents.front(), 10);
+    EXPECT_LE(percents.back(), 100);
+    for (std::size_t i = 1; i < percents.size(); ++i) {
+      EXPECT_GT(percents[i], percents[i - 1]);
+      EXPECT_LE(percents[i] - percents[i - 1], 15) << "from " << percents[i - 1];
+    }
+    EXPECT_EQ(Flags(document).size(), 120000u);
+  }
+  ::unsetenv("ZDVOJKY_THREADS");
 }
 
 }  // namespace
