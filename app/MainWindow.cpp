@@ -631,9 +631,8 @@ bool TfrmZdvojky::saveWithDialog() {
       askSaveFile("sdFile", QString(), toQString(doc_.SuggestedSaveName()),
                   doc_.PreferredSaveEncoding(), [this] { return doc_.AnsiLoss(); });
   if (!choice) return false;
-  const bool written = writeFile(choice->fileName, [&](std::u16string& reason) {
-    return doc_.SaveToFile(toU16(choice->fileName), choice->encoding, reason);
-  });
+  const bool written = writeFile(
+      choice->fileName, [&] { return doc_.SaveToFile(toU16(choice->fileName), choice->encoding); });
   if (!written) return false;
   doc_.MarkSaved();
   syncWidgets();
@@ -647,9 +646,8 @@ void TfrmZdvojky::acSaveRemovedExecute() {
                   toQString(doc_.SuggestedSaveName()) + QStringLiteral(" - odstraněné"),
                   doc_.PreferredRemovedSaveEncoding(), [this] { return doc_.RemovedAnsiLoss(); });
   if (!choice) return;
-  writeFile(choice->fileName, [&](std::u16string& reason) {
-    return doc_.SaveRemovedToFile(toU16(choice->fileName), choice->encoding, reason);
-  });
+  writeFile(choice->fileName,
+            [&] { return doc_.SaveRemovedToFile(toU16(choice->fileName), choice->encoding); });
 }
 
 std::optional<TfrmZdvojky::SaveChoice> TfrmZdvojky::askSaveFile(
@@ -682,18 +680,18 @@ std::optional<TfrmZdvojky::SaveChoice> TfrmZdvojky::askSaveFile(
 }
 
 bool TfrmZdvojky::writeFile(const QString& fileName,
-                            const std::function<bool(std::u16string&)>& write) {
+                            const std::function<platform::TResult()>& write) {
   bool written = false;
-  bool failed = false;
-  std::u16string reason;
+  std::optional<platform::TFailure> failure;
   run([&] {
     // A million rows take a moment to write.
     SetWaitCursor(true);
-    written = write(reason);
-    failed = !written;
+    const platform::TResult result = write();
+    written = result.ok();
+    if (!written) failure = result.failure();
     SetWaitCursor(false);
   });
-  if (failed) ShowMessage(SaveFailedMessage(toU16(fileName), reason));
+  if (failure) ShowMessage(SaveFailedMessage(toU16(fileName), *failure));
   return written;
 }
 

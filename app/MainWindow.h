@@ -141,9 +141,9 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   QString statusGroupsText() const;
   QString statusDuplicatesText() const;
   QString statusToDeleteText() const;
-  // Runs `write` (which gives the reason of a failure) under the wait cursor; a failure is
-  // shown with the file and the reason. True when the file was written.
-  bool writeFile(const QString& fileName, const std::function<bool(std::u16string&)>& write);
+  // Runs `write` under the wait cursor; a failure is shown with the file and the reason.
+  // True when the file was written.
+  bool writeFile(const QString& fileName, const std::function<platform::TResult()>& write);
   // The save dialog, then saveTo. True when the file was written.
   bool saveWithDialog();
   // Before the table is replaced or the window closes: asks whether to save unsaved

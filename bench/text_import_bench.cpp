@@ -47,13 +47,12 @@ const fs::path& AnsiAddressFile() {
     if (AddressFile().empty()) return fs::path();
     zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
     std::u16string text;
-    if (!zd::ReadTextFile(zd::platform::FromPath(AddressFile()), zd::kReadSharedMode, text)) {
+    if (!zd::ReadTextFile(zd::platform::FromPath(AddressFile()), text)) {
       return fs::path();
     }
     const fs::path file = fs::temp_directory_path() /
                           ("zdvojky-addresses-1250-" + std::to_string(::getpid()) + ".csv");
-    if (!zd::WriteTextFile(text, zd::platform::FromPath(file), zd::kCreateMode, std::nullopt,
-                           false)) {
+    if (!zd::WriteTextFile(text, zd::platform::FromPath(file), std::nullopt, false)) {
       return fs::path();
     }
     std::atexit([] {
@@ -136,7 +135,7 @@ void BM_ReadTextFile(benchmark::State& state) {
   const std::u16string file = zd::platform::FromPath(AddressFile());
   for (auto _ : state) {
     std::u16string text;
-    if (!zd::ReadTextFile(file, zd::kReadSharedMode, text) || text.empty()) {
+    if (!zd::ReadTextFile(file, text) || text.empty()) {
       return state.SkipWithError("read failed");
     }
     benchmark::DoNotOptimize(text.data());

@@ -6,6 +6,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
 #include "core/DupDocument.h"
+#include "core/ErrorTexts.h"
 #include "import/ExcelImport.h"
 #include "platform/locale.h"
 #include "platform/utf.h"
@@ -161,15 +162,17 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
                      platform::ToUtf8(loss.Example).c_str());
       }
     }
-    if (!document.SaveToFile(*options->output, encoding)) {
-      host.ShowMessage(u"Soubor se nepodařilo uložit!\r\n\r\n" + *options->output);
+    if (const platform::TResult saved = document.SaveToFile(*options->output, encoding); !saved) {
+      host.ShowMessage(SaveFailedMessage(*options->output, saved.failure()));
       return kExitFailure;
     }
   }
 
   if (options->removedOutput) {
-    if (!document.SaveRemovedToFile(*options->removedOutput, encoding)) {
-      host.ShowMessage(u"Soubor se nepodařilo uložit!\r\n\r\n" + *options->removedOutput);
+    if (const platform::TResult saved =
+            document.SaveRemovedToFile(*options->removedOutput, encoding);
+        !saved) {
+      host.ShowMessage(SaveFailedMessage(*options->removedOutput, saved.failure()));
       return kExitFailure;
     }
   }

@@ -1,11 +1,9 @@
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/DocumentText.h"
 #include "core/DupDocument.h"
-#include "core/ErrorTexts.h"
 #include "import/FileUtilsEx.h"
 #include "import/TextTable.h"
 #include "platform/codepage.h"
@@ -52,17 +50,6 @@ TAnsiLoss AnsiLossOf(const TArrayOfArrayOfString& table, bool firstOnly) {
     }
   }
   return loss;
-}
-
-// The writers report a failure by their result alone; the system's error number of the
-// call that failed is still set when they return.
-template <class Write>
-bool WriteWithReason(Write&& write, std::u16string& failure) {
-  failure.clear();
-  errno = 0;
-  if (write()) return true;
-  failure = WriteFailureReason(errno);
-  return false;
 }
 
 }  // namespace
@@ -122,20 +109,22 @@ std::u16string_view TDupDocument::SaveLineOf(const TArrayOfArrayOfString& table,
   return {begin, static_cast<std::size_t>(out - begin)};
 }
 
-bool TDupDocument::WriteSaved(const TArrayOfArrayOfString& table, const std::u16string& fileName,
-                              std::optional<TTextEncoding> encoding) const {
+platform::TResult TDupDocument::WriteSaved(const TArrayOfArrayOfString& table,
+                                           const std::u16string& fileName,
+                                           std::optional<TTextEncoding> encoding) const {
   // Row after row into the file: the saved text is never whole in memory.
-  TTextFileWriter writer(fileName, kCreateMode, encoding, true);
+  TTextFileWriter writer(fileName, encoding, true);
   std::u16string buffer;
   for (std::size_t r = 0; r < table.RowCount(); ++r) writer.Write(SaveLineOf(table, r, buffer));
   return writer.Close();
 }
 
-bool TDupDocument::SaveToFile(const std::u16string& fileName) const {
+platform::TResult TDupDocument::SaveToFile(const std::u16string& fileName) const {
   return SaveToFile(fileName, PreferredSaveEncoding());
 }
 
-bool TDupDocument::SaveToFile(const std::u16string& fileName, TSaveEncoding encoding) const {
+platform::TResult TDupDocument::SaveToFile(const std::u16string& fileName,
+                                           TSaveEncoding encoding) const {
   const std::optional<TTextEncoding> textEncoding =
       encoding == TSaveEncoding::kUtf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8)
                                        : std::nullopt;
@@ -186,26 +175,16 @@ TAnsiLoss TDupDocument::RemovedAnsiLoss(bool firstOnly) const {
   return AnsiLossOf(RemovedTable(), firstOnly);
 }
 
-bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName) const {
+platform::TResult TDupDocument::SaveRemovedToFile(const std::u16string& fileName) const {
   return SaveRemovedToFile(fileName, PreferredSaveEncoding());
 }
 
-bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName,
-                                     TSaveEncoding saveEncoding) const {
+platform::TResult TDupDocument::SaveRemovedToFile(const std::u16string& fileName,
+                                                  TSaveEncoding saveEncoding) const {
   const std::optional<TTextEncoding> encoding =
       saveEncoding == TSaveEncoding::kUtf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8)
                                            : std::nullopt;
-  return WriteTextFile(RemovedSaveText(), fileName, kCreateMode, encoding, true);
-}
-
-bool TDupDocument::SaveToFile(const std::u16string& fileName, TSaveEncoding encoding,
-                              std::u16string& failure) const {
-  return WriteWithReason([&] { return SaveToFile(fileName, encoding); }, failure);
-}
-
-bool TDupDocument::SaveRemovedToFile(const std::u16string& fileName, TSaveEncoding encoding,
-                                     std::u16string& failure) const {
-  return WriteWithReason([&] { return SaveRemovedToFile(fileName, encoding); }, failure);
+  return WriteTextFile(RemovedSaveText(), fileName, encoding, true);
 }
 
 }  // namespace zd

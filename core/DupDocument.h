@@ -193,9 +193,10 @@ class TDupDocument {
   // The text that saving writes.
   std::u16string SaveText() const;
   // Writes SaveText() to the file in the encoding (PreferredSaveEncoding() when none is
-  // given); the result of the write.
-  bool SaveToFile(const std::u16string& fileName) const;
-  bool SaveToFile(const std::u16string& fileName, TSaveEncoding encoding) const;
+  // given). On failure the file that was there is left as it was, and the result says
+  // why.
+  platform::TResult SaveToFile(const std::u16string& fileName) const;
+  platform::TResult SaveToFile(const std::u16string& fileName, TSaveEncoding encoding) const;
   // UTF-8 when the file was read as Unicode or some value holds a character the ANSI
   // code page lacks; the ANSI code page otherwise.
   TSaveEncoding PreferredSaveEncoding() const;
@@ -213,11 +214,8 @@ class TDupDocument {
   // choice of encoding is made for what the file will hold.
   TSaveEncoding PreferredRemovedSaveEncoding() const;
   TAnsiLoss RemovedAnsiLoss(bool firstOnly = false) const;
-  bool SaveRemovedToFile(const std::u16string& fileName) const;
-  bool SaveRemovedToFile(const std::u16string& fileName, TSaveEncoding encoding) const;
-  // The same; on failure `failure` is the reason the user reads (empty when unknown).
-  bool SaveRemovedToFile(const std::u16string& fileName, TSaveEncoding encoding,
-                         std::u16string& failure) const;
+  platform::TResult SaveRemovedToFile(const std::u16string& fileName) const;
+  platform::TResult SaveRemovedToFile(const std::u16string& fileName, TSaveEncoding encoding) const;
   // The table as it is now has been written to a file: the unsaved mark goes.
   void MarkSaved() { cleanLevel_ = undo_.size(); }
   // True while the table differs from the file it was read from or last saved to.
@@ -244,9 +242,6 @@ class TDupDocument {
   void ClearResultText() { resultText_.clear(); }
   // Memory the undo history holds, for measuring.
   std::size_t HistoryMemoryBytes() const;
-  // The same; on failure `failure` is the reason the user reads (empty when unknown).
-  bool SaveToFile(const std::u16string& fileName, TSaveEncoding encoding,
-                  std::u16string& failure) const;
 
  private:
   // The groups of the last detection, for a rerun on the same keys after a deletion: the
@@ -282,8 +277,8 @@ class TDupDocument {
   std::u16string_view SaveLineOf(const TArrayOfArrayOfString& table, std::size_t row,
                                  std::u16string& buffer) const;
   // Writes SaveTextOf(table) to the file row by row.
-  bool WriteSaved(const TArrayOfArrayOfString& table, const std::u16string& fileName,
-                  std::optional<TTextEncoding> encoding) const;
+  platform::TResult WriteSaved(const TArrayOfArrayOfString& table, const std::u16string& fileName,
+                               std::optional<TTextEncoding> encoding) const;
   // A deletion as the history keeps it: the rows it took out and, to show the table as
   // it was before, the records' flags and the view of that moment.
   struct TDeletion {

@@ -1,7 +1,5 @@
 #include "core/ErrorTexts.h"
 
-#include <cerrno>
-#include <cstring>
 #include <new>
 
 #include "platform/utf.h"
@@ -63,41 +61,10 @@ std::u16string ExplainErrorText(std::u16string_view errorText) {
   return std::u16string(errorText);
 }
 
-std::u16string WriteFailureReason(int error) {
-  switch (error) {
-    case 0:
-      return {};
-    case EACCES:
-    case EPERM:
-      return u"Do souboru nebo složky nemáte právo zapisovat.";
-    case EROFS:
-      return u"Disk je jen pro čtení.";
-    case ENOSPC:
-      return u"Na disku není dost místa.";
-    case EDQUOT:
-      return u"Byla překročena kvóta disku.";
-    case ENOENT:
-    case ENOTDIR:
-      return u"Složka neexistuje.";
-    case EISDIR:
-      return u"Na tomto místě je složka.";
-    case EWOULDBLOCK:
-      return u"Do souboru právě zapisuje jiný program.";
-    case EFBIG:
-      return u"Soubor je příliš velký.";
-    case ENAMETOOLONG:
-      return u"Název souboru je příliš dlouhý.";
-    case EIO:
-      return u"Při zápisu na disk nastala chyba.";
-    default:
-      return u"Zápis se nezdařil." + std::u16string(kLineBreak) +
-             platform::FromUtf8(std::strerror(error));
-  }
-}
-
-std::u16string SaveFailedMessage(std::u16string_view fileName, std::u16string_view reason) {
+std::u16string SaveFailedMessage(std::u16string_view fileName, const platform::TFailure& failure) {
   std::u16string message = u"Soubor se nepodařilo uložit!\r\n\r\n";
   message += fileName;
+  const std::u16string reason = failure.Text();
   if (!reason.empty()) {
     message += u"\r\n\r\n";
     message += reason;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
+
 namespace zd {
 
 // An importer's error text as the user reads it: a known text gets its Czech sentence
@@ -16,12 +18,8 @@ namespace zd {
 // file."); a text that is Czech already, or unknown, stays as it is.
 std::u16string ExplainErrorText(std::u16string_view errorText);
 
-// Why a file could not be written, from the system's error number (0: no reason known,
-// the empty text).
-std::u16string WriteFailureReason(int error);
-
-// "Soubor se nepodařilo uložit!", the file name and, when known, the reason.
-std::u16string SaveFailedMessage(std::u16string_view fileName, std::u16string_view reason);
+// "Soubor se nepodařilo uložit!", the file name and, when known, why.
+std::u16string SaveFailedMessage(std::u16string_view fileName, const platform::TFailure& failure);
 
 // The message of a failure that interrupted a command: a Czech sentence and what the
 // exception says.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -40,8 +42,16 @@ class FileHandle {
   ~FileHandle() {
     if (fd_ >= 0) ::close(fd_);
   }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
   FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileHandle& operator=(FileHandle&&) = delete;
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
@@ -58,35 +68,158 @@ class FileHandle {
 
 // O_NONBLOCK keeps opening a FIFO from waiting for a partner process; on a regular file
 // it changes nothing.
-FileHandle OpenFile(std::u16string_view fileName, std::uint16_t mode) {
+FileHandle OpenForReading(std::u16string_view fileName) {
   const std::string path = platform::ToPath(fileName).string();
-  if (path.empty()) return FileHandle(-1);
-  if (mode == kCreateMode) {
-    // Truncate only once the lock is ours: another writer of ours may be busy with it.
-    FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
-    if (!file.valid()) return file;
-    // A file system without locks must not stop a save; only a holder does.
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-      return FileHandle(-1);
-    }
-    struct stat st;
-    if (::fstat(file.get(), &st) != 0) return FileHandle(-1);
-    if (S_ISREG(st.st_mode) && ::ftruncate(file.get(), 0) != 0) return FileHandle(-1);
-    return file;
+  if (path.empty()) {
+    errno = ENOENT;
+    return FileHandle(-1);
   }
-  int flags = O_RDONLY;
-  switch (mode & 3) {
-    case 1:
-      flags = O_WRONLY;
-      break;
-    case 2:
-      flags = O_RDWR;
-      break;
-    default:
-      break;
-  }
-  return FileHandle(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK));
+  return FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
 }
+
+// How many symbolic links a path may pass through before it counts as a loop, as the
+// system counts them.
+constexpr int kMaxLinks = 40;
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a path ends at after its symbolic links: saving through a link replaces the
+// file it points to and leaves the link as it is. A link to nowhere gives the place
+// where the new file is to be.
+int ResolveLinks(std::string path, std::string& target) {
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops == kMaxLinks) return ELOOP;
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length < 0) return errno;
+    link.resize(static_cast<std::size_t>(length));
+    path = link.starts_with('/') ? link : FolderOf(path) + "/" + link;
+  }
+  target = std::move(path);
+  return 0;
+}
+
+// Where a save's bytes go. A regular file is replaced by a new file written beside it,
+// so that a write that stops halfway (a full disk, a killed process) leaves the old one
+// whole; only a rename, which the system does all at once, puts the new one in its
+// place. Anything else that is there (a device, a FIFO) is written to as it is.
+class TSaveFile {
+ public:
+  TSaveFile() = default;
+  TSaveFile(const TSaveFile&) = delete;
+  TSaveFile& operator=(const TSaveFile&) = delete;
+  // A temporary file that did not take the target's place goes.
+  ~TSaveFile() {
+    if (!temp_.empty()) {
+      file_ = FileHandle(-1);
+      ::unlink(temp_.c_str());
+    }
+  }
+
+  // 0 or the system's error number.
+  int Open(std::u16string_view fileName) {
+    const std::string path = platform::ToPath(fileName).string();
+    if (path.empty()) return ENOENT;
+    if (const int error = ResolveLinks(path, target_)) return error;
+    struct stat st;
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return errno;
+    if (exists && !S_ISREG(st.st_mode)) {
+      // Nothing to replace (a folder fails here, as it should).
+      file_ = FileHandle(::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
+      return file_.valid() ? 0 : errno;
+    }
+    if (exists) {
+      // Another writer of ours may be busy with the file; one that cannot even be read
+      // cannot be locked, and a file system without locks must not stop a save either.
+      lock_ = FileHandle(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+      if (lock_.valid() && ::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        return EWOULDBLOCK;
+      }
+    }
+    const int error = CreateTemp(exists ? &st : nullptr);
+    if (error == 0 || !exists || (error != EACCES && error != EPERM)) return error;
+    // The folder takes no new file, yet the file itself may be writable (a folder shared
+    // read-only with one file handed over for writing). Writing in place is then the only
+    // way left, without the old file to fall back on.
+    file_ = FileHandle(::open(target_.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!file_.valid()) return errno;
+    if (::ftruncate(file_.get(), 0) != 0) return errno;
+    inPlace_ = true;
+    return 0;
+  }
+
+  int get() const { return file_.get(); }
+
+  // Puts the written file in the target's place; 0 or the system's error number. On
+  // failure the target is as it was (unless it was written in place).
+  int Commit() {
+    if (temp_.empty()) {
+      // A device cannot be synced, and need not be.
+      if (inPlace_ && ::fsync(file_.get()) != 0) return errno;
+      return file_.Close() ? 0 : errno;
+    }
+    if (::fsync(file_.get()) != 0) return errno;
+    if (!file_.Close()) return errno;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return errno;
+    temp_.clear();
+    // The new name must outlast a crash too. The file is in place already whatever this
+    // says, so a failure here is not the save's.
+    FileHandle folder(::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid()) ::fsync(folder.get());
+    return 0;
+  }
+
+ private:
+  // A new file beside the target, with a name no one can guess (another user must not
+  // plant a file or link there first) and with the target's permissions, or the usual
+  // ones for a new file.
+  int CreateTemp(const struct stat* existing) {
+    // The name part is cut so that the temporary name stays within the system's limit.
+    const std::string folder = FolderOf(target_);
+    const std::string stem = "." + NameOf(target_).substr(0, 120) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::uint64_t random = 0;
+      if (::getrandom(&random, sizeof random, 0) != sizeof random) return errno;
+      char suffix[24];
+      std::snprintf(suffix, sizeof suffix, "%016llx.tmp", static_cast<unsigned long long>(random));
+      const std::string temp = folder + "/" + stem + suffix;
+      FileHandle file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      if (!file.valid()) {
+        if (errno == EEXIST) continue;
+        return errno;
+      }
+      temp_ = temp;
+      file_ = std::move(file);
+      if (existing) {
+        // The owner may not be ours to give; the permissions are, and they come after
+        // it, since a change of owner clears the set-id bits.
+        [[maybe_unused]] const int owned =
+            ::fchown(file_.get(), existing->st_uid, existing->st_gid);
+        if (::fchmod(file_.get(), existing->st_mode & 07777) != 0) return errno;
+      }
+      return 0;
+    }
+    return EEXIST;
+  }
+
+  FileHandle file_{-1};
+  FileHandle lock_{-1};  // the target, locked against other writers of ours
+  std::string target_;
+  std::string temp_;  // empty when the bytes go to the target itself
+  bool inPlace_ = false;
+};
 
 struct FileBytes {
   std::unique_ptr<char[]> data;
@@ -94,61 +227,46 @@ struct FileBytes {
   std::string_view view() const { return {data.get(), size}; }
 };
 
-// Why a whole-file read failed, for the reader's message.
-enum class TReadFailure { kNone, kOpen, kDirectory, kTooLarge, kMemory, kRead };
-
-// The whole file in one buffer, in as few reads as the system allows. On failure `error`
-// holds the system's error number where there is one.
-TReadFailure ReadAll(std::u16string_view fileName, std::uint16_t mode, FileBytes& bytes,
-                     int& error) {
-  error = 0;
-  FileHandle file = OpenFile(fileName, mode);
-  if (!file.valid()) {
-    error = errno;
-    return TReadFailure::kOpen;
-  }
+// The whole file in one buffer, in as few reads as the system allows.
+platform::TResult ReadAll(std::u16string_view fileName, FileBytes& bytes) {
+  FileHandle file = OpenForReading(fileName);
+  if (!file.valid()) return platform::OpenFailure(errno);
   struct stat st;
-  if (::fstat(file.get(), &st) != 0) {
-    error = errno;
-    return TReadFailure::kRead;
+  if (::fstat(file.get(), &st) != 0) return platform::ReadFailure(errno);
+  if (S_ISDIR(st.st_mode)) return platform::ReadFailure(EISDIR);
+  if (st.st_size < 0 || st.st_size > kMaxFileSize) {
+    return platform::TFailure{u"Soubor je příliš velký: program čte soubory menší než 2 GB.", {}};
   }
-  if (S_ISDIR(st.st_mode)) return TReadFailure::kDirectory;
-  if (st.st_size < 0 || st.st_size > kMaxFileSize) return TReadFailure::kTooLarge;
   const auto size = static_cast<std::size_t>(st.st_size);
   std::unique_ptr<char[]> data(new (std::nothrow) char[size + 1]);
-  if (!data) return TReadFailure::kMemory;
+  if (!data) return platform::OutOfMemory();
   platform::AdviseHugePages(data.get(), size);
   std::size_t done = 0;
   while (done < size) {
     const ssize_t got = ::read(file.get(), data.get() + done, size - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      error = errno;
-      return TReadFailure::kRead;
+      return platform::ReadFailure(errno);
     }
     if (got == 0) break;  // the file shrank meanwhile: what is there is the file
     done += static_cast<std::size_t>(got);
   }
   bytes.data = std::move(data);
   bytes.size = done;
-  return TReadFailure::kNone;
+  return {};
 }
 
-bool ReadAll(std::u16string_view fileName, std::uint16_t mode, FileBytes& bytes) {
-  int error = 0;
-  return ReadAll(fileName, mode, bytes, error) == TReadFailure::kNone;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
+// 0 or the system's error number.
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
-  return true;
+  return 0;
 }
 
 TTextEncoding DetectEncoding(std::string_view bytes, std::size_t& markLength) {
@@ -249,41 +367,6 @@ bool DecodeUnmarked(std::string_view bytes, std::u16string& text, TTextEncoding&
   return DecodeAnsi(bytes, text);
 }
 
-std::u16string ReadFailureText(TReadFailure failure, int error) {
-  switch (failure) {
-    case TReadFailure::kNone:
-      break;
-    case TReadFailure::kDirectory:
-      return u"Cesta nevede k souboru, ale ke složce.";
-    case TReadFailure::kTooLarge:
-      return u"Soubor je příliš velký: program čte soubory menší než 2 GB.";
-    case TReadFailure::kMemory:
-      return u"Nedostatek paměti.";
-    case TReadFailure::kOpen:
-    case TReadFailure::kRead:
-      switch (error) {
-        case ENOENT:
-          return u"Soubor nebyl nalezen.";
-        case EACCES:
-        case EPERM:
-          return u"Ke čtení souboru chybí oprávnění.";
-        case EISDIR:
-          return u"Cesta nevede k souboru, ale ke složce.";
-        case ENOMEM:
-          return u"Nedostatek paměti.";
-        default:
-          break;
-      }
-      {
-        const std::u16string number = platform::FromUtf8(std::to_string(error));
-        return failure == TReadFailure::kOpen
-                   ? u"Soubor nelze otevřít (chyba systému " + number + u")."
-                   : u"Soubor nelze přečíst (chyba systému " + number + u").";
-      }
-  }
-  return {};
-}
-
 // The pattern is ASCII, and no other character lower-cases to one of its letters, so
 // ASCII lower-casing finds exactly what full lower-casing would.
 bool DeclaresUtf8(std::u16string_view text) {
@@ -294,11 +377,25 @@ bool DeclaresUtf8(std::u16string_view text) {
   return head.find(kCharsetUtf8) != std::u16string::npos;
 }
 
-bool ReadText(std::u16string_view fileName, std::uint16_t mode, bool utf8Rule, bool forceUtf8,
-              std::u16string& text) {
+platform::TFailure CannotDecode() {
+  return {u"Text souboru nelze převést z kódové stránky systému.", {}};
+}
+
+// The code page's converter itself failed; a character it lacks is substituted and is
+// no failure.
+platform::TFailure CannotEncode() { return platform::WriteFailure(EILSEQ); }
+
+// What escapes the readers and writers other than memory running out is a library's
+// fault with nothing the user can act on: its own text is the detail.
+platform::TFailure Unexpected(const std::exception& e) {
+  return {{}, platform::FromUtf8(e.what())};
+}
+
+platform::TResult ReadText(std::u16string_view fileName, bool utf8Rule, bool forceUtf8,
+                           std::u16string& text) {
   try {
     FileBytes bytes;
-    if (!ReadAll(fileName, mode, bytes)) return false;
+    if (platform::TResult read = ReadAll(fileName, bytes); !read) return read;
     std::size_t markLength = 0;
     const TTextEncoding encoding = DetectEncoding(bytes.view(), markLength);
     std::u16string decoded;
@@ -308,7 +405,7 @@ bool ReadText(std::u16string_view fileName, std::uint16_t mode, bool utf8Rule, b
       // such bytes are ordinary continuation bytes (š is C5 A1; 1257 has no A1).
       decoded = DecodeUtf8Lenient(bytes.view());
     } else {
-      if (!Decode(encoding, bytes.view().substr(markLength), decoded)) return false;
+      if (!Decode(encoding, bytes.view().substr(markLength), decoded)) return CannotDecode();
       if (utf8Rule && encoding == TTextEncoding::kAnsi && DeclaresUtf8(decoded)) {
         std::u16string().swap(decoded);  // the ANSI text goes before the UTF-8 one comes
         decoded = platform::FromUtf8(bytes.view());
@@ -316,62 +413,57 @@ bool ReadText(std::u16string_view fileName, std::uint16_t mode, bool utf8Rule, b
     }
     bytes = FileBytes();  // the bytes go before the caller starts working on the text
     text = std::move(decoded);
-    return true;
-  } catch (const std::exception&) {
-    return false;
+    return {};
+  } catch (const std::bad_alloc&) {
+    return platform::OutOfMemory();
+  } catch (const std::exception& e) {
+    return Unexpected(e);
   }
 }
 
 }  // namespace
 
-bool ReadTextFile(std::u16string_view fileName, std::uint16_t mode, std::u16string& text) {
-  return ReadText(fileName, mode, false, false, text);
+platform::TResult ReadTextFile(std::u16string_view fileName, std::u16string& text) {
+  return ReadText(fileName, false, false, text);
 }
 
-bool ReadTextFileUTF8(std::u16string_view fileName, std::uint16_t mode, bool forceUtf8,
-                      std::u16string& text) {
-  return ReadText(fileName, mode, true, forceUtf8, text);
+platform::TResult ReadTextFileUTF8(std::u16string_view fileName, bool forceUtf8,
+                                   std::u16string& text) {
+  return ReadText(fileName, true, forceUtf8, text);
 }
 
-bool ReadTextTableFile(std::u16string_view fileName, std::uint16_t mode, bool forceUtf8,
-                       std::u16string& text, TTextEncoding& encoding, std::u16string& failure) {
-  failure.clear();
+platform::TResult ReadTextTableFile(std::u16string_view fileName, bool forceUtf8,
+                                    std::u16string& text, TTextEncoding& encoding) {
   try {
     FileBytes bytes;
-    int error = 0;
-    const TReadFailure read = ReadAll(fileName, mode, bytes, error);
-    if (read != TReadFailure::kNone) {
-      failure = ReadFailureText(read, error);
-      return false;
-    }
+    if (platform::TResult read = ReadAll(fileName, bytes); !read) return read;
     std::size_t markLength = 0;
     encoding = DetectEncoding(bytes.view(), markLength);
     const std::string_view body = bytes.view().substr(markLength);
     std::u16string decoded;
     if (encoding != TTextEncoding::kAnsi) {
-      if (!Decode(encoding, body, decoded)) return false;
+      if (!Decode(encoding, body, decoded)) return CannotDecode();
     } else if (forceUtf8) {
       encoding = TTextEncoding::kUtf8;
       decoded = DecodeUtf8Lenient(body);
     } else if (!DecodeUnmarked(body, decoded, encoding)) {
-      failure = u"Text souboru nelze převést z kódové stránky systému.";
-      return false;
+      return CannotDecode();
     }
     bytes = FileBytes();  // the bytes go before the caller starts working on the text
     text = std::move(decoded);
-    return true;
+    return {};
   } catch (const std::bad_alloc&) {
-    failure = u"Nedostatek paměti.";
-  } catch (const std::exception&) {
+    return platform::OutOfMemory();
+  } catch (const std::exception& e) {
+    return Unexpected(e);
   }
-  return false;
 }
 
-bool WriteTextFile(std::u16string_view text, std::u16string_view fileName, std::uint16_t mode,
-                   std::optional<TTextEncoding> encoding, bool writePreamble) {
+platform::TResult WriteTextFile(std::u16string_view text, std::u16string_view fileName,
+                                std::optional<TTextEncoding> encoding, bool writePreamble) {
   try {
-    FileHandle file = OpenFile(fileName, mode);
-    if (!file.valid()) return false;
+    TSaveFile file;
+    if (const int error = file.Open(fileName)) return platform::WriteFailure(error);
     if (!text.empty()) {
       std::string_view mark;
       std::string bytes;
@@ -390,17 +482,22 @@ bool WriteTextFile(std::u16string_view text, std::u16string_view fileName, std::
           break;
         case TTextEncoding::kAnsi: {
           auto encoded = platform::Encode(platform::AnsiCodePage(), text);
-          if (!encoded) return false;
+          if (!encoded) return CannotEncode();
           bytes = std::move(*encoded);
           break;
         }
       }
-      if (writePreamble && !WriteAll(file.get(), mark)) return false;
-      if (!WriteAll(file.get(), bytes)) return false;
+      if (writePreamble) {
+        if (const int error = WriteAll(file.get(), mark)) return platform::WriteFailure(error);
+      }
+      if (const int error = WriteAll(file.get(), bytes)) return platform::WriteFailure(error);
     }
-    return file.Close();
-  } catch (const std::exception&) {
-    return false;
+    if (const int error = file.Commit()) return platform::WriteFailure(error);
+    return {};
+  } catch (const std::bad_alloc&) {
+    return platform::OutOfMemory();
+  } catch (const std::exception& e) {
+    return Unexpected(e);
   }
 }
 
@@ -408,33 +505,39 @@ namespace {
 // Code units encoded at a time: 2 MiB of text, up to 6 MiB of UTF-8.
 constexpr std::size_t kWriterUnits = std::size_t{1} << 20;
 
-FileHandle OpenForWriting(std::u16string_view fileName, std::uint16_t mode) {
-  try {
-    return OpenFile(fileName, mode);
-  } catch (const std::exception&) {
-    return FileHandle(-1);
-  }
-}
 }  // namespace
 
 struct TTextFileWriter::State {
-  explicit State(FileHandle handle) : file(std::move(handle)) {}
-  FileHandle file;
+  TSaveFile file;
   TTextEncoding encoding = TTextEncoding::kAnsi;
   bool writePreamble = false;
   bool ok = false;
-  bool started = false;  // a non-empty piece came: the mark is due
+  platform::TFailure failure;  // why not ok
+  bool started = false;        // a non-empty piece came: the mark is due
   std::u16string pending;
   std::unique_ptr<char[]> utf8;  // the UTF-8 of one buffer of pending text
   std::string encoded;           // the other encodings of it
 };
 
-TTextFileWriter::TTextFileWriter(std::u16string_view fileName, std::uint16_t mode,
+TTextFileWriter::TTextFileWriter(std::u16string_view fileName,
                                  std::optional<TTextEncoding> encoding, bool writePreamble)
-    : state_(std::make_unique<State>(OpenForWriting(fileName, mode))) {
+    : state_(std::make_unique<State>()) {
   state_->encoding = encoding.value_or(TTextEncoding::kAnsi);
   state_->writePreamble = writePreamble;
-  state_->ok = state_->file.valid();
+  state_->ok = true;
+  try {
+    if (const int error = state_->file.Open(fileName)) Fail(platform::WriteFailure(error));
+  } catch (const std::bad_alloc&) {
+    Fail(platform::OutOfMemory());
+  } catch (const std::exception& e) {
+    Fail(Unexpected(e));
+  }
+}
+
+void TTextFileWriter::Fail(platform::TFailure failure) {
+  if (!state_->ok) return;  // the first failure is the one that says why
+  state_->ok = false;
+  state_->failure = std::move(failure);
 }
 
 TTextFileWriter::~TTextFileWriter() = default;
@@ -454,8 +557,10 @@ void TTextFileWriter::Write(std::u16string_view piece) {
       piece.remove_prefix(take);
       if (s.pending.size() >= kWriterUnits && !Flush(false)) return;
     }
-  } catch (const std::exception&) {
-    s.ok = false;
+  } catch (const std::bad_alloc&) {
+    Fail(platform::OutOfMemory());
+  } catch (const std::exception& e) {
+    Fail(Unexpected(e));
   }
 }
 
@@ -491,7 +596,7 @@ bool TTextFileWriter::Flush(bool last) {
       case TTextEncoding::kAnsi: {
         auto encoded = platform::Encode(platform::AnsiCodePage(), text);
         if (!encoded) {
-          s.ok = false;
+          Fail(CannotEncode());
           return false;
         }
         s.encoded = std::move(*encoded);
@@ -501,22 +606,28 @@ bool TTextFileWriter::Flush(bool last) {
     }
     if (s.writePreamble && s.started) {
       s.writePreamble = false;
-      if (!WriteAll(s.file.get(), mark)) s.ok = false;
+      if (const int error = WriteAll(s.file.get(), mark)) Fail(platform::WriteFailure(error));
     }
-    if (s.ok && !WriteAll(s.file.get(), bytes)) s.ok = false;
+    if (s.ok) {
+      if (const int error = WriteAll(s.file.get(), bytes)) Fail(platform::WriteFailure(error));
+    }
     s.pending.erase(0, text.size());
-  } catch (const std::exception&) {
-    s.ok = false;
+  } catch (const std::bad_alloc&) {
+    Fail(platform::OutOfMemory());
+  } catch (const std::exception& e) {
+    Fail(Unexpected(e));
   }
   return s.ok;
 }
 
-bool TTextFileWriter::Close() {
+platform::TResult TTextFileWriter::Close() {
   State& s = *state_;
-  if (!s.file.valid()) return false;
   if (s.ok && s.started) Flush(true);
-  const bool closed = s.file.Close();
-  return s.ok && closed;
+  if (s.ok) {
+    if (const int error = s.file.Commit()) Fail(platform::WriteFailure(error));
+  }
+  if (!s.ok) return s.failure;
+  return {};
 }
 
 }  // namespace zd

@@ -460,8 +460,10 @@ bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& tabl
   const char16_t quote = quoting ? quoteChars[0] : 0;
 
   std::u16string text;
-  if (!ReadTextTableFile(fileName, kReadSharedMode, IsUtf8Name(codePageName), text, info.Encoding,
-                         errorText)) {
+  if (const platform::TResult read =
+          ReadTextTableFile(fileName, IsUtf8Name(codePageName), text, info.Encoding);
+      !read) {
+    errorText = read.failure().Text();
     return false;
   }
   if (text.empty()) {

@@ -286,8 +286,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "zdvojky-cli: sheet number must be a whole number from -32768 to 32767"},
         FailureCase{"record_out_of_range", "--key 1 --one 9 DIR/list.csv", 2,
                     "zdvojky-cli: no record 9"},
-        FailureCase{"unwritable_output", "--output DIR/no/such/dir/out.csv DIR/list.csv", 1,
-                    "Soubor se nepodařilo uložit!\n\nDIR/no/such/dir/out.csv\n"}),
+        FailureCase{
+            "unwritable_output", "--output DIR/no/such/dir/out.csv DIR/list.csv", 1,
+            "Soubor se nepodařilo uložit!\n\nDIR/no/such/dir/out.csv\n\nSložka neexistuje.\n"},
+        FailureCase{"full_disk_output", "--output /dev/full DIR/list.csv", 1,
+                    "Soubor se nepodařilo uložit!\n\n/dev/full\n\nNa disku není dost místa.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -325,7 +325,7 @@ TEST(MarkDuplicates, RerunAfterDeletionMatchesAFreshRun) {
 
     const std::u16string saved = test::TempDir::U16(dir.File(std::to_string(round) + "s.csv"));
     document.Utf8 = true;
-    document.SaveToFile(saved);
+    ASSERT_TRUE(document.SaveToFile(saved));
     TDupDocument fresh(host);
     fresh.IgnoreCase = document.IgnoreCase;
     fresh.IgnoreEmpty = document.IgnoreEmpty;

@@ -232,10 +232,10 @@ TEST(ErrorTextTest, KnownEnglishTextsGetACzechSentenceAbove) {
     SCOPED_TRACE(platform::ToUtf8(c.in));
     EXPECT_EQ(ExplainErrorText(c.in), c.out);
   }
-  EXPECT_EQ(SaveFailedMessage(u"/x/y.csv", WriteFailureReason(EACCES)),
+  EXPECT_EQ(SaveFailedMessage(u"/x/y.csv", platform::WriteFailure(EACCES)),
             u"Soubor se nepodařilo uložit!\r\n\r\n/x/y.csv\r\n\r\n"
             u"Do souboru nebo složky nemáte právo zapisovat.");
-  EXPECT_EQ(SaveFailedMessage(u"/x/y.csv", WriteFailureReason(0)),
+  EXPECT_EQ(SaveFailedMessage(u"/x/y.csv", platform::WriteFailure(0)),
             u"Soubor se nepodařilo uložit!\r\n\r\n/x/y.csv");
 }
 

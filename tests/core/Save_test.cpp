@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <random>
 
 #include "FakeHost.h"
@@ -37,8 +39,8 @@ TEST_P(SaveTest, WritesEveryRowQuotedAndSeparated) {
   document.Quote = c.quote;
 
   const std::filesystem::path out = dir.File("out.csv");
-  document.SaveToFile(test::TempDir::U16(out),
-                      c.utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi);
+  ASSERT_TRUE(document.SaveToFile(test::TempDir::U16(out),
+                                  c.utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi));
 
   EXPECT_EQ(test::ReadBytes(out), c.bytes);
 }
@@ -105,7 +107,7 @@ TEST(Save, StreamedFileEqualsTheWholeTextWritten) {
       const std::filesystem::path whole = dir.File("whole.csv");
       ASSERT_TRUE(document.SaveToFile(test::TempDir::U16(streamed),
                                       utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi));
-      ASSERT_TRUE(WriteTextFile(document.SaveText(), test::TempDir::U16(whole), kCreateMode,
+      ASSERT_TRUE(WriteTextFile(document.SaveText(), test::TempDir::U16(whole),
                                 utf8 ? std::optional(TTextEncoding::kUtf8) : std::nullopt, true));
       EXPECT_EQ(test::ReadBytes(streamed), test::ReadBytes(whole))
           << "round " << round << ", utf8 " << utf8;
@@ -122,7 +124,7 @@ TEST(Save, BeforeAnyFileWritesAnEmptyFileUnderThePlaceholderName) {
   document.Utf8 = true;
   const std::filesystem::path out = dir.File("empty.csv");
   std::ofstream(out) << "old content";
-  document.SaveToFile(test::TempDir::U16(out));
+  ASSERT_TRUE(document.SaveToFile(test::TempDir::U16(out)));
   EXPECT_EQ(test::ReadBytes(out), "");
 }
 
@@ -167,7 +169,7 @@ TEST(Save, EncodingFollowsHowTheFileWasReadNotTheUtf8Box) {
     document.Utf8 = !c.utf8Box;
     EXPECT_EQ(document.PreferredSaveEncoding(), c.preferred);
     const std::filesystem::path out = dir.File("out.csv");
-    document.SaveToFile(test::TempDir::U16(out));
+    ASSERT_TRUE(document.SaveToFile(test::TempDir::U16(out)));
     EXPECT_EQ(test::ReadBytes(out).starts_with(kBom), c.preferred == TSaveEncoding::kUtf8);
   }
 }
@@ -187,7 +189,7 @@ TEST(Save, AnsiLossCountsTheValuesTheCodePageCannotHold) {
 
   // Saved in ANSI anyway, they get the code page's substitutes.
   const std::filesystem::path out = dir.File("out.csv");
-  document.SaveToFile(test::TempDir::U16(out), TSaveEncoding::kAnsi);
+  ASSERT_TRUE(document.SaveToFile(test::TempDir::U16(out), TSaveEncoding::kAnsi));
   const std::string bytes = test::ReadBytes(out);
   EXPECT_FALSE(bytes.starts_with(kBom));
   EXPECT_NE(bytes.find("\"\xD8\xED"
@@ -287,6 +289,41 @@ TEST(Save, RoundTripKeepsEveryValue) {
     }
   }
   EXPECT_GT(checked, 40);
+}
+
+}  // namespace
+}  // namespace zd
+
+namespace zd {
+namespace {
+
+// Saving over the opened file when the write fails halfway: the file on disk is the one
+// that was opened, and the document says why. A file size limit makes every write past
+// it fail, much as a disk that fills up does, but only for this process.
+TEST(Save, FailedSaveOverTheOpenedFileLeavesItAsItWas) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  test::TempDir dir;
+  test::FakeHost host;
+  TDupDocument document(host);
+  std::string csv = "jméno;město\r\n";
+  for (int i = 0; i < 100000; ++i) csv += "Novák" + std::to_string(i) + ";Brno\r\n";
+  const std::u16string path = dir.Write("in.csv", csv);
+  document.OpenFile(path);
+  ASSERT_TRUE(host.messages.empty());
+
+  rlimit unlimited{};
+  ::getrlimit(RLIMIT_FSIZE, &unlimited);
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = unlimited;
+  limit.rlim_cur = 64 * 1024;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const platform::TResult saved = document.SaveToFile(path, TSaveEncoding::kUtf8);
+  ::setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, previous);
+
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.failure().Text(), u"Soubor je příliš velký.");
+  EXPECT_EQ(test::ReadBytes(platform::ToPath(path)), csv);
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -97,13 +101,13 @@ TEST_F(FileUtilsExTest, DecodesByByteOrderMarkOrAnsi) {
     SCOPED_TRACE(c.label);
     const std::u16string path = WriteBytes(c.bytes);
     std::u16string text = u"old";
-    EXPECT_TRUE(ReadTextFile(path, kReadSharedMode, text));
+    EXPECT_TRUE(ReadTextFile(path, text));
     EXPECT_EQ(text, c.plain);
     text = u"old";
-    EXPECT_TRUE(ReadTextFileUTF8(path, kReadSharedMode, false, text));
+    EXPECT_TRUE(ReadTextFileUTF8(path, false, text));
     EXPECT_EQ(text, c.probed);
     text = u"old";
-    EXPECT_TRUE(ReadTextFileUTF8(path, kReadSharedMode, true, text));
+    EXPECT_TRUE(ReadTextFileUTF8(path, true, text));
     EXPECT_EQ(text, c.forced);
   }
 }
@@ -114,12 +118,11 @@ TEST_F(FileUtilsExTest, ForcedUtf8DecodesTheFileBytesNotTheAnsiText) {
   platform::ScopedSettings baltic("lt_LT.UTF-8");
   const std::u16string path = WriteBytes("\xC5\xA1");
   std::u16string text;
-  ASSERT_TRUE(ReadTextFile(path, kReadSharedMode, text));
+  ASSERT_TRUE(ReadTextFile(path, text));
   EXPECT_EQ(text[1], u'\uFFFD');
-  ASSERT_TRUE(ReadTextFileUTF8(path, kReadSharedMode, true, text));
+  ASSERT_TRUE(ReadTextFileUTF8(path, true, text));
   EXPECT_EQ(text, u"\u0161");
-  ASSERT_TRUE(
-      ReadTextFileUTF8(WriteBytes("charset=utf-8\" \xC5\xA1"), kReadSharedMode, false, text));
+  ASSERT_TRUE(ReadTextFileUTF8(WriteBytes("charset=utf-8\" \xC5\xA1"), false, text));
   EXPECT_EQ(text, u"charset=utf-8\" \u0161");
 }
 
@@ -143,7 +146,7 @@ TEST_F(FileUtilsExTest, CharsetProbeLooksAtTheFirst512Characters) {
     SCOPED_TRACE(c.label);
     const std::u16string path = WriteBytes(c.head + body);
     std::u16string text;
-    ASSERT_TRUE(ReadTextFileUTF8(path, kReadSharedMode, false, text));
+    ASSERT_TRUE(ReadTextFileUTF8(path, false, text));
     EXPECT_EQ(text.ends_with(utf8Text), c.utf8);
   }
 }
@@ -179,12 +182,9 @@ TEST_F(FileUtilsExTest, TextTablesDetectUnmarkedUtf8) {
     SCOPED_TRACE(c.label);
     std::u16string text = u"old";
     TTextEncoding encoding = TTextEncoding::kUtf16LE;
-    std::u16string failure = u"old";
-    ASSERT_TRUE(
-        ReadTextTableFile(WriteBytes(c.bytes), kReadSharedMode, c.forced, text, encoding, failure));
+    ASSERT_TRUE(ReadTextTableFile(WriteBytes(c.bytes), c.forced, text, encoding));
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(encoding, c.encoding);
-    EXPECT_EQ(failure, u"");
   }
 }
 
@@ -206,19 +206,19 @@ TEST_F(FileUtilsExTest, TextTableReadFailuresSayWhy) {
     if (c.failure.empty()) continue;
     std::u16string text = u"before";
     TTextEncoding encoding;
-    std::u16string failure;
-    EXPECT_FALSE(ReadTextTableFile(c.path, kReadSharedMode, false, text, encoding, failure));
-    EXPECT_EQ(failure, c.failure);
+    const platform::TResult read = ReadTextTableFile(c.path, false, text, encoding);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.failure().Text(), c.failure);
     EXPECT_EQ(text, u"before");
   }
 }
 
 TEST_F(FileUtilsExTest, FailedReadLeavesTheTextAlone) {
   std::u16string text = u"before";
-  EXPECT_FALSE(ReadTextFile(Path("missing.txt"), kReadSharedMode, text));
-  EXPECT_FALSE(ReadTextFileUTF8(Path("missing.txt"), kReadSharedMode, true, text));
-  EXPECT_FALSE(ReadTextFile(platform::FromPath(dir_), kReadSharedMode, text));
-  EXPECT_FALSE(ReadTextFile(u"", kReadSharedMode, text));
+  EXPECT_FALSE(ReadTextFile(Path("missing.txt"), text));
+  EXPECT_FALSE(ReadTextFileUTF8(Path("missing.txt"), true, text));
+  EXPECT_FALSE(ReadTextFile(platform::FromPath(dir_), text));
+  EXPECT_FALSE(ReadTextFile(u"", text));
   EXPECT_EQ(text, u"before");
 }
 
@@ -229,13 +229,12 @@ TEST_F(FileUtilsExTest, FilesOf2GiBAndMoreAreRefused) {
   fs::resize_file(big, std::uintmax_t{1} << 31, error);  // sparse: no disk space needed
   if (error) GTEST_SKIP() << "no sparse file here: " << error.message();
   std::u16string text = u"before";
-  EXPECT_FALSE(ReadTextFile(platform::FromPath(big), kReadSharedMode, text));
+  EXPECT_FALSE(ReadTextFile(platform::FromPath(big), text));
   EXPECT_EQ(text, u"before");
   TTextEncoding encoding;
-  std::u16string failure;
-  EXPECT_FALSE(
-      ReadTextTableFile(platform::FromPath(big), kReadSharedMode, false, text, encoding, failure));
-  EXPECT_EQ(failure, u"Soubor je příliš velký: program čte soubory menší než 2 GB.");
+  const platform::TResult read = ReadTextTableFile(platform::FromPath(big), false, text, encoding);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(read.failure().Text(), u"Soubor je příliš velký: program čte soubory menší než 2 GB.");
 }
 
 TEST_F(FileUtilsExTest, ReadSharedReadsAFileOpenForWriting) {
@@ -243,7 +242,7 @@ TEST_F(FileUtilsExTest, ReadSharedReadsAFileOpenForWriting) {
   std::ofstream writer(platform::ToPath(path), std::ios::binary | std::ios::app);
   writer << "def" << std::flush;
   std::u16string text;
-  EXPECT_TRUE(ReadTextFile(path, kReadSharedMode, text));
+  EXPECT_TRUE(ReadTextFile(path, text));
   EXPECT_EQ(text, u"abcdef");
 }
 
@@ -272,9 +271,9 @@ TEST_F(FileUtilsExTest, WritesEncodingAndMark) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    // A longer file first: create mode must truncate it.
+    // A longer file first: the new content replaces all of it.
     const std::u16string path = WriteBytes(std::string(100, 'x'));
-    EXPECT_TRUE(WriteTextFile(c.text, path, kCreateMode, c.encoding, c.preamble));
+    EXPECT_TRUE(WriteTextFile(c.text, path, c.encoding, c.preamble));
     EXPECT_EQ(ReadBytes(path), c.bytes);
   }
 }
@@ -284,26 +283,26 @@ TEST_F(FileUtilsExTest, WrittenTextReadsBackTheSame) {
   for (TTextEncoding encoding :
        {TTextEncoding::kUtf8, TTextEncoding::kUtf16LE, TTextEncoding::kUtf16BE}) {
     const std::u16string path = Path("round.txt");
-    ASSERT_TRUE(WriteTextFile(text, path, kCreateMode, encoding, true));
+    ASSERT_TRUE(WriteTextFile(text, path, encoding, true));
     std::u16string back;
-    ASSERT_TRUE(ReadTextFile(path, kReadSharedMode, back));
+    ASSERT_TRUE(ReadTextFile(path, back));
     EXPECT_EQ(back, text) << static_cast<int>(encoding);
   }
 }
 
-TEST_F(FileUtilsExTest, CreateModeFailsWhereItCannotWrite) {
-  EXPECT_FALSE(WriteTextFile(u"a", Path("no/such/dir.txt"), kCreateMode, std::nullopt, true));
-  EXPECT_FALSE(WriteTextFile(u"a", platform::FromPath(dir_), kCreateMode, std::nullopt, true));
+TEST_F(FileUtilsExTest, WritingFailsWhereItCannotWrite) {
+  EXPECT_FALSE(WriteTextFile(u"a", Path("no/such/dir.txt"), std::nullopt, true));
+  EXPECT_FALSE(WriteTextFile(u"a", platform::FromPath(dir_), std::nullopt, true));
 
   // Another writer holds the file: it is neither truncated nor written.
   const std::u16string path = WriteBytes("keep");
   const int other = ::open(platform::ToPath(path).c_str(), O_RDWR);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_FALSE(WriteTextFile(u"new", path, kCreateMode, TTextEncoding::kUtf8, true));
+  EXPECT_FALSE(WriteTextFile(u"new", path, TTextEncoding::kUtf8, true));
   ::close(other);
   EXPECT_EQ(ReadBytes(path), "keep");
-  EXPECT_TRUE(WriteTextFile(u"new", path, kCreateMode, TTextEncoding::kUtf8, false));
+  EXPECT_TRUE(WriteTextFile(u"new", path, TTextEncoding::kUtf8, false));
   EXPECT_EQ(ReadBytes(path), "new");
 }
 
@@ -342,8 +341,8 @@ TEST_F(FileUtilsExTest, PiecewiseWriterWritesWhatTheWholeTextWrites) {
     for (const std::u16string& piece : texts[t]) whole += piece;
     for (const auto& encoding : encodings) {
       for (const bool mark : {false, true}) {
-        ASSERT_TRUE(WriteTextFile(whole, Path("whole.txt"), kCreateMode, encoding, mark));
-        TTextFileWriter writer(Path("pieces.txt"), kCreateMode, encoding, mark);
+        ASSERT_TRUE(WriteTextFile(whole, Path("whole.txt"), encoding, mark));
+        TTextFileWriter writer(Path("pieces.txt"), encoding, mark);
         for (const std::u16string& piece : texts[t]) writer.Write(piece);
         ASSERT_TRUE(writer.Close());
         ASSERT_EQ(ReadBytes(Path("pieces.txt")), ReadBytes(Path("whole.txt")))
@@ -355,7 +354,7 @@ TEST_F(FileUtilsExTest, PiecewiseWriterWritesWhatTheWholeTextWrites) {
 }
 
 TEST_F(FileUtilsExTest, PiecewiseWriterFailsWhereItCannotWrite) {
-  TTextFileWriter nowhere(Path("no/such/dir.txt"), kCreateMode, std::nullopt, true);
+  TTextFileWriter nowhere(Path("no/such/dir.txt"), std::nullopt, true);
   nowhere.Write(u"a");
   EXPECT_FALSE(nowhere.Close());
 
@@ -364,11 +363,134 @@ TEST_F(FileUtilsExTest, PiecewiseWriterFailsWhereItCannotWrite) {
   const int other = ::open(platform::ToPath(path).c_str(), O_RDWR);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  TTextFileWriter held(path, kCreateMode, TTextEncoding::kUtf8, true);
+  TTextFileWriter held(path, TTextEncoding::kUtf8, true);
   held.Write(u"new");
   EXPECT_FALSE(held.Close());
   ::close(other);
   EXPECT_EQ(ReadBytes(path), "keep");
+}
+
+// Saving never truncates the file it replaces: a write that fails halfway must leave the
+// old file whole. A file size limit is the seam: past it every write fails with EFBIG,
+// much as a disk that fills up does, but only for this process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST_F(FileUtilsExTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+  const std::string old(100000, 'o');
+  const std::u16string big(3000000, u'n');  // more than one buffer of the piecewise writer
+  const struct {
+    const char* label;
+    std::function<platform::TResult(const std::u16string&)> save;
+  } writers[] = {
+      {"whole",
+       [&](const std::u16string& path) {
+         return WriteTextFile(big, path, TTextEncoding::kUtf8, true);
+       }},
+      {"pieces",
+       [&](const std::u16string& path) {
+         TTextFileWriter writer(path, TTextEncoding::kUtf8, true);
+         for (std::size_t at = 0; at < big.size(); at += 70000) writer.Write(big.substr(at, 70000));
+         return writer.Close();
+       }},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.label);
+    const std::u16string path = WriteBytes(old, "list.csv");
+    platform::TResult result;
+    {
+      FileSizeLimit limit(1 << 20);
+      result = w.save(path);
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.failure().Text(), u"Soubor je příliš velký.");
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  }
+
+  // A writer given up before Close leaves the old file too.
+  const std::u16string path = WriteBytes(old, "list.csv");
+  {
+    TTextFileWriter abandoned(path, TTextEncoding::kUtf8, true);
+    abandoned.Write(u"new");
+  }
+  EXPECT_EQ(ReadBytes(path), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileUtilsExTest, SavingKeepsLinksAndPermissions) {
+  fs::create_directories(dir_ / "real");
+  const std::u16string real = WriteBytes("old", "real/list.csv");
+  fs::permissions(platform::ToPath(real), fs::perms(0640));
+  // Relative, as links usually are, and through a second link.
+  fs::create_symlink("real/list.csv", dir_ / "link.csv");
+  fs::create_symlink("link.csv", dir_ / "link2.csv");
+
+  ASSERT_TRUE(WriteTextFile(u"new", Path("link2.csv"), TTextEncoding::kUtf8, false));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link2.csv"));
+  EXPECT_EQ(ReadBytes(real), "new");
+  EXPECT_EQ(fs::status(platform::ToPath(real)).permissions(), fs::perms(0640));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator()), 1);
+
+  // A link to nowhere gets its file where it points.
+  fs::create_symlink("real/new.csv", dir_ / "dangling.csv");
+  ASSERT_TRUE(WriteTextFile(u"made", Path("dangling.csv"), TTextEncoding::kUtf8, false));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.csv"));
+  EXPECT_EQ(ReadBytes(Path("real/new.csv")), "made");
+
+  // A new file gets the usual permissions: what the process's mask leaves of rw-rw-rw-.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_TRUE(WriteTextFile(u"x", Path("fresh.csv"), TTextEncoding::kUtf8, false));
+  EXPECT_EQ(fs::status(dir_ / "fresh.csv").permissions(), fs::perms(0666 & ~mask));
+}
+
+TEST_F(FileUtilsExTest, DevicesAreWrittenAsTheyAre) {
+  ASSERT_TRUE(WriteTextFile(u"x", u"/dev/null", TTextEncoding::kUtf8, true));
+  const platform::TResult full = WriteTextFile(u"x", u"/dev/full", TTextEncoding::kUtf8, true);
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.failure().Text(), u"Na disku není dost místa.");
+  TTextFileWriter writer(u"/dev/full", TTextEncoding::kUtf8, true);
+  writer.Write(u"x");
+  EXPECT_EQ(writer.Close().failure().Text(), u"Na disku není dost místa.");
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A folder that takes no new file, with a file in it that may be written: the save goes
+// into the file itself.
+TEST_F(FileUtilsExTest, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
+  fs::create_directories(dir_ / "shared");
+  const std::u16string path = WriteBytes("old", "shared/list.csv");
+  fs::permissions(dir_ / "shared", fs::perms(0555));
+  const bool rootWritesAnyway = std::ofstream(dir_ / "shared" / "probe").is_open();
+  if (rootWritesAnyway) {
+    fs::remove(dir_ / "shared" / "probe");
+    fs::permissions(dir_ / "shared", fs::perms(0755));
+    GTEST_SKIP() << "permissions do not bind this user";
+  }
+  EXPECT_TRUE(WriteTextFile(u"new", path, TTextEncoding::kUtf8, false));
+  EXPECT_EQ(ReadBytes(path), "new");
+  const platform::TResult newFile =
+      WriteTextFile(u"new", Path("shared/other.csv"), TTextEncoding::kUtf8, false);
+  EXPECT_EQ(newFile.failure().Text(), u"Do souboru nebo složky nemáte právo zapisovat.");
+  fs::permissions(dir_ / "shared", fs::perms(0755));
 }
 
 }  // namespace

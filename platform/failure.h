@@ -1,0 +1,58 @@
+#pragma once
+// One shape for every failure below the window: a sentence for the user and, below it,
+// the detail that helps whoever has to look into the file (the system's or a reader's
+// own text). The front ends show it; nothing between them and the place of the fault
+// rewords it.
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace zd::platform {
+
+struct TFailure {
+  std::u16string Reason;  // the sentence the user reads; Czech
+  std::u16string Detail;  // may be empty
+
+  // The reason with the detail on the line below it.
+  std::u16string Text() const;
+};
+
+// The outcome of an operation that either succeeds or says why it did not.
+class [[nodiscard]] TResult {
+ public:
+  TResult() = default;
+  TResult(TFailure failure) : failed_(true), failure_(std::move(failure)) {}
+
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  // Empty on success.
+  const TFailure& failure() const { return failure_; }
+
+ private:
+  bool failed_ = false;
+  TFailure failure_;
+};
+
+// A TFailure thrown where returning it would thread it through many frames; what() is
+// its Text() in UTF-8.
+class EFailure : public std::runtime_error {
+ public:
+  explicit EFailure(TFailure failure);
+  const TFailure& failure() const { return failure_; }
+
+ private:
+  TFailure failure_;
+};
+
+// The one wording of memory running out, wherever it happens.
+TFailure OutOfMemory();
+
+// Why opening or reading a file failed, from the system's error number.
+TFailure OpenFailure(int error);
+TFailure ReadFailure(int error);
+
+// Why writing a file failed, from the system's error number (0: no reason known).
+TFailure WriteFailure(int error);
+
+}  // namespace zd::platform
