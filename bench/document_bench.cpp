@@ -198,11 +198,14 @@ void BM_SaveToFile(benchmark::State& state) {
   zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
   Opened opened;
   if (!opened.Open()) return state.SkipWithError("open failed");
-  opened.document.Utf8 = state.range(0) != 0;
+  // The encoding is chosen by the argument, not by the file (which is UTF-8, so its
+  // preferred encoding would be UTF-8 either way).
+  const zd::TSaveEncoding encoding =
+      state.range(0) != 0 ? zd::TSaveEncoding::kUtf8 : zd::TSaveEncoding::kAnsi;
   const fs::path out =
       fs::temp_directory_path() / ("zdvojky-doc-saved-" + std::to_string(::getpid()) + ".csv");
   for (auto _ : state) {
-    if (!opened.document.SaveToFile(zd::platform::FromPath(out))) {
+    if (!opened.document.SaveToFile(zd::platform::FromPath(out), encoding)) {
       return state.SkipWithError("save failed");
     }
   }

@@ -163,7 +163,7 @@ void ImportAddresses(benchmark::State& state, const fs::path& path,
     if (table.RowCount() != rows || table.RowLength(0) != kColumns) {
       return state.SkipWithError("wrong table size");
     }
-    benchmark::DoNotOptimize(table.Get(rows - 1, kColumns - 1).data());
+    benchmark::DoNotOptimize(table.Utf8(rows - 1, kColumns - 1).data());
     state.PauseTiming();  // freeing a million rows is not part of opening
     table.Clear();
     state.ResumeTiming();

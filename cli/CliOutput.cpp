@@ -102,11 +102,12 @@ void PrintJson(const TDupDocument& document, TOutput& out) {
 
   out.Raw(",\n\"table\":[");
   const TArrayOfArrayOfString& table = document.Table();
+  std::u16string value;
   for (std::size_t r = 0; r < table.RowCount(); ++r) {
     out.Raw(r == 0 ? "\n[" : ",\n[");
     for (std::size_t c = 0; c < table.RowLength(r); ++c) {
       if (c > 0) out.Char(',');
-      string(table.Get(r, c));
+      string(table.Text(r, c, value));
     }
     out.Char(']');
   }
@@ -153,13 +154,14 @@ void PrintView(const TDupDocument& document, TOutput& out) {
   }
   out.Char('\n');
   const std::vector<TRecordEntry>& records = document.Records();
+  std::u16string value;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (!records[i].Visible) continue;
     out.Text(document.CellText(i, 0), false);
     out.Raw(records[i].Checked ? " [x]" : " [ ]");
     for (std::size_t c = 1; c < columns.size(); ++c) {
       out.Char('\t');
-      out.Text(document.Table().Get(document.RowOfRecord(i), c - 1), false);
+      out.Text(document.Table().Text(document.RowOfRecord(i), c - 1, value), false);
     }
     out.Char('\n');
   }

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,19 +33,72 @@ std::u16string_view SeparatorOf(const std::u16string& separator) {
   return text.empty() ? std::u16string_view(u";") : text.substr(0, 1);
 }
 
-bool IsAscii(std::u16string_view value) {
-  for (char16_t c : value) {
-    if (c >= 0x80) return false;
+bool IsAscii(std::string_view value) {
+  for (char c : value) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;
+}
+
+// One value at a time is decoded for a line: a buffer per thread, grown once.
+std::u16string& DecodeBuffer() {
+  thread_local std::u16string buffer;
+  return buffer;
+}
+
+// One row as SaveLineOf writes it, in UTF-8 straight from the table's bytes: `quote` and
+// `separator` are UTF-8 (the quote at most one character, empty for none).
+std::string_view Utf8LineOf(const TArrayOfArrayOfString& table, std::size_t row,
+                            std::string_view quote, std::string_view separator,
+                            std::string& buffer) {
+  const std::size_t values = table.RowLength(row);
+  std::size_t room = 2;
+  if (values > 0) room += values * 2 * quote.size() + (values - 1) * separator.size();
+  for (std::size_t c = 0; c < values; ++c) room += 2 * table.Utf8(row, c).size();
+  if (buffer.size() < room) buffer.resize(room);
+
+  char* const begin = buffer.data();
+  char* out = begin;
+  auto put = [&out](std::string_view part) {
+    std::memcpy(out, part.data(), part.size());
+    out += part.size();
+  };
+  // A lone surrogate's form is no UTF-8: the file gets what encoding the UTF-16 text
+  // would give it.
+  const bool strict = table.HoldsSurrogateForms();
+  for (std::size_t c = 0; c < values; ++c) {
+    if (c > 0) put(separator);
+    put(quote);
+    std::string_view value = table.Utf8(row, c);
+    while (!value.empty()) {
+      const std::size_t at = quote.empty() ? std::string_view::npos : value.find(quote);
+      const std::string_view part = value.substr(0, at);
+      if (strict) {
+        out += platform::ToStrictUtf8(part, out);
+      } else {
+        put(part);
+      }
+      if (at == std::string_view::npos) break;
+      // A quote inside a value is doubled, so that the file reads back into the same
+      // value.
+      put(quote);
+      put(quote);
+      value.remove_prefix(at + quote.size());
+    }
+    put(quote);
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  return {begin, static_cast<std::size_t>(out - begin)};
 }
 
 TAnsiLoss AnsiLossOf(const TArrayOfArrayOfString& table, bool firstOnly) {
   TAnsiLoss loss;
   for (std::size_t r = 0; r < table.RowCount(); ++r) {
     for (std::size_t c = 0; c < table.RowLength(r); ++c) {
-      const std::u16string_view value = table.Get(r, c);
-      if (IsAscii(value) || platform::Representable(platform::kCpAnsi, value)) continue;
+      if (IsAscii(table.Utf8(r, c))) continue;
+      const std::u16string_view value = table.Text(r, c, DecodeBuffer());
+      if (platform::Representable(platform::kCpAnsi, value)) continue;
       if (loss.Values++ == 0) loss.Example = value;
       if (firstOnly) return loss;
     }
@@ -77,8 +131,10 @@ std::u16string_view TDupDocument::SaveLineOf(const TArrayOfArrayOfString& table,
   const std::size_t values = table.RowLength(row);
   std::size_t room = 2;
   if (values > 0) room += values * 2 * quote.size() + (values - 1) * separator.size();
-  for (std::size_t c = 0; c < values; ++c) room += 2 * table.Get(row, c).size();
+  // A value has no more UTF-16 units than UTF-8 bytes.
+  for (std::size_t c = 0; c < values; ++c) room += 2 * table.Utf8(row, c).size();
   if (buffer.size() < room) buffer.resize(room);
+  std::u16string& decoded = DecodeBuffer();
 
   char16_t* const begin = buffer.data();
   char16_t* out = begin;
@@ -89,7 +145,7 @@ std::u16string_view TDupDocument::SaveLineOf(const TArrayOfArrayOfString& table,
   for (std::size_t c = 0; c < values; ++c) {
     if (c > 0) put(separator);
     put(quote);
-    const std::u16string_view value = table.Get(row, c);
+    const std::u16string_view value = table.Text(row, c, decoded);
     const std::size_t first = quoting ? value.find(quoteChar) : std::u16string_view::npos;
     if (first == std::u16string_view::npos) {
       put(value);
@@ -114,6 +170,16 @@ platform::TResult TDupDocument::WriteSaved(const TArrayOfArrayOfString& table,
                                            std::optional<TTextEncoding> encoding) const {
   // Row after row into the file: the saved text is never whole in memory.
   TTextFileWriter writer(fileName, encoding, true);
+  if (encoding == TTextEncoding::kUtf8) {
+    // The table's own bytes, copied.
+    const std::string quote = platform::ToUtf8(QuoteOf(Quote));
+    const std::string separator = platform::ToUtf8(SeparatorOf(Separator));
+    std::string buffer;
+    for (std::size_t r = 0; r < table.RowCount(); ++r) {
+      writer.WriteUtf8(Utf8LineOf(table, r, quote, separator, buffer));
+    }
+    return writer.Close();
+  }
   std::u16string buffer;
   for (std::size_t r = 0; r < table.RowCount(); ++r) writer.Write(SaveLineOf(table, r, buffer));
   return writer.Close();
@@ -150,16 +216,13 @@ TArrayOfArrayOfString TDupDocument::RemovedTable() const {
   TArrayOfArrayOfString rows;
   if (HasHeader && table_.RowCount() > 0) {
     rows.AppendRow();
-    for (std::size_t c = 0; c < table_.RowLength(0); ++c) rows.Append(0, table_.Get(0, c));
+    for (std::size_t c = 0; c < table_.RowLength(0); ++c) rows.AppendUtf8(0, table_.Utf8(0, c));
   }
-  // The removed values are referred to, not copied: the store outlives this table.
   for (const std::size_t i : removed_.FileOrder()) {
     const std::size_t row = rows.RowCount();
     rows.AppendRow();
-    for (std::size_t c = 0; c < removed_.RowLength(i); ++c) {
-      const std::u16string_view value = removed_.Get(i, c);
-      rows.AppendRef(row, value.data(), value.size());
-    }
+    for (std::size_t c = 0; c < removed_.RowLength(i); ++c)
+      rows.AppendUtf8(row, removed_.Utf8(i, c));
   }
   return rows;
 }
@@ -184,7 +247,7 @@ platform::TResult TDupDocument::SaveRemovedToFile(const std::u16string& fileName
   const std::optional<TTextEncoding> encoding =
       saveEncoding == TSaveEncoding::kUtf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8)
                                            : std::nullopt;
-  return WriteTextFile(RemovedSaveText(), fileName, encoding, true);
+  return WriteSaved(RemovedTable(), fileName, encoding);
 }
 
 }  // namespace zd

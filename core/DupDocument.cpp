@@ -36,7 +36,7 @@ std::u16string TDupDocument::CellText(std::size_t record, std::size_t column) co
   if (column == 0) return DecimalText(record + 1) + u".";
   const std::size_t row = RowOfRecord(record);
   if (row >= table_.RowCount()) return {};
-  return std::u16string(table_.Get(row, column - 1));
+  return table_.Value(row, column - 1);
 }
 
 bool TDupDocument::GroupMemoFits() const {
@@ -204,7 +204,7 @@ void TDupDocument::BuildColumns() {
   columns_.reserve(n + 1);
   columns_.push_back(TColumn{u"#", n > 0 ? kNumberColumnWidth : kEmptyNumberColumnWidth});
   for (std::size_t j = 0; j < n; ++j) {
-    std::u16string text = HasHeader ? std::u16string(table_.Get(0, j)) : DecimalText(j + 1) + u".";
+    std::u16string text = HasHeader ? table_.Value(0, j) : DecimalText(j + 1) + u".";
     columns_.push_back(TColumn{std::move(text), kValueColumnWidth});
   }
 }
@@ -300,7 +300,8 @@ std::vector<std::uint32_t> TDupDocument::Completeness() const {
     if (groupOf[i] == kNoGroup) continue;
     const std::size_t row = RowOfRecord(i);
     std::uint32_t n = 0;
-    for (std::size_t c = 0; c < table_.RowLength(row); ++c) n += table_.Get(row, c).empty() ? 0 : 1;
+    for (std::size_t c = 0; c < table_.RowLength(row); ++c)
+      n += table_.Utf8(row, c).empty() ? 0 : 1;
     filled[i] = n;
   }
   return filled;

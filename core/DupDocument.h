@@ -270,8 +270,8 @@ class TDupDocument {
 
   // The delimited text of a table, as saving writes it.
   std::u16string SaveTextOf(const TArrayOfArrayOfString& table) const;
-  // The header row (with the header option on) and the deleted records in file order; the
-  // values refer to the store of deleted records.
+  // The header row (with the header option on) and the deleted records in file order,
+  // copied.
   TArrayOfArrayOfString RemovedTable() const;
   // One row of SaveTextOf(table), its CR LF included, written into `buffer`.
   std::u16string_view SaveLineOf(const TArrayOfArrayOfString& table, std::size_t row,

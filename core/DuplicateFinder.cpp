@@ -22,8 +22,8 @@ namespace {
 // is made in one place. `buffer` is for a value that has to be decoded first; the view
 // lasts until the next call with the same buffer.
 std::u16string_view KeyValue(const TArrayOfArrayOfString& table, std::size_t row,
-                             std::size_t column, [[maybe_unused]] std::u16string& buffer) {
-  return table.Get(row, column);
+                             std::size_t column, std::u16string& buffer) {
+  return table.Text(row, column, buffer);
 }
 
 // The length of the keys of records [begin, end) before normalisation, which rarely
@@ -31,11 +31,11 @@ std::u16string_view KeyValue(const TArrayOfArrayOfString& table, std::size_t row
 // doubling, which would copy it over.
 std::size_t KeysLength(const TArrayOfArrayOfString& table, std::size_t firstRow, std::size_t begin,
                        std::size_t end, const std::vector<TKeyColumn>& keyColumns) {
-  std::u16string buffer;
+  // A value has no more UTF-16 units than UTF-8 bytes: an upper bound, without decoding.
   std::size_t length = 0;
   for (std::size_t r = begin; r < end; ++r) {
     for (const TKeyColumn& column : keyColumns) {
-      length += KeyValue(table, firstRow + r, column.ValueIndex, buffer).size() + 1;
+      length += table.Utf8(firstRow + r, column.ValueIndex).size() + 1;
     }
   }
   return length;

@@ -20,13 +20,13 @@ void TRemovedRecords::Take(const TArrayOfArrayOfString& table, const std::vector
   for (std::size_t r = 0; r < rows; ++r) {
     if (!remove[r]) continue;
     values += table.RowLength(r);
-    for (std::size_t c = 0; c < table.RowLength(r); ++c) length += table.Get(r, c).size();
+    for (std::size_t c = 0; c < table.RowLength(r); ++c) length += table.Utf8(r, c).size();
   }
   text_.reserve(text_.size() + length);
   valueEnds_.reserve(valueEnds_.size() + values);
   // Fresh memory of a large deletion, filled front to back: its page faults would cost
   // more than the copying.
-  platform::AdviseHugePages(text_.data(), text_.capacity() * sizeof(char16_t));
+  platform::AdviseHugePages(text_.data(), text_.capacity());
   platform::AdviseHugePages(valueEnds_.data(), valueEnds_.capacity() * sizeof(std::size_t));
 
   std::size_t passed = 0;
@@ -34,7 +34,7 @@ void TRemovedRecords::Take(const TArrayOfArrayOfString& table, const std::vector
     while (passed < earlier.size() && earlier[passed] <= r + passed) ++passed;
     if (!remove[r]) continue;
     for (std::size_t c = 0; c < table.RowLength(r); ++c) {
-      text_.append(table.Get(r, c));
+      text_.append(table.Utf8(r, c));
       valueEnds_.push_back(text_.size());
     }
     rowEnds_.push_back(valueEnds_.size());

@@ -37,10 +37,11 @@ class TRemovedRecords {
   // Removed row i was row FileRow(i) of the file (0 for its first row).
   std::size_t FileRow(std::size_t i) const { return fileRows_[i]; }
   std::size_t RowLength(std::size_t i) const { return rowEnds_[i] - RowStart(i); }
-  std::u16string_view Get(std::size_t i, std::size_t col) const {
+  // The value's bytes, in the string table's lossless UTF-8 form.
+  std::string_view Utf8(std::size_t i, std::size_t col) const {
     const std::size_t value = RowStart(i) + col;
     const std::size_t begin = value == 0 ? 0 : valueEnds_[value - 1];
-    return std::u16string_view(text_).substr(begin, valueEnds_[value] - begin);
+    return std::string_view(text_).substr(begin, valueEnds_[value] - begin);
   }
 
  private:
@@ -49,7 +50,7 @@ class TRemovedRecords {
 
   // The values of the removed rows, batch after batch, in one text: a deletion of a
   // hundred thousand rows copies them in one pass instead of value by value.
-  std::u16string text_;
+  std::string text_;
   std::vector<std::size_t> valueEnds_;  // per value: its end in text_
   std::vector<std::size_t> rowEnds_;    // per row: the end of its values in valueEnds_
   std::vector<std::size_t> fileRows_;   // per row

@@ -459,6 +459,125 @@ platform::TResult ReadTextTableFile(std::u16string_view fileName, bool forceUtf8
   }
 }
 
+namespace {
+
+// The UTF-8 of each byte when the ANSI code page is a single-byte one that gives every
+// byte a character of its own (and ASCII its own); nullopt otherwise (a double-byte code
+// page, or bytes it leaves undefined), when the text must be decoded as a whole.
+const std::optional<std::array<std::string, 256>>& AnsiByteUtf8() {
+  static const std::optional<std::array<std::string, 256>> table =
+      []() -> std::optional<std::array<std::string, 256>> {
+    std::array<std::string, 256> bytes;
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      const auto decoded = platform::Decode(platform::AnsiCodePage(), std::string_view(&byte, 1));
+      if (!decoded || decoded->size() != 1 || (*decoded)[0] == 0xFFFD) return std::nullopt;
+      if (b < 0x80 && (*decoded)[0] != b) return std::nullopt;
+      bytes[b] = platform::ToUtf8(*decoded);
+    }
+    return bytes;
+  }();
+  return table;
+}
+
+bool IsAsciiBytes(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A decoded text into the lossless UTF-8 form.
+void FromUtf16(std::u16string_view text, TTextBytes& out) {
+  // Three bytes per unit at most; the pages past what is written are never touched.
+  out.data = std::make_unique_for_overwrite<char[]>(3 * text.size() + 1);
+  platform::AdviseHugePages(out.data.get(), 3 * text.size());
+  out.begin = 0;
+  out.size = platform::ToUtf8Lossless(text, out.data.get());
+  out.surrogateForms = std::any_of(text.begin(), text.end(),
+                                   [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }) &&
+                       platform::HasSurrogateForms({out.data.get(), out.size});
+}
+
+// The ANSI bytes after the mark into the lossless UTF-8 form.
+bool FromAnsi(FileBytes& bytes, std::size_t markLength, TTextBytes& out) {
+  const std::string_view body = bytes.view().substr(markLength);
+  const auto& table = AnsiByteUtf8();
+  if (table && IsAsciiBytes(body)) {
+    out.data = std::move(bytes.data);
+    out.begin = markLength;
+    out.size = bytes.size;
+    return true;
+  }
+  if (!table) {
+    std::u16string text;
+    if (!DecodeAnsi(body, text)) return false;
+    bytes = FileBytes();
+    FromUtf16(text, out);
+    return true;
+  }
+  std::size_t length = 0;
+  for (const char c : body) length += (*table)[static_cast<unsigned char>(c)].size();
+  out.data = std::make_unique_for_overwrite<char[]>(length + 1);
+  platform::AdviseHugePages(out.data.get(), length);
+  char* dst = out.data.get();
+  for (const char c : body) {
+    const std::string& utf8 = (*table)[static_cast<unsigned char>(c)];
+    if (utf8.size() == 1) {
+      *dst++ = utf8[0];
+    } else {
+      std::memcpy(dst, utf8.data(), utf8.size());
+      dst += utf8.size();
+    }
+  }
+  out.begin = 0;
+  out.size = length;
+  return true;
+}
+
+}  // namespace
+
+platform::TResult ReadTextTableBytes(std::u16string_view fileName, bool forceUtf8, TTextBytes& text,
+                                     TTextEncoding& encoding) {
+  try {
+    FileBytes bytes;
+    if (platform::TResult read = ReadAll(fileName, bytes); !read) return read;
+    std::size_t markLength = 0;
+    encoding = DetectEncoding(bytes.view(), markLength);
+    const std::string_view body = bytes.view().substr(markLength);
+    TTextBytes out;
+    // Without a mark and not told: UTF-8 only when the bytes are valid UTF-8 and not
+    // plain ASCII (which reads the same either way), as ReadTextTableFile decides.
+    const bool unmarked = encoding == TTextEncoding::kAnsi && !forceUtf8;
+    const bool valid = (encoding == TTextEncoding::kAnsi || encoding == TTextEncoding::kUtf8) &&
+                       !(unmarked && IsAsciiBytes(body)) && platform::IsUtf8(body);
+    if (unmarked && !valid) {
+      if (!FromAnsi(bytes, markLength, out)) return CannotDecode();
+    } else if (encoding == TTextEncoding::kAnsi || encoding == TTextEncoding::kUtf8) {
+      encoding = TTextEncoding::kUtf8;
+      if (valid) {
+        // The file is its own text: parsed in place, it is never copied.
+        out.data = std::move(bytes.data);
+        out.begin = markLength;
+        out.size = bytes.size;
+      } else {
+        std::u16string decoded = DecodeUtf8Lenient(body);
+        bytes = FileBytes();
+        FromUtf16(decoded, out);
+      }
+    } else {
+      std::u16string decoded;
+      if (!Decode(encoding, body, decoded)) return CannotDecode();
+      bytes = FileBytes();
+      FromUtf16(decoded, out);
+    }
+    text = std::move(out);
+    return {};
+  } catch (const std::bad_alloc&) {
+    return platform::OutOfMemory();
+  } catch (const std::exception& e) {
+    return Unexpected(e);
+  }
+}
+
 platform::TResult WriteTextFile(std::u16string_view text, std::u16string_view fileName,
                                 std::optional<TTextEncoding> encoding, bool writePreamble) {
   try {
@@ -517,6 +636,7 @@ struct TTextFileWriter::State {
   std::u16string pending;
   std::unique_ptr<char[]> utf8;  // the UTF-8 of one buffer of pending text
   std::string encoded;           // the other encodings of it
+  std::string raw;               // UTF-8 bytes given as such, not yet written
 };
 
 TTextFileWriter::TTextFileWriter(std::u16string_view fileName,
@@ -542,9 +662,46 @@ void TTextFileWriter::Fail(platform::TFailure failure) {
 
 TTextFileWriter::~TTextFileWriter() = default;
 
+void TTextFileWriter::WriteUtf8(std::string_view bytes) {
+  State& s = *state_;
+  if (!s.ok || bytes.empty()) return;
+  try {
+    if (s.encoding != TTextEncoding::kUtf8) {
+      std::u16string text;
+      platform::AppendFromUtf8Lossless(bytes, text);
+      Write(text);
+      return;
+    }
+    if (!s.pending.empty() && !Flush(true)) return;
+    s.started = true;
+    if (s.writePreamble) {
+      s.writePreamble = false;
+      if (const int error = WriteAll(s.file.get(), kBomUtf8)) {
+        Fail(platform::WriteFailure(error));
+        return;
+      }
+    }
+    if (s.raw.capacity() < 2 * kWriterUnits) s.raw.reserve(2 * kWriterUnits);
+    s.raw.append(bytes);
+    if (s.raw.size() >= 2 * kWriterUnits) {
+      if (const int error = WriteAll(s.file.get(), s.raw)) Fail(platform::WriteFailure(error));
+      s.raw.clear();
+    }
+  } catch (const std::bad_alloc&) {
+    Fail(platform::OutOfMemory());
+  } catch (const std::exception& e) {
+    Fail(Unexpected(e));
+  }
+}
+
 void TTextFileWriter::Write(std::u16string_view piece) {
   State& s = *state_;
   if (!s.ok || piece.empty()) return;
+  if (!s.raw.empty()) {
+    if (const int error = WriteAll(s.file.get(), s.raw)) Fail(platform::WriteFailure(error));
+    s.raw.clear();
+    if (!s.ok) return;
+  }
   try {
     if (!s.started) {
       s.started = true;
@@ -623,6 +780,9 @@ bool TTextFileWriter::Flush(bool last) {
 platform::TResult TTextFileWriter::Close() {
   State& s = *state_;
   if (s.ok && s.started) Flush(true);
+  if (s.ok && !s.raw.empty()) {
+    if (const int error = WriteAll(s.file.get(), s.raw)) Fail(platform::WriteFailure(error));
+  }
   if (s.ok) {
     if (const int error = s.file.Commit()) Fail(platform::WriteFailure(error));
   }

@@ -48,6 +48,19 @@ platform::TResult ReadTextFileUTF8(std::u16string_view fileName, bool forceUtf8,
 platform::TResult ReadTextTableFile(std::u16string_view fileName, bool forceUtf8,
                                     std::u16string& text, TTextEncoding& encoding);
 
+// ReadTextTableFile's text as UTF-8 in the string table's lossless form (see
+// platform::ToUtf8Lossless), without being decoded to UTF-16 on the way: a file that is
+// valid UTF-8 is its own text, [begin, size) of its bytes (begin skips the mark), and an
+// ANSI file is converted byte by byte where its code page allows.
+struct TTextBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t begin = 0;
+  std::size_t size = 0;
+  bool surrogateForms = false;  // the text holds lone surrogates (from UTF-16)
+};
+platform::TResult ReadTextTableBytes(std::u16string_view fileName, bool forceUtf8, TTextBytes& text,
+                                     TTextEncoding& encoding);
+
 // Writes the text in the encoding (ANSI when none is given; a character the code page
 // lacks becomes a substitute), preceded by the encoding's mark when `writePreamble` is
 // set and it has one. The empty text writes nothing at all, not even a mark. The file is
@@ -70,6 +83,8 @@ class TTextFileWriter {
 
   // Appends a piece; after a failure further pieces are ignored.
   void Write(std::u16string_view piece);
+  // Appends bytes already encoded as UTF-8; only for a UTF-8 writer.
+  void WriteUtf8(std::string_view bytes);
   // Writes what is left, puts the file in place and says whether the whole write
   // succeeded.
   platform::TResult Close();

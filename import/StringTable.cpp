@@ -4,21 +4,23 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/memory.h"
+#include "platform/utf.h"
 
 namespace zd {
 
 namespace {
-constexpr std::size_t kChunkSize = 1 << 16;  // characters per arena chunk
-// Chunks double up to this size as a table grows: a million-row table then lives in a few
-// dozen chunks big enough for huge pages instead of thousands of small ones.
-constexpr std::size_t kMaxChunkSize = std::size_t{1} << 22;
-
+// The text's first allocation when values are copied in; it doubles from there.
+constexpr std::size_t kFirstTextSize = std::size_t{1} << 16;
 }  // namespace
+
+ETableTooLarge::ETableTooLarge()
+    : std::length_error(
+          "Tabulka je příliš velká: text jejích hodnot nesmí přesáhnout 4 GB a hodnot nesmí být "
+          "víc než 4 miliardy.") {}
 
 TArrayOfArrayOfString::TArrayOfArrayOfString(
     std::initializer_list<std::initializer_list<std::u16string_view>> rows) {
@@ -35,26 +37,26 @@ std::uint64_t TArrayOfArrayOfString::NewStoreId() {
 
 TArrayOfArrayOfString::TArrayOfArrayOfString(TArrayOfArrayOfString&& other) noexcept
     : rows_(std::move(other.rows_)),
-      cells_(std::move(other.cells_)),
-      arena_(std::move(other.arena_)),
-      arenaUsed_(std::exchange(other.arenaUsed_, 0)),
-      arenaSize_(std::exchange(other.arenaSize_, 0)),
-      adopted_(std::move(other.adopted_)),
+      ends_(std::move(other.ends_)),
+      bytes_(std::move(other.bytes_)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      ownText_(std::exchange(other.ownText_, false)),
+      surrogateForms_(std::exchange(other.surrogateForms_, false)),
       storeId_(std::exchange(other.storeId_, NewStoreId())) {}
 
 TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(TArrayOfArrayOfString&& other) noexcept {
   if (this == &other) return *this;
   rows_ = std::move(other.rows_);
-  cells_ = std::move(other.cells_);
-  arena_ = std::move(other.arena_);
-  arenaUsed_ = std::exchange(other.arenaUsed_, 0);
-  arenaSize_ = std::exchange(other.arenaSize_, 0);
-  adopted_ = std::move(other.adopted_);
+  ends_ = std::move(other.ends_);
+  bytes_ = std::move(other.bytes_);
+  size_ = std::exchange(other.size_, 0);
+  capacity_ = std::exchange(other.capacity_, 0);
+  ownText_ = std::exchange(other.ownText_, false);
+  surrogateForms_ = std::exchange(other.surrogateForms_, false);
   storeId_ = std::exchange(other.storeId_, NewStoreId());
   other.rows_.clear();
-  other.cells_.clear();
-  other.arena_.clear();
-  other.adopted_.clear();
+  other.ends_.clear();
   return *this;
 }
 
@@ -63,22 +65,25 @@ TArrayOfArrayOfString::TArrayOfArrayOfString(const TArrayOfArrayOfString& other)
 TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(const TArrayOfArrayOfString& other) {
   if (this == &other) return *this;
   Clear();
-  rows_.reserve(other.rows_.size());
-  for (std::size_t r = 0; r < other.RowCount(); ++r) {
-    AppendRow();
-    const Row& src = other.rows_[r];
-    for (std::uint32_t c = 0; c < src.stored; ++c) Append(r, other.Get(r, c));
-    rows_[r].length = src.length;
+  rows_ = other.rows_;
+  ends_ = other.ends_;
+  if (other.size_ > 0) {
+    bytes_ = std::make_unique_for_overwrite<char[]>(other.size_);
+    std::memcpy(bytes_.get(), other.bytes_.get(), other.size_);
   }
+  size_ = capacity_ = other.size_;
+  ownText_ = other.ownText_;
+  surrogateForms_ = other.surrogateForms_;
   return *this;
 }
 
 void TArrayOfArrayOfString::Clear() {
   std::vector<Row>().swap(rows_);
-  std::vector<Cell>().swap(cells_);
-  arena_.clear();
-  arenaUsed_ = arenaSize_ = 0;
-  adopted_.clear();
+  std::vector<Offset>().swap(ends_);
+  bytes_.reset();
+  size_ = capacity_ = 0;
+  ownText_ = false;
+  surrogateForms_ = false;
   storeId_ = NewStoreId();
 }
 
@@ -87,106 +92,176 @@ void TArrayOfArrayOfString::Reserve(std::size_t rows, std::size_t values) {
     rows_.reserve(rows);
     platform::AdviseHugePages(rows_.data() + rows_.size(), (rows - rows_.size()) * sizeof(Row));
   }
-  if (values > cells_.capacity()) {
-    cells_.reserve(values);
-    platform::AdviseHugePages(cells_.data() + cells_.size(),
-                              (values - cells_.size()) * sizeof(Cell));
+  // One start per row besides the ends, at most.
+  const std::size_t entries = std::min(values + rows, kMaxOffset);
+  if (entries > ends_.capacity()) {
+    ends_.reserve(entries);
+    platform::AdviseHugePages(ends_.data() + ends_.size(),
+                              (entries - ends_.size()) * sizeof(Offset));
   }
 }
 
 void TArrayOfArrayOfString::SetRowCount(std::size_t rows) { rows_.resize(rows); }
 
 void TArrayOfArrayOfString::SetRowLength(std::size_t row, std::size_t length) {
+  if (length > kMaxOffset) throw ETableTooLarge();
   Row& r = rows_[row];
-  r.length = static_cast<std::uint32_t>(length);
-  if (r.stored > length) r.stored = static_cast<std::uint32_t>(length);
+  r.length = static_cast<Offset>(length);
+  if (r.stored > length) r.stored = static_cast<Offset>(length);
 }
 
-const char16_t* TArrayOfArrayOfString::Store(std::u16string_view value) {
-  if (value.empty()) return nullptr;
-  if (value.size() > kChunkSize / 4) {
-    // A long value gets a block of its own, so it cannot waste the rest of a chunk.
-    auto block = std::make_unique_for_overwrite<char16_t[]>(value.size());
-    std::memcpy(block.get(), value.data(), value.size() * sizeof(char16_t));
-    const char16_t* data = block.get();
-    // Keep the current chunk last, so that it goes on being filled.
-    arena_.insert(arena_.empty() ? arena_.end() : arena_.end() - 1, std::move(block));
-    return data;
-  }
-  if (arena_.empty() || arenaSize_ - arenaUsed_ < value.size()) {
-    // arenaSize_ is 0 before the first chunk, even when long values came first.
-    const std::size_t size = std::clamp(2 * arenaSize_, kChunkSize, kMaxChunkSize);
-    // Only the used part of a chunk is ever read: zeroing it first would be wasted.
-    arena_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
-    platform::AdviseHugePages(arena_.back().get(), size * sizeof(char16_t));
-    arenaSize_ = size;
-    arenaUsed_ = 0;
-  }
-  char16_t* dst = arena_.back().get() + arenaUsed_;
-  std::memcpy(dst, value.data(), value.size() * sizeof(char16_t));
-  arenaUsed_ += value.size();
-  return dst;
+std::u16string_view TArrayOfArrayOfString::Text(std::size_t row, std::size_t col,
+                                                std::u16string& buffer) const {
+  buffer.clear();
+  platform::AppendFromUtf8Lossless(Utf8(row, col), buffer);
+  return buffer;
 }
 
-void TArrayOfArrayOfString::Materialise(std::size_t row, std::size_t count) {
-  Row& r = rows_[row];
-  if (r.stored >= count) return;
-  const bool atEnd = r.stored == 0 || r.first + r.stored == cells_.size();
-  if (r.stored == 0) {
-    r.first = cells_.size();
-  } else if (!atEnd) {
-    // The row's values are not at the end of cells_: move them there. Rows are normally
-    // filled in order, so this is rare.
-    const std::size_t first = cells_.size();
-    cells_.reserve(first + count);
-    for (std::uint32_t c = 0; c < r.stored; ++c) cells_.push_back(cells_[r.first + c]);
-    r.first = first;
+void TArrayOfArrayOfString::AppendText(std::size_t row, std::size_t col,
+                                       std::u16string& out) const {
+  platform::AppendFromUtf8Lossless(Utf8(row, col), out);
+}
+
+std::u16string TArrayOfArrayOfString::Value(std::size_t row, std::size_t col) const {
+  std::u16string value;
+  AppendText(row, col, value);
+  return value;
+}
+
+void TArrayOfArrayOfString::GrowText(std::size_t more) {
+  if (!ownText_ && !ends_.empty()) {
+    throw std::logic_error("a table that refers to another's text cannot copy values in");
   }
-  while (r.stored < count) {
-    cells_.push_back(Cell{nullptr, 0});
-    ++r.stored;
-  }
+  ownText_ = true;
+  if (more > kMaxOffset - size_) throw ETableTooLarge();
+  if (capacity_ - size_ >= more) return;
+  const std::size_t capacity =
+      std::min(std::max({2 * capacity_, size_ + more, kFirstTextSize}), kMaxOffset);
+  // Only the used part is ever read: zeroing the rest first would be wasted.
+  auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  platform::AdviseHugePages(bytes.get(), capacity);
+  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
 }
 
 void TArrayOfArrayOfString::Append(std::size_t row, std::u16string_view value) {
-  const char16_t* data = Store(value);
-  AppendRef(row, data, value.size());
+  // Three bytes per unit at most; the unused rest stays for the next value.
+  GrowText(3 * value.size());
+  const std::size_t begin = size_;
+  size_ += platform::ToUtf8Lossless(value, bytes_.get() + begin);
+  if (!surrogateForms_) {
+    for (const char16_t c : value) {
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        surrogateForms_ = true;
+        break;
+      }
+    }
+  }
+  AppendRef(row, begin, size_);
 }
 
-void TArrayOfArrayOfString::AppendRefSlow(std::size_t row, const char16_t* data, std::size_t size) {
-  // Values past `stored` are empty ones never stored; store them so the new value
-  // lands at the row's end.
-  Materialise(row, std::size_t(rows_[row].length) + 1);
+void TArrayOfArrayOfString::AppendUtf8(std::size_t row, std::string_view value) {
+  GrowText(value.size());
+  const std::size_t begin = size_;
+  std::memcpy(bytes_.get() + begin, value.data(), value.size());
+  size_ += value.size();
+  if (!surrogateForms_ && platform::HasSurrogateForms(value)) surrogateForms_ = true;
+  AppendRef(row, begin, size_);
+}
+
+void TArrayOfArrayOfString::AppendRefSlow(std::size_t row, std::size_t begin, std::size_t end) {
+  if (end > kMaxOffset || ends_.size() >= kMaxOffset) throw ETableTooLarge();
+  if (!ownText_) throw std::logic_error("a table that refers to another's text cannot move rows");
+  // Values past `stored` are empty ones never stored, or the row's values are not the
+  // last ones: the row moves to the end with the new value after it.
+  const std::string value(bytes_.get() + begin, end - begin);
+  const std::size_t length = rows_[row].length;
+  RewriteRow(row, length + 1, length, value);
+  rows_[row].length = static_cast<Offset>(length + 1);
+}
+
+void TArrayOfArrayOfString::RewriteRow(std::size_t row, std::size_t length, std::size_t col,
+                                       std::string_view value) {
+  const Row old = rows_[row];
+  std::size_t need = col < length ? value.size() : 0;
+  for (std::size_t c = 0; c < std::min<std::size_t>(old.stored, length); ++c) {
+    if (c != col) need += ValueOf(old, c).size();
+  }
+  if (ends_.size() + length + 1 > kMaxOffset) throw ETableTooLarge();
+  GrowText(need);
+  ends_.push_back(static_cast<Offset>(size_));
+  const auto first = static_cast<Offset>(ends_.size());
+  for (std::size_t c = 0; c < length; ++c) {
+    const std::string_view part = c == col ? value : ValueOf(old, c);
+    if (!part.empty()) std::memcpy(bytes_.get() + size_, part.data(), part.size());
+    size_ += part.size();
+    ends_.push_back(static_cast<Offset>(size_));
+  }
   Row& r = rows_[row];
-  cells_[r.first + r.length] = Cell{data, static_cast<std::uint32_t>(size)};
-  ++r.length;
+  r.first = first;
+  r.stored = static_cast<Offset>(length);
 }
 
 void TArrayOfArrayOfString::Set(std::size_t row, std::size_t col, std::u16string_view value) {
-  Materialise(row, col + 1);
+  std::string bytes = platform::ToUtf8Lossless(value);
+  if (!surrogateForms_ && platform::HasSurrogateForms(bytes)) surrogateForms_ = true;
   const Row& r = rows_[row];
-  cells_[r.first + col] = Cell{Store(value), static_cast<std::uint32_t>(value.size())};
+  const bool atEnd =
+      r.stored > 0 && r.first + r.stored == ends_.size() && ends_.back() == size_ && ownText_;
+  if (col >= r.stored && (r.stored == 0 || atEnd) && ends_.size() + col + 2 < kMaxOffset) {
+    // Cells come left to right into the last row: the empty ones before this one are
+    // stored as empty and the value goes after them.
+    GrowText(bytes.size());
+    Row& w = rows_[row];
+    if (w.stored == 0) {
+      if (ends_.empty() || ends_.back() != size_) ends_.push_back(static_cast<Offset>(size_));
+      w.first = static_cast<Offset>(ends_.size());
+    }
+    while (w.stored < col) {
+      ends_.push_back(static_cast<Offset>(size_));
+      ++w.stored;
+    }
+    std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+    ends_.push_back(static_cast<Offset>(size_));
+    ++w.stored;
+    return;
+  }
+  RewriteRow(row, std::max<std::size_t>(r.stored, col + 1), col, bytes);
 }
 
-char16_t* TArrayOfArrayOfString::AdoptBuffer(std::u16string&& text) {
-  adopted_.push_back(std::move(text));
-  return adopted_.back().data();
+char* TArrayOfArrayOfString::AdoptText(std::unique_ptr<char[]> bytes, std::size_t size) {
+  if (size_ != 0 || !ends_.empty()) throw std::logic_error("AdoptText: the table has text");
+  if (size > kMaxOffset) throw ETableTooLarge();
+  bytes_ = std::move(bytes);
+  size_ = capacity_ = size;
+  ownText_ = true;
+  return bytes_.get();
+}
+
+void TArrayOfArrayOfString::ReleaseText(std::size_t begin, std::size_t end) {
+  if (bytes_ && begin < end && end <= size_)
+    platform::ReleasePages(bytes_.get() + begin, end - begin);
 }
 
 void TArrayOfArrayOfString::AppendRows(TArrayOfArrayOfString&& other) {
-  if (!other.adopted_.empty()) throw std::logic_error("AppendRows: the rows own text buffers");
-  const std::size_t offset = cells_.size();
-  Reserve(rows_.size() + other.rows_.size(), cells_.size() + other.cells_.size());
+  std::size_t shift = 0;
+  if (other.ownText_) {
+    GrowText(other.size_);
+    shift = size_;
+    if (other.size_ > 0) std::memcpy(bytes_.get() + size_, other.bytes_.get(), other.size_);
+    size_ += other.size_;
+  }
+  surrogateForms_ = surrogateForms_ || other.surrogateForms_;
+  if (ends_.size() + other.ends_.size() > kMaxOffset) throw ETableTooLarge();
+  const auto base = static_cast<Offset>(ends_.size());
+  Reserve(rows_.size() + other.rows_.size(), ends_.size() + other.ends_.size());
+  for (const Offset end : other.ends_) ends_.push_back(static_cast<Offset>(end + shift));
   for (Row row : other.rows_) {
-    row.first += offset;
+    row.first += base;
     rows_.push_back(row);
   }
-  cells_.insert(cells_.end(), other.cells_.begin(), other.cells_.end());
-  // Arena chunks keep their place in memory when their owner changes. This table's
-  // current chunk stays last, so that it goes on being filled.
-  const auto at = arena_.empty() ? arena_.end() : arena_.end() - 1;
-  arena_.insert(at, std::make_move_iterator(other.arena_.begin()),
-                std::make_move_iterator(other.arena_.end()));
   other.Clear();
 }
 
@@ -253,26 +328,34 @@ std::size_t TArrayOfArrayOfString::RemovedRowLength(const TRemovedRows& rows,
   return rows.rows_[i].length;
 }
 
-std::u16string_view TArrayOfArrayOfString::RemovedValue(const TRemovedRows& rows, std::size_t i,
-                                                        std::size_t col) const noexcept {
+std::string_view TArrayOfArrayOfString::RemovedUtf8(const TRemovedRows& rows, std::size_t i,
+                                                    std::size_t col) const noexcept {
   if (rows.store_ != storeId_ || i >= rows.rows_.size()) return {};
-  const Row& r = rows.rows_[i];
-  if (col >= r.stored) return {};
-  const Cell& c = cells_[r.first + col];
-  return {c.data, c.size};
+  return ValueOf(rows.rows_[i], col);
+}
+
+std::u16string TArrayOfArrayOfString::RemovedValue(const TRemovedRows& rows, std::size_t i,
+                                                   std::size_t col) const {
+  std::u16string value;
+  platform::AppendFromUtf8Lossless(RemovedUtf8(rows, i, col), value);
+  return value;
 }
 
 std::size_t TArrayOfArrayOfString::RowMemoryBytes(std::size_t row) const noexcept {
   const Row& r = rows_[row];
-  std::size_t bytes = sizeof(Row) + r.stored * sizeof(Cell);
-  for (std::uint32_t c = 0; c < r.stored; ++c) bytes += cells_[r.first + c].size * sizeof(char16_t);
+  std::size_t bytes = sizeof(Row) + r.stored * sizeof(Offset);
+  for (std::uint32_t c = 0; c < r.stored; ++c) bytes += ValueOf(r, c).size();
   return bytes;
+}
+
+std::size_t TArrayOfArrayOfString::MemoryBytes() const noexcept {
+  return capacity_ + ends_.capacity() * sizeof(Offset) + rows_.capacity() * sizeof(Row);
 }
 
 std::vector<std::u16string> TArrayOfArrayOfString::RowValues(std::size_t row) const {
   std::vector<std::u16string> values;
   values.reserve(RowLength(row));
-  for (std::size_t c = 0; c < RowLength(row); ++c) values.emplace_back(Get(row, c));
+  for (std::size_t c = 0; c < RowLength(row); ++c) values.push_back(Value(row, c));
   return values;
 }
 
@@ -285,10 +368,15 @@ std::vector<std::vector<std::u16string>> TArrayOfArrayOfString::ToVectors() cons
 
 bool operator==(const TArrayOfArrayOfString& a, const TArrayOfArrayOfString& b) {
   if (a.RowCount() != b.RowCount()) return false;
+  // A surrogate pair may be kept as one character or as its two halves' forms; they read
+  // the same.
+  const bool decode = a.HoldsSurrogateForms() || b.HoldsSurrogateForms();
   for (std::size_t r = 0; r < a.RowCount(); ++r) {
     if (a.RowLength(r) != b.RowLength(r)) return false;
-    for (std::size_t c = 0; c < a.RowLength(r); ++c)
-      if (a.Get(r, c) != b.Get(r, c)) return false;
+    for (std::size_t c = 0; c < a.RowLength(r); ++c) {
+      if (a.Utf8(r, c) == b.Utf8(r, c)) continue;
+      if (!decode || a.Value(r, c) != b.Value(r, c)) return false;
+    }
   }
   return true;
 }

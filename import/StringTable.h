@@ -1,22 +1,34 @@
 #pragma once
 // The string table: an ordered list of rows, each an ordered list of texts.
 //
-// A million-row table must fit in a few times the size of its file, so values are not
-// separate strings: each value is a view into memory the table owns (a text buffer it
-// adopted, or its own arena), and each row is a run of such views. Rows can also be
-// longer than the values stored for them: the missing values read as empty, which makes
-// padding a table to its widest row free.
+// A million-row table must fit in little more than the size of its file, so values are
+// not separate strings. All text lies in one byte buffer in UTF-8 (a text file read as
+// UTF-8 is its own buffer, parsed in place); a value is the bytes between the end of the
+// value before it and its own end, so each costs one 4-byte end, and a row is a small
+// record of where its ends are. Rows can also be longer than the values stored for them:
+// the missing values read as empty, which makes padding a table to its widest row free.
+//
+// The text is kept losslessly: a lone surrogate from a UTF-16 source takes the three
+// bytes a character of its number would (see platform::ToUtf8Lossless), so it reads back
+// as it came. Offsets are 4 bytes: a table whose text or value count would pass 4 GiB is
+// refused with ETableTooLarge.
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zd {
+
+// What() is the sentence for the user, in UTF-8.
+class ETableTooLarge : public std::length_error {
+ public:
+  ETableTooLarge();
+};
 
 class TArrayOfArrayOfString {
   struct Row;
@@ -67,37 +79,58 @@ class TArrayOfArrayOfString {
   // Grows with empty values, or cuts values off the end of the row.
   void SetRowLength(std::size_t row, std::size_t length);
 
-  std::u16string_view Get(std::size_t row, std::size_t col) const noexcept {
-    const Row& r = rows_[row];
-    if (col >= r.stored) return {};
-    const Cell& c = cells_[r.first + col];
-    return {c.data, c.size};
+  // The value's bytes, in the lossless UTF-8 form; valid until the table changes.
+  std::string_view Utf8(std::size_t row, std::size_t col) const noexcept {
+    return ValueOf(rows_[row], col);
   }
+  // The value decoded into `buffer` (replacing what it held); the view is of `buffer`.
+  std::u16string_view Text(std::size_t row, std::size_t col, std::u16string& buffer) const;
+  // The value decoded and appended to `out`.
+  void AppendText(std::size_t row, std::size_t col, std::u16string& out) const;
+  // A copy of the value, for tests and small tables.
+  std::u16string Value(std::size_t row, std::size_t col) const;
+
   // The value must already exist (col < RowLength(row)); the text is copied.
   void Set(std::size_t row, std::size_t col, std::u16string_view value);
   // Appends one value at the end of the row; the text is copied.
   void Append(std::size_t row, std::u16string_view value);
+  // The same for a value already in the lossless UTF-8 form.
+  void AppendUtf8(std::size_t row, std::string_view value);
 
-  // Bulk building without copying. AdoptBuffer keeps a text buffer alive for as long as
-  // the table lives and gives its characters; AppendRef then appends a value that lies
-  // in an adopted buffer (the caller may have rewritten the buffer in place first).
-  char16_t* AdoptBuffer(std::u16string&& text);
-  void AppendRef(std::size_t row, const char16_t* data, std::size_t size) {
+  // Bulk building without copying. AdoptText makes `bytes` (lossless UTF-8, `size` bytes
+  // used) the table's text, which must have none yet, and gives it back for writing;
+  // AppendRef then appends the value at [begin, end) of it (the caller may have
+  // rewritten the text in place first). A table that was given no text of its own takes
+  // such offsets too: they then refer to the text of the table it is appended to by
+  // AppendRows.
+  char* AdoptText(std::unique_ptr<char[]> bytes, std::size_t size);
+  void AppendRef(std::size_t row, std::size_t begin, std::size_t end) {
     Row& r = rows_[row];
     // The common case when a table is built row after row: the row's values are the
-    // last ones stored, so the new value simply goes after them.
-    if (r.stored == r.length && (r.stored == 0 || r.first + r.stored == cells_.size())) {
-      if (r.stored == 0) r.first = cells_.size();
-      cells_.push_back(Cell{data, static_cast<std::uint32_t>(size)});
+    // last ones stored and the new value follows the last one in the text.
+    if (r.stored == r.length && end <= kMaxOffset &&
+        (r.stored == 0 ? ends_.size() < kMaxOffset
+                       : r.first + r.stored == ends_.size() && ends_.back() == begin)) {
+      if (r.stored == 0) {
+        if (ends_.empty() || ends_.back() != begin) ends_.push_back(static_cast<Offset>(begin));
+        r.first = static_cast<Offset>(ends_.size());
+      }
+      ends_.push_back(static_cast<Offset>(end));
       ++r.stored;
       ++r.length;
       return;
     }
-    AppendRefSlow(row, data, size);
+    AppendRefSlow(row, begin, end);
   }
+  // Gives back the text's pages that no value uses, [begin, end) of it, to the system.
+  void ReleaseText(std::size_t begin, std::size_t end);
+  // Whether some value may hold the lossless form of a lone surrogate.
+  bool HoldsSurrogateForms() const noexcept { return surrogateForms_; }
+  void NoteSurrogateForms() noexcept { surrogateForms_ = true; }
 
-  // Moves every row of `other` to the end of this table, leaving `other` empty. `other`
-  // must not have adopted buffers of its own: its values may lie in this table's.
+  // Moves every row of `other` to the end of this table, leaving `other` empty. When
+  // `other` has text of its own it is appended to this table's; otherwise its values
+  // lie in this table's text.
   void AppendRows(TArrayOfArrayOfString&& other);
 
   // Removes the rows whose flag is set (flags.size() == RowCount()), keeping the order
@@ -116,10 +149,13 @@ class TArrayOfArrayOfString {
   bool PutBackRows(TRemovedRows& rows);
   // The values of a row taken out of this table and not put back.
   std::size_t RemovedRowLength(const TRemovedRows& rows, std::size_t i) const noexcept;
-  std::u16string_view RemovedValue(const TRemovedRows& rows, std::size_t i,
-                                   std::size_t col) const noexcept;
-  // What one row costs in memory: its entry, its value references and its texts.
+  std::string_view RemovedUtf8(const TRemovedRows& rows, std::size_t i,
+                               std::size_t col) const noexcept;
+  std::u16string RemovedValue(const TRemovedRows& rows, std::size_t i, std::size_t col) const;
+  // What one row costs in memory: its entry, its value ends and its texts.
   std::size_t RowMemoryBytes(std::size_t row) const noexcept;
+  // What the whole table holds in memory: text, value ends and rows.
+  std::size_t MemoryBytes() const noexcept;
 
   // Copies, for tests and small tables.
   std::vector<std::u16string> RowValues(std::size_t row) const;
@@ -128,30 +164,38 @@ class TArrayOfArrayOfString {
   friend bool operator==(const TArrayOfArrayOfString& a, const TArrayOfArrayOfString& b);
 
  private:
-  struct Cell {
-    const char16_t* data;
-    std::uint32_t size;
-  };
+  using Offset = std::uint32_t;
+  static constexpr std::size_t kMaxOffset = UINT32_MAX;
+  // A row's values are ends_[first, first + stored), and ends_[first - 1] is where its
+  // first value starts: rows built one after another share that entry with the end of
+  // the row before, so a row costs this record and one end per value.
   struct Row {
-    std::size_t first = 0;     // index of the row's first value in cells_
-    std::uint32_t stored = 0;  // values stored in cells_
-    std::uint32_t length = 0;  // values of the row; those past `stored` are empty
+    Offset first = 0;
+    Offset stored = 0;  // values stored in ends_
+    Offset length = 0;  // values of the row; those past `stored` are empty
   };
 
   static std::uint64_t NewStoreId();
 
-  const char16_t* Store(std::u16string_view value);
-  void AppendRefSlow(std::size_t row, const char16_t* data, std::size_t size);
-  // Makes the first `count` values of the row stored ones, at the end of cells_ when
-  // they must grow.
-  void Materialise(std::size_t row, std::size_t count);
+  std::string_view ValueOf(const Row& r, std::size_t col) const noexcept {
+    if (col >= r.stored) return {};
+    const Offset begin = ends_[r.first + col - 1];
+    return {bytes_.get() + begin, ends_[r.first + col] - begin};
+  }
+  // Room for `more` bytes at the end of the text.
+  void GrowText(std::size_t more);
+  void AppendRefSlow(std::size_t row, std::size_t begin, std::size_t end);
+  // Rewrites the row's values at the end of the text and of ends_, `length` of them,
+  // the one at `col` (if below `length`) replaced by `value`.
+  void RewriteRow(std::size_t row, std::size_t length, std::size_t col, std::string_view value);
 
   std::vector<Row> rows_;
-  std::vector<Cell> cells_;
-  std::vector<std::unique_ptr<char16_t[]>> arena_;  // chunks of copied values
-  std::size_t arenaUsed_ = 0;                       // characters used in the last chunk
-  std::size_t arenaSize_ = 0;                       // size of the last chunk
-  std::deque<std::u16string> adopted_;              // buffers adopted whole
+  std::vector<Offset> ends_;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;      // bytes of text in use
+  std::size_t capacity_ = 0;  // bytes of text allocated
+  bool ownText_ = false;      // the text is this table's own, not that of a table it joins
+  bool surrogateForms_ = false;
   // Names the storage above; a new one after Clear and assignments, so that rows taken
   // out earlier are never put back into storage that no longer holds their values.
   std::uint64_t storeId_ = NewStoreId();

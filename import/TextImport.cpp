@@ -15,7 +15,7 @@
 // lie. Opening a million records thus costs no allocation per value.
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -39,10 +39,10 @@ namespace zd {
 
 namespace {
 
-constexpr char16_t kLF = u'\n';
-constexpr char16_t kCR = u'\r';
+constexpr char kLF = '\n';
+constexpr char kCR = '\r';
 constexpr char16_t kDefaultSeparator = u';';
-// Texts from this many characters on are parsed in two parts on two threads.
+// Texts from this many bytes on are parsed in two parts on two threads.
 constexpr std::size_t kTwoThreadSize = std::size_t{1} << 20;
 
 bool IsUtf8Name(std::u16string_view name) {
@@ -63,226 +63,232 @@ std::u16string_view TrimControls(std::u16string_view s) {
   return s;
 }
 
-#ifdef __SSE2__
-// Bit 2k of the mask is set where character k of the block equals any of the keys.
-inline int SpecialMask(__m128i block, __m128i a, __m128i b, bool controls) {
-  __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(block, a), _mm_cmpeq_epi16(block, b));
-  if (controls) {
-    hit = _mm_or_si128(
-        hit, _mm_cmpeq_epi16(_mm_subs_epu16(block, _mm_set1_epi16(0x1F)), _mm_setzero_si128()));
+// A character the parser looks for (the separator or the quote), as its bytes. UTF-8
+// never starts a character inside another one, so a match at a position is a character
+// there, and no other byte of the text equals its first byte except at such a start.
+struct TMark {
+  explicit TMark(char16_t c) {
+    const char16_t unit[1] = {c};
+    size = platform::ToUtf8Lossless(std::u16string_view(unit, 1), bytes);
   }
-  return _mm_movemask_epi8(hit);
-}
+  char Lead() const { return bytes[0]; }
+  bool At(const char* text, std::size_t i, std::size_t n) const {
+    if (size == 1) return i < n && text[i] == bytes[0];
+    return i + size <= n && std::memcmp(text + i, bytes, size) == 0;
+  }
+  // Whether the mark ends just before position j.
+  bool EndsAt(const char* text, std::size_t j) const {
+    return j >= size && std::memcmp(text + j - size, bytes, size) == 0;
+  }
+  char bytes[4] = {};
+  std::size_t size = 0;
+};
+
+// Where parsing stands. The pending field is [fieldStart, write) of the text: what has
+// been kept of it so far, already moved to its final place and already unquoted. The
+// write position never passes the read position: a value is never longer than the bytes
+// it came from.
+struct TParseState {
+  std::size_t read = 0;
+  std::size_t write = 0;
+  std::size_t fieldStart = 0;
+  std::size_t row = 0;
+  std::size_t column = 0;
+  std::size_t widest = 0;  // the largest value count of a record (delimited mode)
+  bool closed = false;     // the last record was closed by a line end at the very end
+};
+
+// Copies bytes from st.read to st.write up to the first that equals `a` or `b` or, with
+// `controls`, is a control byte, or up to `end`; that byte is not taken.
+inline void SkipPlain(char* const text, std::size_t end, TParseState& st, char a, char b,
+                      bool controls) {
+  std::size_t read = st.read;
+  std::size_t write = st.write;
+#ifdef __SSE2__
+  // Sixteen plain bytes at a time while they last. The block is loaded before it is
+  // stored, and the write position is at or behind the read position, so the store only
+  // covers bytes already read.
+  const __m128i ka = _mm_set1_epi8(a);
+  const __m128i kb = _mm_set1_epi8(b);
+  const __m128i below = _mm_set1_epi8(0x1F);
+  while (read + 16 <= end) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + read));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(block, ka), _mm_cmpeq_epi8(block, kb));
+    if (controls) {
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_subs_epu8(block, below), _mm_setzero_si128()));
+    }
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) {
+      const int plain = __builtin_ctz(static_cast<unsigned>(mask));
+      for (int k = 0; k < plain; ++k) text[write + k] = text[read + k];
+      st.read = read + plain;
+      st.write = write + plain;
+      return;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + write), block);
+    write += 16;
+    read += 16;
+  }
 #endif
+  for (; read < end; ++read) {
+    const char x = text[read];
+    if (x == a || x == b || (controls && static_cast<unsigned char>(x) < 0x20)) break;
+    text[write++] = x;
+  }
+  st.read = read;
+  st.write = write;
+}
 
 class TextParser {
  public:
-  TextParser(TArrayOfArrayOfString& table, char16_t* text, std::size_t size)
-      : table_(table), text_(text), size_(size) {}
+  // Parses [0, size) of `text`, which lies at `base` in the table's text.
+  TextParser(TArrayOfArrayOfString& table, char* text, std::size_t size, std::size_t base)
+      : table_(table), text_(text), size_(size), base_(base) {}
 
-  void ParseDelimited(char16_t separator, bool quoting, char16_t quote);
+  void ParseDelimited(const TMark& separator, bool quoting, const TMark& quote);
   void ParseLines();
-  // The largest value count of a record (delimited mode).
   std::size_t Widest() const { return widest_; }
+  // Where the values end: the text from there on is no value's.
+  std::size_t Written() const { return written_; }
 
  private:
-  // The pending field is text_[fieldStart_, write_): what has been kept of the field so
-  // far, already moved to its final place and already unquoted.
-  void AddField() {
-    table_.AppendRef(row_, text_ + fieldStart_, write_ - fieldStart_);
-    ++column_;
-    fieldStart_ = write_;
+  void AddField(TParseState& st) {
+    table_.AppendRef(st.row, base_ + st.fieldStart, base_ + st.write);
+    ++st.column;
+    st.fieldStart = st.write;
   }
 
-  // `last` is the position of the last character of the line end that closes the record
+  // `last` is the position of the last byte of the line end that closes the record
   // (size_ when the text ends).
-  void EndRecord(std::size_t last) {
-    AddField();
-    widest_ = std::max(widest_, column_);
-    column_ = 0;
-    NextRow(last);
+  void EndRecord(TParseState& st, std::size_t last) {
+    AddField(st);
+    st.widest = std::max(st.widest, st.column);
+    st.column = 0;
+    NextRow(st, last);
   }
 
-  void EndLine(std::size_t last) {
-    table_.AppendRef(row_, text_ + fieldStart_, write_ - fieldStart_);
-    fieldStart_ = write_;
-    NextRow(last);
-  }
-
-  // A line end that is the last character of the text opens no further row.
-  void NextRow(std::size_t last) {
+  // A line end that is the last byte of the text opens no further row.
+  void NextRow(TParseState& st, std::size_t last) {
     if (last + 1 < size_) {
-      ++row_;
+      ++st.row;
       table_.AppendRow();
     } else {
-      closed_ = true;
+      st.closed = true;
     }
   }
 
-  // The position of the last character of the line end that starts at i (a CR followed
-  // by an LF is one line end).
+  // The position of the last byte of the line end that starts at i (a CR followed by an
+  // LF is one line end).
   std::size_t LineEndAt(std::size_t i) const {
     return text_[i] == kCR && i + 1 < size_ && text_[i + 1] == kLF ? i + 1 : i;
   }
 
-  // Copies the quoted field's text from i (just after its opening quote) to the write
-  // cursor, a doubled quote as one. Returns the position of the closing quote, or size_
-  // when the field is never closed: it then runs to the end of the text.
-  std::size_t CopyQuoted(std::size_t i, std::size_t& write, char16_t quote);
+  // Copies the quoted field's text from st.read (just after its opening quote) to the
+  // write position, a doubled quote as one. Leaves st.read at the closing quote, or at
+  // size_ when the field is never closed: it then runs to the end of the text.
+  void CopyQuoted(TParseState& st, const TMark& quote);
 
   TArrayOfArrayOfString& table_;
-  char16_t* const text_;
+  char* const text_;
   const std::size_t size_;
-  std::size_t write_ = 0;
-  std::size_t fieldStart_ = 0;
-  std::size_t row_ = 0;
-  std::size_t column_ = 0;
+  const std::size_t base_;
   std::size_t widest_ = 0;
-  bool closed_ = false;  // the last record was closed by a line end at the very end
+  std::size_t written_ = 0;
 };
 
-std::size_t TextParser::CopyQuoted(std::size_t i, std::size_t& write, char16_t quote) {
-  char16_t* const text = text_;
-#ifdef __SSE2__
-  const __m128i quotes = _mm_set1_epi16(static_cast<short>(quote));
-#endif
-  while (i < size_) {
-#ifdef __SSE2__
-    // Inside quotes only the quote character means anything, so an unclosed quote costs
-    // no more than any other text: eight characters at a time up to the next quote.
-    while (i + 8 <= size_) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      const int mask = SpecialMask(block, quotes, quotes, false);
-      if (mask != 0) {
-        const int plain = __builtin_ctz(static_cast<unsigned>(mask)) / 2;
-        for (int k = 0; k < plain; ++k) text[write + k] = text[i + k];
-        write += plain;
-        i += plain;
-        break;
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(text + write), block);
-      write += 8;
-      i += 8;
-    }
-    if (i >= size_) break;
-#endif
-    const char16_t x = text[i];
-    if (x != quote) {
-      text[write++] = x;
-      ++i;
+void TextParser::CopyQuoted(TParseState& st, const TMark& quote) {
+  for (;;) {
+    // Inside quotes only the quote means anything, so an unclosed quote costs no more
+    // than any other text.
+    SkipPlain(text_, size_, st, quote.Lead(), quote.Lead(), false);
+    if (st.read >= size_) return;
+    if (!quote.At(text_, st.read, size_)) {
+      text_[st.write++] = text_[st.read++];
       continue;
     }
-    if (i + 1 < size_ && text[i + 1] == quote) {
-      text[write++] = quote;
-      i += 2;
-      continue;
-    }
-    return i;
+    if (!quote.At(text_, st.read + quote.size, size_)) return;
+    std::memmove(text_ + st.write, quote.bytes, quote.size);
+    st.write += quote.size;
+    st.read += 2 * quote.size;
   }
-  return size_;
 }
 
-void TextParser::ParseDelimited(char16_t separator, bool quoting, char16_t quote) {
-  // Characters that are simply kept, for the one test that most characters need.
-  std::array<bool, 128> plainAscii{};
-  for (char16_t c = u' '; c < 128; ++c) {
-    plainAscii[c] = c != separator && !(quoting && c == quote);
-  }
-  const char16_t wideQuote = quoting ? quote : 0;
-  // The write cursor lives in a register through the loop; the members see it whenever a
-  // field or record ends.
-  char16_t* const text = text_;
-  std::size_t write = 0;
-#ifdef __SSE2__
-  const __m128i separators = _mm_set1_epi16(static_cast<short>(separator));
-  const __m128i quotes = _mm_set1_epi16(static_cast<short>(quoting ? quote : separator));
-#endif
-  for (std::size_t i = 0; i < size_; ++i) {
-#ifdef __SSE2__
-    // Eight plain characters at a time while they last. The block is loaded before it is
-    // stored, and the write cursor is at or behind the read cursor, so the store only
-    // covers characters already read.
-    while (i + 8 <= size_) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      const int mask = SpecialMask(block, separators, quotes, true);
-      if (mask != 0) {
-        // Copy the plain characters before the first special one; the loop body below
-        // takes that one.
-        const int plain = __builtin_ctz(static_cast<unsigned>(mask)) / 2;
-        for (int k = 0; k < plain; ++k) text[write + k] = text[i + k];
-        write += plain;
-        i += plain;
-        break;
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(text + write), block);
-      write += 8;
-      i += 8;
-    }
-    if (i >= size_) break;
-#endif
-    const char16_t x = text[i];
-    if (x < 128 ? plainAscii[x] : (x != separator && x != wideQuote)) {
-      text[write++] = x;
-      continue;
-    }
+void TextParser::ParseDelimited(const TMark& separator, bool quoting, const TMark& quote) {
+  char* const text = text_;
+  const char quoteLead = quoting ? quote.Lead() : separator.Lead();
+  TParseState st;
+  for (;;) {
+    SkipPlain(text, size_, st, separator.Lead(), quoteLead, true);
+    if (st.read >= size_) break;
+    const char x = text[st.read];
     if (x == kLF || x == kCR) {
-      i = LineEndAt(i);
-      write_ = write;
-      EndRecord(i);
-      write = write_;
-    } else if (x == separator) {
-      write_ = write;
-      AddField();
-      write = write_;
-    } else if (quoting && x == quote) {
-      if (write != fieldStart_) {
+      const std::size_t last = LineEndAt(st.read);
+      EndRecord(st, last);
+      st.read = last + 1;
+    } else if (separator.At(text, st.read, size_)) {
+      AddField(st);
+      st.read += separator.size;
+    } else if (quoting && quote.At(text, st.read, size_)) {
+      if (st.write != st.fieldStart) {
         // A quote inside an unquoted field is an ordinary character.
-        text[write++] = x;
+        for (std::size_t k = 0; k < quote.size; ++k) text[st.write++] = text[st.read++];
         continue;
       }
-      i = CopyQuoted(i + 1, write, quote);
+      st.read += quote.size;
+      CopyQuoted(st, quote);
+      if (st.read >= size_) break;
       // What follows the closing quote up to the end of the field is dropped.
-      while (i + 1 < size_ && text[i + 1] != separator && text[i + 1] != kCR &&
-             text[i + 1] != kLF) {
-        ++i;
+      st.read += quote.size;
+      while (st.read < size_ && !separator.At(text, st.read, size_) && text[st.read] != kCR &&
+             text[st.read] != kLF) {
+        ++st.read;
       }
+    } else if (static_cast<unsigned char>(x) < 0x20) {
+      ++st.read;  // any other control character is dropped
+    } else {
+      // The first byte of a character that only begins like the separator or the quote.
+      text[st.write++] = text[st.read++];
     }
-    // Any other control character is dropped.
   }
-  write_ = write;
-  if (!closed_) EndRecord(size_);
+  if (!st.closed) EndRecord(st, size_);
+  widest_ = st.widest;
+  written_ = st.write;
 }
 
 void TextParser::ParseLines() {
-  char16_t* const text = text_;
-  std::size_t write = 0;
-  for (std::size_t i = 0; i < size_; ++i) {
-    const char16_t x = text[i];
-    if (x >= u' ') {
-      text[write++] = x;
-    } else if (x == kCR || x == kLF) {
-      i = LineEndAt(i);
-      write_ = write;
-      EndLine(i);
-      write = write_;
+  char* const text = text_;
+  TParseState st;
+  for (;;) {
+    SkipPlain(text, size_, st, kCR, kLF, true);
+    if (st.read >= size_) break;
+    const char x = text[st.read];
+    if (x == kCR || x == kLF) {
+      const std::size_t last = LineEndAt(st.read);
+      table_.AppendRef(st.row, base_ + st.fieldStart, base_ + st.write);
+      st.fieldStart = st.write;
+      NextRow(st, last);
+      st.read = last + 1;
+    } else {
+      ++st.read;  // other control characters are dropped
     }
   }
-  write_ = write;
-  if (!closed_) EndLine(size_);
+  if (!st.closed) table_.AppendRef(st.row, base_ + st.fieldStart, base_ + st.write);
+  written_ = st.write;
 }
 
 // Room for the rows and values of the text, guessed from its start, so that the table
 // takes its storage in one piece instead of doubling it (which holds the old and the new
 // storage at once). A guess rather than a count: counting would read the whole text once
 // more, and capacity that is reserved but never touched costs no memory.
-void ReserveFor(TArrayOfArrayOfString& table, std::u16string_view text, char16_t separator,
+void ReserveFor(TArrayOfArrayOfString& table, std::string_view text, char separator,
                 bool lineMode) {
   constexpr std::size_t kSample = std::size_t{1} << 18;
-  const std::u16string_view sample = text.substr(0, kSample);
+  const std::string_view sample = text.substr(0, kSample);
+  if (sample.empty()) return;
   std::size_t breaks = 0;
   std::size_t separators = 0;
   for (std::size_t i = 0; i < sample.size(); ++i) {
-    const char16_t c = sample[i];
+    const char c = sample[i];
     breaks += (c == kLF && (i == 0 || sample[i - 1] != kCR)) + (c == kCR);
     separators += c == separator;
   }
@@ -294,20 +300,19 @@ void ReserveFor(TArrayOfArrayOfString& table, std::u16string_view text, char16_t
   table.Reserve(std::min(rows, text.size() + 1), std::min(values, text.size() + 1));
 }
 
-// The first position in [i, end) that holds one of the keys, or `end`.
-std::size_t FindAny(const char16_t* text, std::size_t i, std::size_t end, char16_t a, char16_t b,
-                    char16_t c) {
+// The first position in [i, end) that holds one of the bytes, or `end`.
+std::size_t FindAny(const char* text, std::size_t i, std::size_t end, char a, char b, char c) {
 #ifdef __SSE2__
-  const __m128i ka = _mm_set1_epi16(static_cast<short>(a));
-  const __m128i kb = _mm_set1_epi16(static_cast<short>(b));
-  const __m128i kc = _mm_set1_epi16(static_cast<short>(c));
-  for (; i + 8 <= end; i += 8) {
+  const __m128i ka = _mm_set1_epi8(a);
+  const __m128i kb = _mm_set1_epi8(b);
+  const __m128i kc = _mm_set1_epi8(c);
+  for (; i + 16 <= end; i += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
     const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, ka), _mm_cmpeq_epi16(block, kb)),
-                     _mm_cmpeq_epi16(block, kc));
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, ka), _mm_cmpeq_epi8(block, kb)),
+                     _mm_cmpeq_epi8(block, kc));
     const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask));
   }
 #endif
   for (; i < end; ++i) {
@@ -318,27 +323,42 @@ std::size_t FindAny(const char16_t* text, std::size_t i, std::size_t end, char16
 
 // Whether a quote at q opens a quoted field: nothing but dropped control characters lies
 // between it and the start of its field.
-bool AtFieldStart(const char16_t* text, std::size_t q, char16_t separator) {
+bool AtFieldStart(const char* text, std::size_t q, const TMark& separator) {
   for (std::size_t j = q; j > 0; --j) {
-    const char16_t c = text[j - 1];
-    if (c == separator || c == kCR || c == kLF) return true;
-    if (c >= u' ') return false;
+    if (separator.EndsAt(text, j)) return true;
+    const char c = text[j - 1];
+    if (c == kCR || c == kLF) return true;
+    if (static_cast<unsigned char>(c) >= 0x20) return false;
   }
   return true;
 }
 
+// The first `units` characters of the text (or all of it), for a look at its start.
+std::u16string DecodedStart(std::string_view text, std::size_t units) {
+  // No character takes more than three bytes per UTF-16 unit; the cut goes back to the
+  // start of a character.
+  std::size_t cut = std::min(text.size(), 3 * units);
+  while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  std::u16string start;
+  platform::AppendFromUtf8Lossless(text.substr(0, cut), start);
+  if (start.size() > units) start.resize(units);
+  return start;
+}
+
 }  // namespace
 
-// Only quote characters need a look before the target, and the search for them goes eight
-// characters at a time, so this costs a small part of parsing the text up to there.
-std::size_t RecordStartFrom(const char16_t* text, std::size_t size, std::size_t target,
+// Only quotes need a look before the target, and the search for them goes sixteen bytes
+// at a time, so this costs a small part of parsing the text up to there.
+std::size_t RecordStartFrom(const char* text, std::size_t size, std::size_t target,
                             const TTextParseOptions& options) {
-  const char16_t separator = options.Separator;
-  const char16_t quote = options.Quote;
+  const TMark separator(options.Separator);
+  const TMark quote(options.Quote);
   // The parser takes a separator before a quote, so a quote that is also the separator
   // never quotes anything.
-  const bool quoting = options.Quoting && !options.LineMode && quote != separator;
-  const char16_t q = quoting ? quote : kCR;
+  const bool quoting = options.Quoting && !options.LineMode && options.Quote != options.Separator;
+  const char q = quoting ? quote.Lead() : kCR;
   if (target == 0) return 0;
   // A line end that ends just before the target starts a record at the target.
   const std::size_t from = target - 1;
@@ -359,51 +379,64 @@ std::size_t RecordStartFrom(const char16_t* text, std::size_t size, std::size_t 
         return next + (pair ? 2 : 1);
       }
     }
-    // A quote outside quoted fields.
-    if (!AtFieldStart(text, next, separator)) {
+    // A quote outside quoted fields (or a character that only begins like one).
+    if (!quote.At(text, next, size) || !AtFieldStart(text, next, separator)) {
       i = next + 1;
       continue;
     }
-    std::size_t close = next + 1;
+    std::size_t close = next + quote.size;
     for (;;) {
-      close = FindAny(text, close, size, quote, quote, quote);
-      if (close + 1 < size && text[close + 1] == quote) {
-        close += 2;  // a doubled quote
-        continue;
+      close = FindAny(text, close, size, q, q, q);
+      if (close >= size) break;
+      if (!quote.At(text, close, size)) {
+        ++close;
+      } else if (quote.At(text, close + quote.size, size)) {
+        close += 2 * quote.size;  // a doubled quote
+      } else {
+        break;
       }
-      break;
     }
     if (close >= size) return size;  // never closed: the field runs to the end
     // The rest of the field after the closing quote is dropped unseen.
-    i = FindAny(text, close + 1, size, separator, kCR, kLF);
+    i = close + quote.size;
+    for (;;) {
+      i = FindAny(text, i, size, separator.Lead(), kCR, kLF);
+      if (i >= size || text[i] == kCR || text[i] == kLF || separator.At(text, i, size)) break;
+      ++i;
+    }
   }
 }
 
-void ParseText(TArrayOfArrayOfString& table, char16_t* text, std::size_t size,
+void ParseText(TArrayOfArrayOfString& table, char* text, std::size_t begin, std::size_t end,
                const TTextParseOptions& options, std::size_t splitAt) {
-  const std::u16string_view whole(text, size);
-  ReserveFor(table, whole, options.Separator, options.LineMode);
+  char* const part = text + begin;
+  const std::size_t size = end - begin;
+  const std::string_view whole(part, size);
+  const TMark separator(options.Separator);
+  const TMark quote(options.Quote);
+  ReserveFor(table, whole, separator.Lead(), options.LineMode);
   table.AppendRow();
-  std::size_t split = splitAt >= size ? size : RecordStartFrom(text, size, splitAt, options);
+  std::size_t split = splitAt >= size ? size : RecordStartFrom(part, size, splitAt, options);
   if (split == 0) split = size;
-  auto parse = [&options](TextParser& parser) {
+  auto parse = [&](TextParser& parser) {
     if (options.LineMode) {
       parser.ParseLines();
     } else {
-      parser.ParseDelimited(options.Separator, options.Quoting, options.Quote);
+      parser.ParseDelimited(separator, options.Quoting, quote);
     }
   };
 
-  TextParser first(table, text, split);
+  TextParser first(table, part, split, begin);
   std::size_t widest = 0;
   if (split < size) {
     // The records from the split on go into a table of their own on a second thread;
     // each part is parsed as if it were the whole text, which is exact because the split
-    // lies where a record starts.
+    // lies where a record starts. That table has no text of its own: its values lie in
+    // this one's.
     TArrayOfArrayOfString rest;
-    ReserveFor(rest, whole.substr(split), options.Separator, options.LineMode);
+    ReserveFor(rest, whole.substr(split), separator.Lead(), options.LineMode);
     rest.AppendRow();
-    TextParser second(rest, text + split, size - split);
+    TextParser second(rest, part + split, size - split, begin + split);
     std::exception_ptr failure;
     std::thread worker;
     try {
@@ -431,10 +464,13 @@ void ParseText(TArrayOfArrayOfString& table, char16_t* text, std::size_t size,
     if (failure) std::rethrow_exception(failure);
     table.AppendRows(std::move(rest));
     widest = std::max(first.Widest(), second.Widest());
+    table.ReleaseText(begin + split + second.Written(), end);
   } else {
     parse(first);
     widest = first.Widest();
   }
+  // What separators, quotes and line ends took is free now: a tenth of a typical file.
+  table.ReleaseText(begin + first.Written(), begin + split);
   if (options.LineMode) return;
   for (std::size_t r = 0; r < table.RowCount(); ++r) {
     if (table.RowLength(r) < widest) table.SetRowLength(r, widest);
@@ -459,40 +495,46 @@ bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& tabl
   const bool quoting = !quoteChars.empty();
   const char16_t quote = quoting ? quoteChars[0] : 0;
 
-  std::u16string text;
+  TTextBytes bytes;
   if (const platform::TResult read =
-          ReadTextTableFile(fileName, IsUtf8Name(codePageName), text, info.Encoding);
+          ReadTextTableBytes(fileName, IsUtf8Name(codePageName), bytes, info.Encoding);
       !read) {
     errorText = read.failure().Text();
     return false;
   }
-  if (text.empty()) {
+  const std::string_view body(bytes.data.get() + bytes.begin, bytes.size - bytes.begin);
+  if (body.empty()) {
     errorText = u"Soubor je prázdný.";
     return false;
   }
-  if (sniffSeparator) {
-    info.SniffedSeparator = SniffSeparator(text, separator, quoting, quote);
-    if (info.SniffedSeparator != 0) separator = info.SniffedSeparator;
-  }
-  if (lineMode && !separatorText.empty()) {
-    const std::u16string_view first(text.data(),
-                                    std::min(text.find_first_of(u"\r\n"), text.size()));
-    info.FirstLineHoldsSeparator = first.find(separatorText) != std::u16string_view::npos;
-  }
-
   try {
-    const std::size_t size = text.size();
-    char16_t* buffer = table.AdoptBuffer(std::move(text));
+    if (sniffSeparator) {
+      info.SniffedSeparator =
+          SniffSeparator(DecodedStart(body, kSniffWindow), separator, quoting, quote);
+      if (info.SniffedSeparator != 0) separator = info.SniffedSeparator;
+    }
+    if (lineMode && !separatorText.empty()) {
+      std::u16string first;
+      platform::AppendFromUtf8Lossless(body.substr(0, body.find_first_of("\r\n")), first);
+      info.FirstLineHoldsSeparator = first.find(separatorText) != std::u16string_view::npos;
+    }
+    const std::size_t begin = bytes.begin;
+    const std::size_t end = bytes.size;
+    const bool surrogateForms = bytes.surrogateForms;
+    char* text = table.AdoptText(std::move(bytes.data), end);
+    if (surrogateForms) table.NoteSurrogateForms();
     const TTextParseOptions options{lineMode, separator, quoting, quote};
     // Two threads pay only once the text is large enough to outweigh starting one.
+    const std::size_t size = end - begin;
     const bool twoThreads = platform::WorkerThreads() >= 2 && size >= kTwoThreadSize;
-    ParseText(table, buffer, size, options, twoThreads ? size / 2 : size);
+    ParseText(table, text, begin, end, options, twoThreads ? size / 2 : size);
     return true;
   } catch (const std::bad_alloc&) {
     errorText = u"Nedostatek paměti.";
   } catch (const std::exception& e) {
     errorText = platform::FromUtf8(e.what());
   }
+  table.Clear();
   return false;
 }
 

@@ -10,9 +10,6 @@ namespace zd {
 namespace {
 
 constexpr std::size_t kSniffedRecords = 20;
-// Only the start of the text is looked at: a first record that never ends (a quote never
-// closed) must not cost a pass over a whole large file per candidate.
-constexpr std::size_t kSniffWindow = std::size_t{1} << 20;
 
 // The number of fields of each of the first `records` records.
 std::vector<std::size_t> FieldCounts(std::u16string_view text, char16_t separator, bool quoting,

@@ -2,12 +2,18 @@
 // Finding the separator of a delimited text whose first record does not hold the one the
 // user chose (a comma-separated export opened with ";" selected).
 
+#include <cstddef>
 #include <string_view>
 
 namespace zd {
 
 // The separators looked for, in the order that settles a tie.
 inline constexpr char16_t kSniffedSeparators[] = {u',', u'\t', u'|'};
+
+// Only the start of the text is looked at, this many characters: a first record that
+// never ends (a quote never closed) must not cost a pass over a whole large file per
+// candidate.
+inline constexpr std::size_t kSniffWindow = std::size_t{1} << 20;
 
 // When the first record of the text holds no `chosen` separator outside quotes but holds
 // one or more of the candidates, the candidate that splits the first 20 records into the

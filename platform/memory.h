@@ -12,6 +12,10 @@ namespace zd::platform {
 // taken nothing changes. Blocks below a few huge pages are left alone.
 void AdviseHugePages(const void* data, std::size_t bytes);
 
+// Gives the whole pages inside [data, data + bytes) back to the system; they read as
+// zeros afterwards. For parts of a big buffer that will not be read again.
+void ReleasePages(void* data, std::size_t bytes);
+
 // A text of `units` code units, to be overwritten, in memory advised as above.
 std::u16string AllocateText(std::size_t units);
 

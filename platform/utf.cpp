@@ -132,7 +132,7 @@ std::size_t Utf8Length(std::u16string_view text) {
   return length;
 }
 
-std::size_t EncodeUtf8(std::u16string_view text, char* const out) {
+std::size_t EncodeUtf8(std::u16string_view text, char* const out, bool keepLoneSurrogates) {
   char* dst = out;
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -167,7 +167,9 @@ std::size_t EncodeUtf8(std::u16string_view text, char* const out) {
         *dst++ = static_cast<char>(0x80 | (c & 0x3F));
         continue;
       }
-      c = kReplacement;  // a lone surrogate has no UTF-8 form
+      // A lone surrogate has no UTF-8 form; kept, it takes the form a character of its
+      // number would have.
+      if (!keepLoneSurrogates) c = kReplacement;
     }
     *dst++ = static_cast<char>(0xE0 | (c >> 12));
     *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
@@ -179,7 +181,7 @@ std::size_t EncodeUtf8(std::u16string_view text, char* const out) {
 std::string EncodeUtf8(std::u16string_view text) {
   std::string out;
   out.resize(Utf8Length(text));
-  EncodeUtf8(text, out.data());
+  EncodeUtf8(text, out.data(), false);
   return out;
 }
 
@@ -197,7 +199,138 @@ std::optional<std::u16string> FromUtf8Strict(std::string_view utf8) {
 
 std::string ToUtf8(std::u16string_view utf16) { return EncodeUtf8(utf16); }
 
-std::size_t ToUtf8(std::u16string_view utf16, char* out) { return EncodeUtf8(utf16, out); }
+std::size_t ToUtf8(std::u16string_view utf16, char* out) { return EncodeUtf8(utf16, out, false); }
+
+std::size_t ToUtf8Lossless(std::u16string_view utf16, char* out) {
+  return EncodeUtf8(utf16, out, true);
+}
+
+std::string ToUtf8Lossless(std::u16string_view utf16) {
+  std::string out(3 * utf16.size(), '\0');
+  out.resize(EncodeUtf8(utf16, out.data(), true));
+  return out;
+}
+
+void AppendFromUtf8Lossless(std::string_view utf8, std::u16string& out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  const std::size_t at = out.size();
+  out.resize(at + n);  // no byte gives more than one unit
+  char16_t* dst = out.data() + at;
+  std::size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n) {
+      std::uint64_t block;
+      std::memcpy(&block, s + i, 8);
+      if (block & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) dst[k] = s[i + k];
+      dst += 8;
+      i += 8;
+    }
+    if (i >= n) break;
+    const unsigned char b = s[i];
+    // Continuation bytes are taken on trust: the text was checked or made by the encoder
+    // above. Only a sequence cut short by the end is replaced, so nothing is read past it.
+    if (b < 0x80) {
+      *dst++ = b;
+      i += 1;
+    } else if (b < 0xE0 && i + 1 < n) {
+      *dst++ = static_cast<char16_t>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+      i += 2;
+    } else if (b >= 0xE0 && b < 0xF0 && i + 2 < n) {
+      *dst++ =
+          static_cast<char16_t>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+      i += 3;
+    } else if (b >= 0xF0 && i + 3 < n) {
+      const char32_t v = (((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) |
+                          ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F)) -
+                         0x10000;
+      *dst++ = static_cast<char16_t>(0xD800 + ((v >> 10) & 0x3FF));
+      *dst++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+      i += 4;
+    } else {
+      *dst++ = kReplacement;
+      i = n;
+    }
+  }
+  out.resize(static_cast<std::size_t>(dst - out.data()));
+}
+
+bool IsUtf8(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n) {
+      std::uint64_t block;
+      std::memcpy(&block, s + i, 8);
+      if (block & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    auto tail = [&](std::size_t k) { return i + k < n && (s[i + k] & 0xC0) == 0x80; };
+    if (b >= 0xC2 && b <= 0xDF && tail(1)) {
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF && tail(1) && tail(2)) {
+      // No overlong forms and no surrogates.
+      if ((b == 0xE0 && s[i + 1] < 0xA0) || (b == 0xED && s[i + 1] >= 0xA0)) return false;
+      i += 3;
+    } else if (b >= 0xF0 && b <= 0xF4 && tail(1) && tail(2) && tail(3)) {
+      if ((b == 0xF0 && s[i + 1] < 0x90) || (b == 0xF4 && s[i + 1] >= 0x90)) return false;
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HasSurrogateForms(std::string_view utf8) {
+  for (std::size_t i = utf8.find('\xED'); i != std::string_view::npos;
+       i = utf8.find('\xED', i + 1)) {
+    if (i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0xA0) return true;
+  }
+  return false;
+}
+
+std::size_t ToStrictUtf8(std::string_view utf8, char* out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  char* dst = out;
+  std::size_t i = 0;
+  auto surrogate = [&](std::size_t at) -> char32_t {
+    if (at + 2 >= n || s[at] != 0xED || s[at + 1] < 0xA0) return 0;
+    return 0xD000 | ((s[at + 1] & 0x3F) << 6) | (s[at + 2] & 0x3F);
+  };
+  while (i < n) {
+    const char32_t high = surrogate(i);
+    if (high == 0) {
+      *dst++ = static_cast<char>(s[i++]);
+      continue;
+    }
+    const char32_t low = high <= 0xDBFF ? surrogate(i + 3) : 0;
+    if (low >= 0xDC00) {
+      // Two halves that met when a dropped character between them went: one character.
+      const char32_t c = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+      *dst++ = static_cast<char>(0xF0 | (c >> 18));
+      *dst++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+      i += 6;
+    } else {
+      *dst++ = static_cast<char>(0xEF);
+      *dst++ = static_cast<char>(0xBF);
+      *dst++ = static_cast<char>(0xBD);
+      i += 3;
+    }
+  }
+  return static_cast<std::size_t>(dst - out);
+}
 
 std::filesystem::path ToPath(std::u16string_view text) {
   return std::filesystem::path(ToUtf8(text));

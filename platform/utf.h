@@ -23,6 +23,25 @@ std::string ToUtf8(std::u16string_view utf16);
 // The same into `out`, which has room for three bytes per unit; the bytes written.
 std::size_t ToUtf8(std::u16string_view utf16, char* out);
 
+// The lossless form kept by tables: UTF-8, except that a lone surrogate is written as
+// the three bytes a character of its number would take (ED A0 80 to ED BF BF), so that a
+// UTF-16 text with such units reads back unchanged. `out` has room for three bytes per
+// unit; the bytes written.
+std::size_t ToUtf8Lossless(std::u16string_view utf16, char* out);
+std::string ToUtf8Lossless(std::u16string_view utf16);
+// Appends the UTF-16 of a text in the lossless form (which must be well formed: it is
+// not checked again) to `out`.
+void AppendFromUtf8Lossless(std::string_view utf8, std::u16string& out);
+// Whether the bytes are valid UTF-8 (no overlong forms, no surrogates).
+bool IsUtf8(std::string_view bytes);
+// Whether a text in the lossless form holds a lone surrogate.
+bool HasSurrogateForms(std::string_view utf8);
+// A text in the lossless form as valid UTF-8, written to `out` (room for as many bytes as
+// the text has): a lone surrogate becomes U+FFFD, as ToUtf8 makes it, and the forms of a
+// high and a low surrogate that follow each other become their character. The bytes
+// written.
+std::size_t ToStrictUtf8(std::string_view utf8, char* out);
+
 // File system paths are the platform's own (UTF-8 bytes on Linux) from end to end.
 std::filesystem::path ToPath(std::u16string_view text);
 std::u16string FromPath(const std::filesystem::path& path);

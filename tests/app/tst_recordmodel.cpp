@@ -156,7 +156,7 @@ void TestRecordModel::lineBreaksShowAsMarksWithTheTextInTheTooltip() {
            QStringLiteral("Dlouhá 1\r\n2. patro\nvlevo\r"));
   QVERIFY(!model_->data(model_->index(1, 2), Qt::ToolTipRole).isValid());
   // The table itself keeps the breaks, for detection and saving.
-  QCOMPARE(doc_->Table().Get(1, 1), std::u16string_view(u"Dlouhá 1\r\n2. patro\nvlevo\r"));
+  QCOMPARE(doc_->Table().Value(1, 1), std::u16string(u"Dlouhá 1\r\n2. patro\nvlevo\r"));
 }
 
 QTEST_MAIN(TestRecordModel)

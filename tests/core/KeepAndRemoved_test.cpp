@@ -129,7 +129,7 @@ TEST(RemovedRecords, FindsEachRowsPlaceInTheFile) {
   auto fileOrder = [&] {
     std::string text;
     for (std::size_t i : removed.FileOrder()) {
-      text += platform::ToUtf8(removed.Get(i, 0)) + "@" + std::to_string(removed.FileRow(i)) + " ";
+      text += std::string(removed.Utf8(i, 0)) + "@" + std::to_string(removed.FileRow(i)) + " ";
     }
     return text;
   };

@@ -166,7 +166,7 @@ TEST(MatchingOptions, GroupAndMarkAsThePlainRulesSay) {
     const std::vector<TKeyColumn> keyColumns = {{u"a", 0}, {u"b", 1}};
     std::vector<std::uint32_t> completeness(count);
     for (std::size_t r = 0; r < count; ++r) {
-      for (int c = 0; c < 3; ++c) completeness[r] += table.Get(r, c).empty() ? 0 : 1;
+      for (int c = 0; c < 3; ++c) completeness[r] += table.Value(r, c).empty() ? 0 : 1;
     }
 
     for (int combination = 0; combination < 32; ++combination) {
@@ -180,15 +180,15 @@ TEST(MatchingOptions, GroupAndMarkAsThePlainRulesSay) {
       std::vector<std::u16string> referenceKeys;
       for (std::size_t r = 0; r < count; ++r) {
         referenceKeys.push_back(
-            ReferenceKey({std::u16string(table.Get(r, 0)), std::u16string(table.Get(r, 1))},
+            ReferenceKey({std::u16string(table.Value(r, 0)), std::u16string(table.Value(r, 1))},
                          ignoreCase, ignoreEmpty, options));
       }
       TDuplicateKeys keys;
       keys.Build(table, 0, count, keyColumns, ignoreEmpty, ignoreCase, options);
       for (std::size_t r = 0; r < count; ++r) {
         ASSERT_EQ(std::u16string(keys.Key(r)), referenceKeys[r])
-            << "values " << platform::ToUtf8(table.Get(r, 0)) << " | "
-            << platform::ToUtf8(table.Get(r, 1));
+            << "values " << platform::ToUtf8(table.Value(r, 0)) << " | "
+            << platform::ToUtf8(table.Value(r, 1));
       }
 
       const TGrouping grouping = GroupRecords(keys, ignoreEmpty);
@@ -249,7 +249,7 @@ TEST(MatchingOptions, TwoThreadsBuildTheKeysOfOne) {
   ::unsetenv("ZDVOJKY_THREADS");
   EXPECT_TRUE(keys[0] == keys[1]);
   EXPECT_EQ(keys[0][count - 1],
-            ReferenceKey({std::u16string(table.Get(count - 1, 0))}, true, true, options));
+            ReferenceKey({std::u16string(table.Value(count - 1, 0))}, true, true, options));
 }
 
 // The memo must hand out exactly what the normaliser makes, whether it answers from what

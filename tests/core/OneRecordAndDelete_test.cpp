@@ -32,7 +32,7 @@ class ViewTest : public ::testing::Test {
   std::vector<std::u16string> FirstValues() const {
     std::vector<std::u16string> values;
     for (std::size_t r = 0; r < document_.Table().RowCount(); ++r) {
-      values.emplace_back(document_.Table().Get(r, 0));
+      values.emplace_back(document_.Table().Value(r, 0));
     }
     return values;
   }

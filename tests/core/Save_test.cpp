@@ -115,6 +115,47 @@ TEST(Save, StreamedFileEqualsTheWholeTextWritten) {
   }
 }
 
+// A UTF-16 file may hold lone surrogates. The table keeps them, and saving writes what
+// encoding the UTF-16 text gives: one replacement character each in UTF-8, and a pair
+// whose halves meet only once a dropped control character goes is one character.
+TEST(Save, LoneSurrogatesFromUtf16SurviveOpenAndSave) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  test::TempDir dir;
+  const std::u16string text =
+      u"a\xD800"
+      u"b;\xDC00\r\n\"\xDBFF\"\"\";\xD83D\x01\xDE00\r\n\xDFFF;\xD83D\xDE00\xD800\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  test::FakeHost host;
+  TDupDocument document(host);
+  document.OpenFile(dir.Write("in.csv", bytes));
+  ASSERT_TRUE(host.messages.empty());
+  using Rows = std::vector<std::vector<std::u16string>>;
+  EXPECT_EQ(document.Table().ToVectors(), (Rows{{u"a\xD800"
+                                                 u"b",
+                                                 u"\xDC00"},
+                                                {u"\xDBFF\"", u"\xD83D\xDE00"},
+                                                {u"\xDFFF", u"\xD83D\xDE00\xD800"}}));
+  for (const bool utf8 : {false, true}) {
+    const std::filesystem::path streamed = dir.File("streamed.csv");
+    const std::filesystem::path whole = dir.File("whole.csv");
+    ASSERT_TRUE(document.SaveToFile(test::TempDir::U16(streamed),
+                                    utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi));
+    ASSERT_TRUE(WriteTextFile(document.SaveText(), test::TempDir::U16(whole),
+                              utf8 ? std::optional(TTextEncoding::kUtf8) : std::nullopt, true));
+    EXPECT_EQ(test::ReadBytes(streamed), test::ReadBytes(whole)) << "utf8 " << utf8;
+  }
+  EXPECT_EQ(test::ReadBytes(dir.File("streamed.csv")),
+            kBom +
+                "\"a\xEF\xBF\xBD"
+                "b\";\"\xEF\xBF\xBD\"\r\n"
+                "\"\xEF\xBF\xBD\"\"\";\"\xF0\x9F\x98\x80\"\r\n"
+                "\"\xEF\xBF\xBD\";\"\xF0\x9F\x98\x80\xEF\xBF\xBD\"\r\n");
+}
+
 TEST(Save, BeforeAnyFileWritesAnEmptyFileUnderThePlaceholderName) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
   test::TempDir dir;

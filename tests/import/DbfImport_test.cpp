@@ -56,20 +56,20 @@ TEST_F(DbfImportTest, CodePageNameChoosesTheDecoding) {
   const auto p =
       dir_.Write("u.dbf", TableBuilder({{"A", 'C', 12}}).LangId(0xC8).Record({"řα"}).Bytes());
   ASSERT_TRUE(Import(p, u"utf-8"));
-  EXPECT_EQ(table_.Get(1, 0), u"řα");
+  EXPECT_EQ(table_.Value(1, 0), u"řα");
   ASSERT_TRUE(Import(p, u""));
-  EXPECT_EQ(table_.Get(1, 0), platform::Decode(1250, "řα").value());
+  EXPECT_EQ(table_.Value(1, 0), platform::Decode(1250, "řα").value());
   // No code page in the header: the default open code page decides.
   const auto none = dir_.Write("n.dbf", TableBuilder({{"A", 'C', 12}}).Record({"řα"}).Bytes());
   ASSERT_TRUE(Import(none, u"utf-8"));
-  EXPECT_EQ(table_.Get(1, 0), u"řα");
+  EXPECT_EQ(table_.Value(1, 0), u"řα");
   // A name not in the table of code pages stands for ANSI.
   const auto in852 =
       dir_.Write("o.dbf", TableBuilder({{"A", 'C', 12}}).LangId(0x64).Record({"\xFD"}).Bytes());
   ASSERT_TRUE(Import(in852, u"no-such-code-page"));
-  EXPECT_EQ(table_.Get(1, 0), u"ý");
+  EXPECT_EQ(table_.Value(1, 0), u"ý");
   ASSERT_TRUE(Import(in852, u""));
-  EXPECT_EQ(table_.Get(1, 0), u"ř");
+  EXPECT_EQ(table_.Value(1, 0), u"ř");
 }
 
 // The error text: a sentence for the user that says what went wrong and where, then on
@@ -184,14 +184,14 @@ TEST_F(DbfImportTest, CpgFileBesideTheTableAndTheUtf8Option) {
       dir_.Write("shp.dbf", TableBuilder({{"NAZEV", 'C', 20}}).Record({"Plzeň α"}).Bytes());
   dir_.Write("shp.cpg", "UTF-8");
   ASSERT_TRUE(Import(p)) << platform::ToUtf8(error_);
-  EXPECT_EQ(table_.Get(1, 0), u"Plzeň α");
+  EXPECT_EQ(table_.Value(1, 0), u"Plzeň α");
   const std::string in1250 = *platform::Encode(1250, u"Plzeň");
   const auto q = dir_.Write("q.dbf", TableBuilder({{"NAZEV", 'C', 20}}).Record({in1250}).Bytes());
   dir_.Write("q.cpg", "1250");
   ASSERT_TRUE(Import(q, u"utf-8"));  // the option wins
-  EXPECT_EQ(table_.Get(1, 0), platform::Decode(65001, in1250).value());
+  EXPECT_EQ(table_.Value(1, 0), platform::Decode(65001, in1250).value());
   ASSERT_TRUE(Import(q));
-  EXPECT_EQ(table_.Get(1, 0), u"Plzeň");
+  EXPECT_EQ(table_.Value(1, 0), u"Plzeň");
 }
 
 TEST_F(DbfImportTest, ReadOnlyTableImportsAndStaysUnchanged) {

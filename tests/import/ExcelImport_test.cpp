@@ -239,9 +239,9 @@ TEST(ExcelImportTest, ReadsOnlyTheColumnsASheetLists) {
                                table, error, 1, u""));
   ASSERT_EQ(table.RowCount(), 1'048'576u);
   EXPECT_EQ(table.RowLength(0), 16'384u);
-  EXPECT_EQ(table.Get(0, 0), u"A1");
-  EXPECT_EQ(table.Get(1'048'575, 16'383), u"roh");
-  EXPECT_EQ(table.Get(5, 5), u"");
+  EXPECT_EQ(table.Value(0, 0), u"A1");
+  EXPECT_EQ(table.Value(1'048'575, 16'383), u"roh");
+  EXPECT_EQ(table.Value(5, 5), u"");
 }
 
 TEST(ExcelImportTest, CodePageNameHasNoEffect) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace zd {
 namespace {
@@ -23,6 +25,71 @@ TEST(StringTableTest, PaddedValuesReadEmptyAndCanBeSetLater) {
   t.Set(0, 2, u"z");
   t.Append(0, u"w");
   EXPECT_EQ(t.ToVectors(), (Rows{{u"a", u"", u"z", u"w"}, {u"b", u"c"}}));
+}
+
+// Values are runs of one text, so a value that cannot go after the row's last one moves
+// the row: rows filled in turns, a value replaced in the middle, joined tables.
+TEST(StringTableTest, RowsFilledOutOfOrderAndJoinedKeepTheirValues) {
+  TArrayOfArrayOfString t;
+  t.AppendRow();
+  t.AppendRow();
+  for (int i = 0; i < 3; ++i) {
+    t.Append(0, u"a" + std::u16string(i + 1, u'x'));
+    t.Append(1, u"\u0159" + std::u16string(i + 1, u'y'));
+  }
+  t.Set(0, 1, u"middle");
+  t.Set(1, 0, u"");
+  EXPECT_EQ(t.ToVectors(), (Rows{{u"ax", u"middle", u"axxx"}, {u"", u"\u0159yy", u"\u0159yyy"}}));
+
+  TArrayOfArrayOfString own{{u"p", u"q"}, {u"\xD800"}};
+  t.AppendRows(std::move(own));
+  EXPECT_EQ(own.RowCount(), 0u);
+  EXPECT_TRUE(t.HoldsSurrogateForms());
+  EXPECT_EQ(t.ToVectors(), (Rows{{u"ax", u"middle", u"axxx"},
+                                 {u"", u"\u0159yy", u"\u0159yyy"},
+                                 {u"p", u"q"},
+                                 {u"\xD800"}}));
+
+  // A table without text of its own refers to the one it joins.
+  TArrayOfArrayOfString text;
+  const std::string_view source = "one;two";
+  auto bytes = std::make_unique<char[]>(source.size());
+  std::copy(source.begin(), source.end(), bytes.get());
+  text.AdoptText(std::move(bytes), source.size());
+  text.AppendRow();
+  text.AppendRef(0, 0, 3);
+  TArrayOfArrayOfString part;
+  part.AppendRow();
+  part.AppendRef(0, 4, 7);
+  text.AppendRows(std::move(part));
+  EXPECT_EQ(text.ToVectors(), (Rows{{u"one"}, {u"two"}}));
+}
+
+TEST(StringTableTest, LoneSurrogatesReadBackAsTheyCame) {
+  const std::u16string values[] = {u"\xD800",
+                                   u"a\xDBFF"
+                                   u"b",
+                                   u"\xDC00\xD800", u"\xD83D\xDE00", u"\xDFFF\xD83D\xDE00"};
+  TArrayOfArrayOfString t;
+  t.AppendRow();
+  for (const auto& v : values) t.Append(0, v);
+  std::u16string buffer;
+  for (std::size_t c = 0; c < std::size(values); ++c) {
+    EXPECT_EQ(t.Text(0, c, buffer), values[c]) << c;
+  }
+  EXPECT_EQ(t.Utf8(0, 3), "\xF0\x9F\x98\x80");  // a pair is one character
+}
+
+// Offsets are 4 bytes: a larger text is refused with the user's sentence, never wrapped.
+TEST(StringTableTest, TextPastFourGibibytesIsRefused) {
+  TArrayOfArrayOfString t;
+  try {
+    t.AdoptText(std::make_unique<char[]>(1), std::size_t{1} << 32);
+    FAIL() << "no exception";
+  } catch (const ETableTooLarge& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("Tabulka je příliš velká")) << e.what();
+  }
+  EXPECT_EQ(t.MemoryBytes(), 0u);  // nothing was taken
 }
 
 TEST(StringTableTest, EraseRowsKeepsTheOrderOfTheRest) {
@@ -104,8 +171,8 @@ TEST(StringTableTest, ValuesSurviveGrowthAndCopies) {
   TArrayOfArrayOfString copy = t;
   t.Clear();
   EXPECT_EQ(t.RowCount(), 0u);
-  EXPECT_EQ(copy.Get(2999, 4), std::u16string(40, u'e'));
-  EXPECT_EQ(copy.Get(10, 1), longValue);
+  EXPECT_EQ(copy.Value(2999, 4), std::u16string(40, u'e'));
+  EXPECT_EQ(copy.Value(10, 1), longValue);
 }
 
 TEST(StringTableTest, LongValueBeforeAnyChunkThenManyShortOnes) {
@@ -119,17 +186,23 @@ TEST(StringTableTest, LongValueBeforeAnyChunkThenManyShortOnes) {
     t.AppendRow();
     t.Append(r, value(r));
   }
-  EXPECT_EQ(t.Get(0, 0), std::u16string(50000, u'L'));
-  for (std::size_t r = 1; r <= 20000; ++r) ASSERT_EQ(t.Get(r, 0), value(r)) << r;
+  EXPECT_EQ(t.Value(0, 0), std::u16string(50000, u'L'));
+  for (std::size_t r = 1; r <= 20000; ++r) ASSERT_EQ(t.Value(r, 0), value(r)) << r;
 }
 
-TEST(StringTableTest, AdoptedBufferBacksReferences) {
+TEST(StringTableTest, AdoptedTextBacksReferences) {
   TArrayOfArrayOfString t;
-  char16_t* text = t.AdoptBuffer(u"abc;def");
+  const std::string_view source = "abc;def\r\ngh";
+  auto bytes = std::make_unique<char[]>(source.size());
+  std::copy(source.begin(), source.end(), bytes.get());
+  t.AdoptText(std::move(bytes), source.size());
   t.AppendRow();
-  t.AppendRef(0, text, 3);
-  t.AppendRef(0, text + 4, 3);
-  EXPECT_EQ(t.ToVectors(), (Rows{{u"abc", u"def"}}));
+  t.AppendRef(0, 0, 3);
+  t.AppendRef(0, 4, 7);  // not where the last value ended: the row starts anew
+  t.AppendRow();
+  t.AppendRef(1, 9, 11);
+  EXPECT_EQ(t.ToVectors(), (Rows{{u"abc", u"def"}, {u"gh"}}));
+  EXPECT_EQ(t.Utf8(0, 1), "def");
 }
 
 }  // namespace

@@ -184,6 +184,38 @@ TEST_F(TextImportRobustnessTest, RandomTextsMatchTheRules) {
   }
 }
 
+// Separators and quotes of more than one byte, characters that begin with the same byte
+// (§ C2 A7, « C2 AB, © C2 A9), and lone surrogates, read from UTF-16.
+TEST_F(TextImportRobustnessTest, RandomWideTextsMatchTheRules) {
+  const std::u16string alphabet = u"a\u00A7\u00A7\u00AB\u00AB\u00A9\r\n\x01;\"\xD800\xDC00\xDBFF";
+  const struct {
+    std::u16string_view sep;
+    std::u16string_view quote;
+  } options[] = {{u"\u00A7", u"\u00AB"}, {u";", u"\u00AB"}, {u"\u00A7", u"\""}};
+  Rng rng(15);
+  for (int round = 0; round < 400; ++round) {
+    std::u16string text;
+    const std::size_t length = rng.Below(round < 300 ? 30 : 3000);
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[rng.Below(alphabet.size())];
+    const auto& o = options[rng.Below(std::size(options))];
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+      bytes += static_cast<char>(c & 0xFF);
+      bytes += static_cast<char>(c >> 8);
+    }
+    Write(bytes);
+
+    TArrayOfArrayOfString table;
+    std::u16string error;
+    ASSERT_EQ(ImportTextTable(path_, table, error, false, o.quote, o.sep, u""), !text.empty());
+    if (text.empty()) continue;
+    ASSERT_EQ(table.ToVectors(), ModelDelimited(text, o.sep[0], true, o.quote[0]))
+        << "round " << round;
+    ASSERT_TRUE(ImportTextTable(path_, table, error, true, o.quote, o.sep, u""));
+    ASSERT_EQ(table.ToVectors(), ModelLines(text)) << "line mode, round " << round;
+  }
+}
+
 TEST_F(TextImportRobustnessTest, RandomAndTruncatedBytes) {
   std::string sample = "\xEF\xBB\xBFid;jm\xC3\xA9no;\"pozn\xC3\xA1mka\"\r\n";
   for (int i = 0; i < 50; ++i) {
@@ -221,7 +253,7 @@ TEST_F(TextImportRobustnessTest, RandomAndTruncatedBytes) {
       // Every value is readable; only quoted ones hold control characters.
       for (std::size_t r = 0; r < table.RowCount(); ++r) {
         for (std::size_t c = 0; c < table.RowLength(r); ++c) {
-          for (char16_t ch : table.Get(r, c)) {
+          for (char16_t ch : table.Value(r, c)) {
             if (lineMode) {
               ASSERT_GE(ch, u' ');
             }

@@ -9,17 +9,20 @@
 #include <vector>
 
 #include "import/TextParser.h"
+#include "platform/utf.h"
 
 namespace zd {
 namespace {
 
 using Rows = std::vector<std::vector<std::u16string>>;
 
-Rows Parse(std::u16string text, const TTextParseOptions& options, std::size_t splitAt) {
+Rows Parse(const std::u16string& text, const TTextParseOptions& options, std::size_t splitAt) {
   TArrayOfArrayOfString table;
-  const std::size_t size = text.size();
-  char16_t* buffer = table.AdoptBuffer(std::move(text));
-  ParseText(table, buffer, size, options, splitAt);
+  const std::string bytes = platform::ToUtf8Lossless(text);
+  auto buffer = std::make_unique<char[]>(bytes.size() + 1);
+  std::copy(bytes.begin(), bytes.end(), buffer.get());
+  char* adopted = table.AdoptText(std::move(buffer), bytes.size());
+  ParseText(table, adopted, 0, bytes.size(), options, splitAt);
   return table.ToVectors();
 }
 
@@ -32,8 +35,10 @@ const TTextParseOptions kLines{true, u';', true, u'"'};
 // Every split position gives the table of the one-thread parse.
 void ExpectSameAtEverySplit(const std::u16string& text, const TTextParseOptions& options,
                             const std::string& label) {
-  const Rows whole = Parse(text, options, text.size());
-  for (std::size_t at = 0; at < text.size(); ++at) {
+  const std::size_t size = platform::ToUtf8Lossless(text).size();
+  const Rows whole = Parse(text, options, size);
+  // Byte positions, inside characters too.
+  for (std::size_t at = 0; at < size; ++at) {
     ASSERT_EQ(Parse(text, options, at), whole) << label << ", split asked at " << at;
   }
 }
@@ -64,8 +69,9 @@ TEST(TextParserSplitTest, RecordStartFollowsQuotedFields) {
       {"line mode ignores quotes", u"\"a\nb\"\nc", 1, 3, kLines},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RecordStartFrom(c.text.data(), c.text.size(), c.target, c.options), c.start)
-        << c.label;
+    // The texts are ASCII: byte positions are character positions.
+    const std::string text = platform::ToUtf8(c.text);
+    EXPECT_EQ(RecordStartFrom(text.data(), text.size(), c.target, c.options), c.start) << c.label;
   }
 }
 

@@ -31,5 +31,39 @@ TEST(Utf8Test, LoneSurrogatesBecomeReplacementCharacters) {
   EXPECT_EQ(ToUtf8(u"0123456789abcdef\U0001F600"), "0123456789abcdef\xF0\x9F\x98\x80");
 }
 
+// Any UTF-16 text, lone surrogates included, comes back from the lossless form; made
+// strict, it is what ToUtf8 gives the text.
+TEST(Utf8Test, LosslessFormKeepsEveryUnit) {
+  const std::u16string units = u"ab\u00E9\u20AC\xD800\xDBFF\xDC00\xDFFF\xD83D\xDE00";
+  std::mt19937 random(9);
+  for (int n = 0; n < 3000; ++n) {
+    std::u16string text;
+    for (std::size_t i = random() % 24; i > 0; --i) text += units[random() % units.size()];
+    const std::string lossless = ToUtf8Lossless(text);
+    std::u16string back;
+    AppendFromUtf8Lossless(lossless, back);
+    ASSERT_EQ(back, text) << n;
+    std::string strict(lossless.size(), '\0');
+    strict.resize(ToStrictUtf8(lossless, strict.data()));
+    ASSERT_EQ(strict, ToUtf8(text)) << n;
+    ASSERT_TRUE(IsUtf8(strict)) << n;
+    ASSERT_EQ(HasSurrogateForms(lossless), !IsUtf8(lossless)) << n;
+  }
+}
+
+// The check agrees with the strict decoder on every kind of broken sequence.
+TEST(Utf8Test, ValidityCheckAgreesWithTheStrictDecoder) {
+  const unsigned char bytes[] = {'a',  0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xA0,
+                                 0x9F, 0xED, 0xEF, 0xF0, 0x90, 0x8F, 0xF4, 0xF5, 0xFF};
+  std::mt19937 random(10);
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    for (std::size_t i = random() % 12; i > 0; --i) {
+      text += static_cast<char>(bytes[random() % std::size(bytes)]);
+    }
+    ASSERT_EQ(IsUtf8(text), FromUtf8Strict(text).has_value()) << n;
+  }
+}
+
 }  // namespace
 }  // namespace zd::platform
