@@ -22,8 +22,8 @@
 
 namespace zd {
 
-// The keys of all records, kept in one buffer so that a million records cost no more than
-// two allocations.
+// The keys of all records, kept in one buffer (two when built on two threads) so that a
+// million records cost only a few allocations.
 class TDuplicateKeys {
  public:
   // Keys of `records` records whose first row is `firstRow`. With matching options, each

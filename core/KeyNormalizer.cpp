@@ -130,8 +130,27 @@ std::uint32_t TagOf(std::size_t hash) { return static_cast<std::uint32_t>(hash >
 
 }  // namespace
 
+// Hashing is a good part of a lookup, and the values are short: eight bytes at a time,
+// inline, rather than the library's general hash behind a call.
 std::size_t TNormalizedValueMemo::Hash(std::u16string_view value) {
-  return std::hash<std::u16string_view>{}(value);
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
+  std::size_t left = value.size() * sizeof(char16_t);
+  std::uint64_t hash = left * kMultiplier;
+  for (; left >= 8; left -= 8, bytes += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  if (left > 0) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, left);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  hash *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
 void TNormalizedValueMemo::Append(std::u16string_view value, std::size_t hash,
