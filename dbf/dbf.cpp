@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/byteorder.h"
 #include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/utf.h"
@@ -17,6 +18,13 @@ namespace {
 constexpr std::int64_t kMsPerDay = 86'400'000;
 constexpr std::int64_t kJulianDayOfDayZero = 1'721'425;  // Julian day of 31 December 0000
 constexpr std::uint8_t kBlank = 0x20;
+
+// A date field that holds no valid date reads as day 0 of the serial date count that
+// date values are stored in (30 December 1899): the column keeps showing dates, and all
+// damaged dates read alike instead of each as its own damaged digits.
+constexpr std::int64_t kUnreadableDateYear = 1899;
+constexpr int kUnreadableDateMonth = 12;
+constexpr int kUnreadableDateDay = 30;
 
 // The field's bytes, zero-padded to N: a field that runs past its record reads as zeros
 // there instead of reading outside the record.
@@ -288,16 +296,16 @@ void TDbf::AppendFieldText(int j, std::u16string& out) {
     case '+': {
       const auto b = FixedBytes<4>(bytes);
       if (def.NativeFieldType() == 'I' && foxPro) {
-        AppendInteger(out, static_cast<std::int32_t>(le::Load32(b.data())));
+        AppendInteger(out, static_cast<std::int32_t>(platform::le::Load32(b.data())));
       } else if (!AllZero(b.data(), 4)) {
-        AppendInteger(out, static_cast<std::int32_t>(be::Load32(b.data()) ^ 0x80000000u));
+        AppendInteger(out, static_cast<std::int32_t>(platform::be::Load32(b.data()) ^ 0x80000000u));
       }
       return;
     }
     case 'O': {
       const auto b = FixedBytes<8>(bytes);
       if (AllZero(b.data(), 8)) return;
-      std::uint64_t bits = be::Load64(b.data());
+      std::uint64_t bits = platform::be::Load64(b.data());
       // Stored so that the bytes sort like the numbers: positive values have the sign
       // bit set, negative ones are inverted whole.
       bits = (bits >> 63) ? bits & ~(std::uint64_t(1) << 63) : ~bits;
@@ -306,7 +314,7 @@ void TDbf::AppendFieldText(int j, std::u16string& out) {
     }
     case 'Y': {
       const auto b = FixedBytes<8>(bytes);
-      AppendCurrency(out, static_cast<std::int64_t>(le::Load64(b.data())),
+      AppendCurrency(out, static_cast<std::int64_t>(platform::le::Load64(b.data())),
                      platform::DecimalSeparator());
       return;
     }
@@ -318,12 +326,13 @@ void TDbf::AppendFieldText(int j, std::u16string& out) {
       if (def.NativeFieldType() == 'T') {
         if (AllZero(b.data(), 8)) return;
         const std::int64_t day =
-            std::int64_t(static_cast<std::int32_t>(le::Load32(b.data()))) - kJulianDayOfDayZero;
-        const std::int64_t ms = static_cast<std::int32_t>(le::Load32(b.data() + 4));
+            std::int64_t(static_cast<std::int32_t>(platform::le::Load32(b.data()))) -
+            kJulianDayOfDayZero;
+        const std::int64_t ms = static_cast<std::int32_t>(platform::le::Load32(b.data() + 4));
         AppendDateTime(day, ms, out);
       } else {
         if (AllZero(b.data(), 4) || AllZero(b.data() + 4, 4)) return;
-        std::uint64_t bits = be::Load64(b.data());
+        std::uint64_t bits = platform::be::Load64(b.data());
         // A timestamp is never negative: a set sign bit is the byte-sortable form that
         // O fields use (sign bit flipped), which some writers use here too. Reading it
         // that way gives its value instead of failing the whole import.
@@ -339,7 +348,7 @@ void TDbf::AppendFieldText(int j, std::u16string& out) {
     case 'B':
       if (foxPro) {
         const auto b = FixedBytes<8>(bytes);
-        AppendFloat(out, std::bit_cast<double>(le::Load64(b.data())));
+        AppendFloat(out, std::bit_cast<double>(platform::le::Load64(b.data())));
         return;
       }
       [[fallthrough]];
@@ -405,7 +414,7 @@ void TDbf::AppendTextRule(const TDbfFieldDef& def, std::string_view bytes, std::
       if (IsValidDate(year, month, day))
         AppendDate(year, static_cast<int>(month), static_cast<int>(day), out);
       else
-        AppendDate(1899, 12, 30, out);
+        AppendDate(kUnreadableDateYear, kUnreadableDateMonth, kUnreadableDateDay, out);
       return;
     }
     case TFieldType::ftBoolean:
@@ -436,7 +445,7 @@ bool TDbf::AppendDigitStamp(std::string_view bytes, std::u16string& out) {
   const int year = part(0, 4), month = part(4, 2), day = part(6, 2);
   int hour = part(8, 2), minute = part(10, 2), second = part(12, 2);
   if (!IsValidDate(year, month, day)) {
-    AppendDate(1899, 12, 30, out);
+    AppendDate(kUnreadableDateYear, kUnreadableDateMonth, kUnreadableDateDay, out);
     return true;
   }
   if (hour > 23 || minute > 59 || second > 59) hour = minute = second = 0;
@@ -502,7 +511,7 @@ void TDbf::AppendDateTime(std::int64_t day, std::int64_t milliseconds, std::u16s
 std::int64_t TDbf::MemoBlockNumber(int j, std::string_view bytes) const {
   if (bytes.size() == 4 && dbfFile_->FieldDefs().Items(j).Size() == 4)
     return static_cast<std::int32_t>(
-        le::Load32(reinterpret_cast<const std::uint8_t*>(bytes.data())));
+        platform::le::Load32(reinterpret_cast<const std::uint8_t*>(bytes.data())));
   return TextBlockNumber(bytes);
 }
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/byteorder.h"
+
 namespace zd::dbf {
 
 namespace {
@@ -72,7 +74,7 @@ int TDbfFile::TableLevel() const noexcept {
 }
 
 std::uint32_t TDbfFile::HeaderRecordCount() const noexcept {
-  return HeaderLength() >= 8 ? le::Load32(Header() + header::kRecordCount) : 0;
+  return HeaderLength() >= 8 ? platform::le::Load32(Header() + header::kRecordCount) : 0;
 }
 
 void TDbfFile::OpenTable() {
@@ -88,8 +90,8 @@ void TDbfFile::OpenTable() {
       info.byte = HeaderByte(header::kVersion);
       ThrowInvalidDbfFile(std::move(info));
     }
-    SetRecordLength(le::Load16(Header() + header::kRecordLength));
-    SetHeaderLength(le::Load16(Header() + header::kHeaderLength));
+    SetRecordLength(platform::le::Load16(Header() + header::kRecordLength));
+    SetHeaderLength(platform::le::Load16(Header() + header::kHeaderLength));
     if (HeaderLength() == 0 || RecordLength() == 0) {
       SetHeaderLength(0);
       SetRecordLength(0);
@@ -194,7 +196,7 @@ void TDbfFile::LoadFieldList() {
     if (vii) {
       std::uint8_t raw[4];
       for (int k = 0; k < 4; ++k) raw[k] = HeaderByte(at + descriptor7::kNextAutoInc + k);
-      def.SetNextAutoIncValue(static_cast<std::int32_t>(le::Load32(raw)));
+      def.SetNextAutoIncValue(static_cast<std::int32_t>(platform::le::Load32(raw)));
     }
     if (name.empty() || type == TFieldType::ftUnknown) {
       TDbfFaultInfo info(name.empty() ? TDbfFault::kFieldWithoutName
@@ -222,8 +224,10 @@ void TDbfFile::LoadFieldList() {
 }
 
 void TDbfFile::ReadFieldProperties(std::int64_t p) {
+  // Byte by byte: HeaderByte reads past the header as zero.
   auto u16 = [this](std::int64_t at) {
-    return static_cast<std::int64_t>(HeaderByte(at) | (HeaderByte(at + 1) << 8));
+    const std::uint8_t bytes[2] = {HeaderByte(at), HeaderByte(at + 1)};
+    return static_cast<std::int64_t>(platform::le::Load16(bytes));
   };
   const std::int64_t count = u16(p + properties::kEntryCount);
   const std::int64_t start = p + u16(p + properties::kEntryStart);

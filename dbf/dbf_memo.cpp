@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/byteorder.h"
 #include "platform/utf.h"
 
 namespace zd::dbf {
@@ -99,24 +100,26 @@ std::string TMemoFile::ReadTerminated(std::int64_t block) {
 
 std::int32_t TDbaseMemoFile::HeaderBlockSize() {
   if (version_ == TXBaseVersion::xBaseIII) return kDefaultBlockSize;
-  const std::int32_t size = le::Load16(Header() + kBlockSizeOffset);
+  const std::int32_t size = platform::le::Load16(Header() + kBlockSizeOffset);
   // A header giving 0 would make every memo empty; 512 is what the writers use.
   return size != 0 ? size : kDefaultBlockSize;
 }
 
 std::optional<std::int64_t> TDbaseMemoFile::SizedLength(const std::uint8_t* blockHeader) {
-  if (le::Load32(blockHeader) != kSizedMarker) return std::nullopt;
+  if (platform::le::Load32(blockHeader) != kSizedMarker) return std::nullopt;
   // The stored length counts the 8-byte block header too.
-  return std::int64_t(static_cast<std::int32_t>(le::Load32(blockHeader + kLengthOffset))) - 8;
+  return std::int64_t(
+             static_cast<std::int32_t>(platform::le::Load32(blockHeader + kLengthOffset))) -
+         8;
 }
 
 std::int32_t TFoxProMemoFile::HeaderBlockSize() {
-  const std::int32_t size = be::Load16(Header() + kBlockSizeOffset);
+  const std::int32_t size = platform::be::Load16(Header() + kBlockSizeOffset);
   return size != 0 ? size : kDefaultBlockSize;
 }
 
 std::optional<std::int64_t> TFoxProMemoFile::SizedLength(const std::uint8_t* blockHeader) {
-  return std::int64_t(static_cast<std::int32_t>(be::Load32(blockHeader + kLengthOffset)));
+  return std::int64_t(static_cast<std::int32_t>(platform::be::Load32(blockHeader + kLengthOffset)));
 }
 
 std::optional<std::filesystem::path> FindCompanionFile(const std::filesystem::path& tablePath,

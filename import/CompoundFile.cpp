@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/byteorder.h"
+
 namespace zd {
 
 namespace {
@@ -36,12 +38,12 @@ constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
 
 std::uint16_t Load16(std::string_view bytes, std::size_t at) {
   if (at > bytes.size() || bytes.size() - at < 2) Damaged();
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+  return platform::le::Load16(bytes.data() + at);
 }
 
 std::uint32_t Load32(std::string_view bytes, std::size_t at) {
-  return Load16(bytes, at) | static_cast<std::uint32_t>(Load16(bytes, at + 2)) << 16;
+  if (at > bytes.size() || bytes.size() - at < 4) Damaged();
+  return platform::le::Load32(bytes.data() + at);
 }
 
 std::uint8_t Load8(std::string_view bytes, std::size_t at) {

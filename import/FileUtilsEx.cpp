@@ -17,6 +17,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/byteorder.h"
 #include "platform/codepage.h"
 #include "platform/memory.h"
 #include "platform/utf.h"
@@ -288,10 +289,9 @@ TTextEncoding DetectEncoding(std::string_view bytes, std::size_t& markLength) {
 
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   std::u16string text = platform::AllocateText(bytes.size() / 2);
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const int hi = bigEndian ? 0 : 1;
+  const char* s = bytes.data();
   for (std::size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>((s[2 * i + hi] << 8) | s[2 * i + (1 - hi)]);
+    text[i] = bigEndian ? platform::be::Load16(s + 2 * i) : platform::le::Load16(s + 2 * i);
   }
   return text;
 }

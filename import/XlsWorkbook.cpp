@@ -16,6 +16,7 @@
 #include "import/CompoundFile.h"
 #include "import/WorkbookDates.h"
 #include "import/WorkbookMessages.h"
+#include "platform/byteorder.h"
 #include "platform/codepage.h"
 #include "platform/locale.h"
 #include "platform/utf.h"
@@ -146,17 +147,17 @@ std::uint8_t Load8(std::string_view bytes, std::size_t at) {
 
 std::uint16_t Load16(std::string_view bytes, std::size_t at) {
   if (at > bytes.size() || bytes.size() - at < 2) Damaged();
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+  return platform::le::Load16(bytes.data() + at);
 }
 
 std::uint32_t Load32(std::string_view bytes, std::size_t at) {
-  return Load16(bytes, at) | static_cast<std::uint32_t>(Load16(bytes, at + 2)) << 16;
+  if (at > bytes.size() || bytes.size() - at < 4) Damaged();
+  return platform::le::Load32(bytes.data() + at);
 }
 
 double LoadDouble(std::string_view bytes, std::size_t at) {
-  const std::uint64_t bits = Load32(bytes, at) | std::uint64_t{Load32(bytes, at + 4)} << 32;
-  return std::bit_cast<double>(bits);
+  if (at > bytes.size() || bytes.size() - at < 8) Damaged();
+  return std::bit_cast<double>(platform::le::Load64(bytes.data() + at));
 }
 
 double RkValue(std::uint32_t rk) {
@@ -221,8 +222,15 @@ class TContinuedReader {
     if (AtEnd()) Damaged();
     return static_cast<std::uint8_t>(parts_[part_][pos_++]);
   }
-  std::uint16_t U16() { return static_cast<std::uint16_t>(Byte() | Byte() << 8); }
-  std::uint32_t U32() { return U16() | static_cast<std::uint32_t>(U16()) << 16; }
+  // The low part is read first: the operands of | may be evaluated in either order.
+  std::uint16_t U16() {
+    const std::uint8_t low[2] = {Byte(), Byte()};
+    return platform::le::Load16(low);
+  }
+  std::uint32_t U32() {
+    const std::uint32_t low = U16();
+    return low | static_cast<std::uint32_t>(U16()) << 16;
+  }
   void Skip(std::size_t count) {
     while (count > 0) {
       if (AtEnd()) Damaged();
@@ -262,7 +270,7 @@ class TContinuedReader {
       const auto* p = reinterpret_cast<const unsigned char*>(part.data() + pos_);
       // Narrow characters are the low bytes of UTF-16 units.
       for (std::size_t i = 0; i < take; ++i) {
-        out.push_back(wide ? static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8)
+        out.push_back(wide ? static_cast<char16_t>(platform::le::Load16(p + 2 * i))
                            : static_cast<char16_t>(p[i]));
       }
       pos_ += take * width;
