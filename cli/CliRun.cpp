@@ -26,7 +26,6 @@ class TCliHost : public TDupDocumentHost {
       message.erase(at, 1);
     }
     std::fprintf(err_, "%s\n", message.c_str());
-    ++messages_;
   }
   void SetWaitCursor(bool) override {}
   void ProcessMessages() override {}
@@ -36,11 +35,8 @@ class TCliHost : public TDupDocumentHost {
   void ScrollIntoView(std::size_t) override {}
   void ClearSelection() override {}
 
-  int Messages() const { return messages_; }
-
  private:
   std::FILE* err_;
-  int messages_ = 0;
 };
 
 int UsageError(std::FILE* err, const std::string& what) {
@@ -120,8 +116,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   document.AnyWordOrder = options->anyWordOrder;
   document.Keep = options->keep;
 
-  document.OpenFile(options->file, !options->separatorGiven);
-  if (host.Messages() > 0) return kExitFailure;
+  if (!document.OpenFile(options->file, !options->separatorGiven)) return kExitFailure;
 
   if (!options->keys.empty()) {
     std::vector<std::size_t> columns;

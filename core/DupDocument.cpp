@@ -74,11 +74,11 @@ std::size_t TDupDocument::ToDeleteCount() const {
 
 // ---- Opening ----
 
-void TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
+bool TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
   progressText_.clear();
   if (!platform::FileExists(path)) {
     host_.ShowMessage(u"Soubor neexistuje!\r\n\r\n" + path);
-    return;
+    return false;
   }
   TFinally clearProgress([this] { progressText_.clear(); });
 
@@ -139,6 +139,7 @@ void TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
     if (!errorText.empty()) message += u"\r\n\r\n" + ExplainErrorText(errorText);
     host_.ShowMessage(message);
   }
+  return ok;
 }
 
 std::u16string TDupDocument::PathLine() const {
@@ -436,59 +437,67 @@ void TDupDocument::SetChecked(std::size_t record, bool checked) {
 void TDupDocument::DeleteCheckedRecords() {
   progressText_ = u"Mazání duplicit ...";
   resultText_.clear();
-  std::optional<std::size_t> remembered;
-  std::size_t removedBeforeRemembered = 0;
+  TRowsToDelete rows;
   std::size_t removed = 0;
-
-  try {
+  // Whatever stops the walk or the erasing goes on to the caller only after the view is
+  // rebuilt, so that the records' flags describe the table as it then is.
+  std::exception_ptr failure;
+  {
     TWaitCursor cursor(host_);
-    if (focusedRecord_ && *focusedRecord_ < records_.size()) {
-      const TRecordEntry& focused = records_[*focusedRecord_];
-      if (focused.Visible && !focused.Checked) remembered = focusedRecord_;
-    }
     TUpdateLock lock(host_);
-    host_.ClearSelection();
-
-    const std::size_t visible = VisibleCount();
-    const std::size_t firstRow = HasHeader ? 1 : 0;
-    // Rows in the order the walk meets them: from the last to the first.
-    std::vector<std::size_t> places;
-    // The rows go in one pass at the end, also when the walk is interrupted: what the
-    // walk has passed is removed, as if each had been removed on its step.
-    TFinally erase([&] {
-      removed = places.size();
-      if (places.empty()) return;
-      std::reverse(places.begin(), places.end());
-      try {
-        TakeOutRows(std::move(places), SnapshotForDeletion(), false);
-      } catch (...) {
-        // Out of memory for the history: nothing is removed, and the table stays whole.
-        removed = 0;
-      }
-    });
-    std::size_t k = 0;
-    std::size_t lastPercent = static_cast<std::size_t>(-1);
-    for (std::size_t i = records_.size(); i-- > 0;) {
-      const TRecordEntry& record = records_[i];
-      if (!record.Visible || !record.Checked) continue;
-      ++k;
-      const std::size_t percent = RoundedPercent(k, visible);
-      if (percent != lastPercent) {
-        lastPercent = percent;
-        progressText_ = u"Mazání duplicit " + DecimalText(percent) + u"% ...";
-        host_.ProcessMessages();
-      }
-      if (firstRow + i < table_.RowCount()) places.push_back(firstRow + i);
-      if (remembered && i < *remembered) ++removedBeforeRemembered;
+    try {
+      host_.ClearSelection();
+      MarkRowsToDelete(rows);
+    } catch (...) {
+      // What the walk has passed is removed all the same, as if each row had gone on its
+      // own step.
+      failure = std::current_exception();
     }
-  } catch (...) {
-    // Rebuilding the view runs also after an interrupted walk, so that the flags
-    // describe the table as it now is.
-    FinishRemoval(remembered, removedBeforeRemembered);
-    throw;
+    const std::size_t rowsBefore = table_.RowCount();
+    try {
+      EraseRows(std::move(rows.Places));
+    } catch (...) {
+      // Only memory can run out here; the user hears of it like of any other failure.
+      if (!failure) failure = std::current_exception();
+    }
+    removed = rowsBefore - table_.RowCount();
+    // Rows that stayed move no record.
+    if (removed == 0) rows.RemovedBeforeRemembered = 0;
   }
-  FinishRemoval(remembered, removedBeforeRemembered);
+  FinishRemoval(rows.Remembered, rows.RemovedBeforeRemembered);
+  if (failure) std::rethrow_exception(failure);
   resultText_ = RemovedRecordsText(removed);
+}
+
+void TDupDocument::MarkRowsToDelete(TRowsToDelete& rows) {
+  if (focusedRecord_ && *focusedRecord_ < records_.size()) {
+    const TRecordEntry& focused = records_[*focusedRecord_];
+    if (focused.Visible && !focused.Checked) rows.Remembered = focusedRecord_;
+  }
+  const std::size_t visible = VisibleCount();
+  const std::size_t firstRow = HasHeader ? 1 : 0;
+  std::size_t k = 0;
+  std::size_t lastPercent = static_cast<std::size_t>(-1);
+  for (std::size_t i = records_.size(); i-- > 0;) {
+    const TRecordEntry& record = records_[i];
+    if (!record.Visible || !record.Checked) continue;
+    ++k;
+    const std::size_t percent = RoundedPercent(k, visible);
+    if (percent != lastPercent) {
+      lastPercent = percent;
+      progressText_ = u"Mazání duplicit " + DecimalText(percent) + u"% ...";
+      host_.ProcessMessages();
+    }
+    if (firstRow + i < table_.RowCount()) rows.Places.push_back(firstRow + i);
+    if (rows.Remembered && i < *rows.Remembered) ++rows.RemovedBeforeRemembered;
+  }
+}
+
+void TDupDocument::EraseRows(std::vector<std::size_t> places) {
+  if (places.empty()) return;
+  // The walk goes from the last row to the first.
+  std::reverse(places.begin(), places.end());
+  TakeOutRows(std::move(places), SnapshotForDeletion(), false);
 }
 
 void TDupDocument::FinishRemoval(std::optional<std::size_t> remembered,

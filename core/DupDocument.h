@@ -144,8 +144,9 @@ class TDupDocument {
   // ---- Opening ----
   // With `sniffSeparator` (a file the user opens, not a reopen after an option changed),
   // a text table whose first record lacks the separator is split at the one it seems to
-  // use, and Separator changes to that one.
-  void OpenFile(const std::u16string& path, bool sniffSeparator = false);
+  // use, and Separator changes to that one. A failure is shown through the host; the
+  // result says whether the table was read.
+  bool OpenFile(const std::u16string& path, bool sniffSeparator = false);
   // A change of separator, quote text, sheet number or the UTF-8 option.
   void Reopen();
   // A change of the header option (set HasHeader first).
@@ -308,6 +309,18 @@ class TDupDocument {
   // Takes the rows out, keeps the groups of the rest and records the deletion in the
   // history; a redo keeps what is left to redo.
   void TakeOutRows(std::vector<std::size_t> places, TDeletion deletion, bool isRedo);
+  // The rows a deletion takes, from the last to the first, and the focused record that
+  // stays in view, with the number of removed records before it.
+  struct TRowsToDelete {
+    std::vector<std::size_t> Places;
+    std::optional<std::size_t> Remembered;
+    std::size_t RemovedBeforeRemembered = 0;
+  };
+  // The checked records in view, with the progress shown on the way; an interrupted
+  // walk leaves in `rows` what it has passed.
+  void MarkRowsToDelete(TRowsToDelete& rows);
+  // Takes the rows out as one deletion of the history; on failure the table is whole.
+  void EraseRows(std::vector<std::size_t> places);
   // After rows went: the counts, detection and the one-record view, as after a deletion.
   void FinishRemoval(std::optional<std::size_t> remembered, std::size_t removedBeforeRemembered);
   bool SnapshotFits(const TDeletion& deletion) const;
