@@ -30,8 +30,8 @@ constexpr TKnownText kKnownTexts[] = {
      u"Tabulka obsahuje neplatné datum a čas.", true},
     {u"Microsoft Excel is not installed", TKnownText::Match::kWhole,
      u"Aplikace Microsoft Excel není nainstalována.", false},
-    {u"std::bad_alloc", TKnownText::Match::kWhole, u"Nedostatek paměti.", false},
-    {u"std::bad_array_new_length", TKnownText::Match::kWhole, u"Nedostatek paměti.", false},
+    {u"std::bad_alloc", TKnownText::Match::kWhole, platform::kOutOfMemoryText, false},
+    {u"std::bad_array_new_length", TKnownText::Match::kWhole, platform::kOutOfMemoryText, false},
 };
 
 bool Matches(const TKnownText& known, std::u16string_view text) {
@@ -73,7 +73,7 @@ std::u16string SaveFailedMessage(std::u16string_view fileName, const platform::T
 }
 
 std::u16string OperationFailedMessage(const std::exception& error) {
-  if (dynamic_cast<const std::bad_alloc*>(&error)) return u"Nedostatek paměti.";
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return platform::OutOfMemory().Text();
   std::u16string message = u"Operaci se nepodařilo dokončit.";
   const std::u16string detail = ExplainErrorText(platform::FromUtf8(error.what()));
   if (!detail.empty()) message += u"\r\n\r\n" + detail;

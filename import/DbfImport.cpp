@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -12,6 +11,7 @@
 #include "import/CodePageUtils.h"
 #include "import/ScriptUtils_IO.h"
 #include "platform/codepage.h"
+#include "platform/failure.h"
 #include "platform/utf.h"
 
 namespace zd {
@@ -67,21 +67,6 @@ std::u16string LetterText(std::uint8_t letter) {
   return HexByte(letter);
 }
 
-std::u16string CannotOpenReason(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-      return u": chybí oprávnění ke čtení.";
-    case EMFILE:
-    case ENFILE:
-      return u": je otevřeno příliš mnoho souborů.";
-    case EIO:
-      return u": chyba při čtení z disku.";
-    default:
-      return u".";
-  }
-}
-
 // The sentence the user reads about a failure of the reader; what went wrong and where,
 // as far as it is known. record is the record being read (numbered from 1 as the grid
 // shows it), 0 while the table opens.
@@ -99,11 +84,12 @@ std::u16string FailureSentence(const dbf::TDbfFaultInfo& info, const std::u16str
       return info.file == tablePath || info.file.empty()
                  ? u"Soubor nebyl nalezen."
                  : u"Soubor " + Quoted(FileNamePart(info.file)) + u" nebyl nalezen.";
-    case TDbfFault::kCannotOpen:
-      return (info.file == tablePath || info.file.empty()
-                  ? std::u16string(u"Soubor nelze otevřít")
-                  : u"Soubor poznámek " + Quoted(FileNamePart(info.file)) + u" nelze otevřít") +
-             CannotOpenReason(info.osError);
+    case TDbfFault::kCannotOpen: {
+      // The system's reason reads as it does for any other file that cannot be opened.
+      const std::u16string reason = platform::OpenFailure(info.osError).Reason;
+      if (info.file == tablePath || info.file.empty()) return reason;
+      return u"Soubor poznámek " + Quoted(FileNamePart(info.file)) + u" nelze otevřít. " + reason;
+    }
     case TDbfFault::kEmptyFile:
       return u"Soubor je prázdný, není to tabulka DBF.";
     case TDbfFault::kUnknownVersion:
@@ -215,7 +201,7 @@ bool ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table
   } catch (const dbf::EDbfFailure& e) {
     fail(FailureSentence(e.Info(), tablePath, row, fieldName()), platform::FromUtf8(e.what()));
   } catch (const std::bad_alloc&) {
-    fail(u"Nedostatek paměti.", {});
+    fail(platform::OutOfMemory().Reason, {});
   } catch (const std::exception& e) {
     fail(FailureSentence(dbf::TDbfFaultInfo(), tablePath, row, fieldName()),
          platform::FromUtf8(e.what()));

@@ -32,6 +32,7 @@
 #include "import/TextParser.h"
 #include "import/TextSniff.h"
 #include "import/TextTable.h"
+#include "platform/failure.h"
 #include "platform/threads.h"
 #include "platform/utf.h"
 
@@ -530,7 +531,7 @@ bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& tabl
     ParseText(table, text, begin, end, options, twoThreads ? size / 2 : size);
     return true;
   } catch (const std::bad_alloc&) {
-    errorText = u"Nedostatek paměti.";
+    errorText = platform::OutOfMemory().Text();
   } catch (const std::exception& e) {
     errorText = platform::FromUtf8(e.what());
   }

@@ -23,6 +23,11 @@ TFailure ReadingFailure(int error, std::u16string_view step) {
       return {u"Cesta nevede k souboru, ale ke složce.", {}};
     case ENOMEM:
       return OutOfMemory();
+    case EMFILE:
+    case ENFILE:
+      return {u"Je otevřeno příliš mnoho souborů.", {}};
+    case EIO:
+      return {u"Při čtení z disku nastala chyba.", {}};
     default:
       break;
   }
@@ -42,7 +47,7 @@ std::u16string TFailure::Text() const {
 EFailure::EFailure(TFailure failure)
     : std::runtime_error(ToUtf8(failure.Text())), failure_(std::move(failure)) {}
 
-TFailure OutOfMemory() { return {u"Nedostatek paměti.", {}}; }
+TFailure OutOfMemory() { return {std::u16string(kOutOfMemoryText), {}}; }
 
 TFailure OpenFailure(int error) { return ReadingFailure(error, u"otevřít"); }
 

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace zd::platform {
@@ -46,6 +47,7 @@ class EFailure : public std::runtime_error {
 };
 
 // The one wording of memory running out, wherever it happens.
+inline constexpr std::u16string_view kOutOfMemoryText = u"Nedostatek paměti.";
 TFailure OutOfMemory();
 
 // Why opening or reading a file failed, from the system's error number.
