@@ -139,24 +139,26 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
 
   if (options->deleteChecked) document.DeleteCheckedRecords();
 
-  // The removed records are written in the same encoding as the table.
-  const TSaveEncoding encoding =
-      options->saveEncoding == TCliSaveEncoding::kUtf8   ? TSaveEncoding::kUtf8
-      : options->saveEncoding == TCliSaveEncoding::kAnsi ? TSaveEncoding::kAnsi
-                                                         : document.PreferredSaveEncoding();
+  // An encoding asked for holds for both files; otherwise each file gets the one its own
+  // text calls for, so that values only the removed records hold are never replaced
+  // unasked.
+  const auto chosen = [&](TSaveEncoding preferred) {
+    return options->saveEncoding == TCliSaveEncoding::kUtf8   ? TSaveEncoding::kUtf8
+           : options->saveEncoding == TCliSaveEncoding::kAnsi ? TSaveEncoding::kAnsi
+                                                              : preferred;
+  };
+  // Written all the same, with substitutes; a batch job must not change values unannounced.
+  const auto warnAnsiLoss = [&](const TAnsiLoss& loss) {
+    if (loss.Values == 0) return;
+    std::fprintf(err,
+                 "%zu hodnot obsahuje znaky, které v kódování %s nelze uložit; byly "
+                 "nahrazeny (například „%s“).\n",
+                 loss.Values, platform::ToUtf8(TDupDocument::AnsiEncodingName()).c_str(),
+                 platform::ToUtf8(loss.Example).c_str());
+  };
   if (options->output) {
-    if (encoding == TSaveEncoding::kAnsi) {
-      // Written all the same, with substitutes; a batch job must not change values
-      // unannounced.
-      const TAnsiLoss loss = document.AnsiLoss();
-      if (loss.Values > 0) {
-        std::fprintf(err,
-                     "%zu hodnot obsahuje znaky, které v kódování %s nelze uložit; byly "
-                     "nahrazeny (například „%s“).\n",
-                     loss.Values, platform::ToUtf8(TDupDocument::AnsiEncodingName()).c_str(),
-                     platform::ToUtf8(loss.Example).c_str());
-      }
-    }
+    const TSaveEncoding encoding = chosen(document.PreferredSaveEncoding());
+    if (encoding == TSaveEncoding::kAnsi) warnAnsiLoss(document.AnsiLoss());
     if (const platform::TResult saved = document.SaveToFile(*options->output, encoding); !saved) {
       host.ShowMessage(SaveFailedMessage(*options->output, saved.failure()));
       return kExitFailure;
@@ -164,6 +166,8 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   }
 
   if (options->removedOutput) {
+    const TSaveEncoding encoding = chosen(document.PreferredRemovedSaveEncoding());
+    if (encoding == TSaveEncoding::kAnsi) warnAnsiLoss(document.RemovedAnsiLoss());
     if (const platform::TResult saved =
             document.SaveRemovedToFile(*options->removedOutput, encoding);
         !saved) {

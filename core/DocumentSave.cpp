@@ -239,7 +239,7 @@ TAnsiLoss TDupDocument::RemovedAnsiLoss(bool firstOnly) const {
 }
 
 platform::TResult TDupDocument::SaveRemovedToFile(const std::u16string& fileName) const {
-  return SaveRemovedToFile(fileName, PreferredSaveEncoding());
+  return SaveRemovedToFile(fileName, PreferredRemovedSaveEncoding());
 }
 
 platform::TResult TDupDocument::SaveRemovedToFile(const std::u16string& fileName,

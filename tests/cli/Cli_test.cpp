@@ -220,6 +220,45 @@ TEST_F(CliTest, MatchingOptionsKeepTheCompleteRecordAndSaveTheRemovedOnes) {
             "\"jana  NOV\xC1KOV\xC1\";\"praha-1\";\"\"\r\n");
 }
 
+// A Cyrillic (1251) table whose removed record alone holds text the 1250 code page
+// lacks: the file of removed records must not replace it unasked.
+TEST_F(CliTest, RemovedRecordsGetTheEncodingTheirOwnTextNeeds) {
+  // dBase III: two character fields of 4 bytes, language driver 0xC9 (code page 1251).
+  std::string dbf(32, '\0');
+  dbf[0] = 0x03;
+  dbf[1] = 124, dbf[2] = 1, dbf[3] = 1;
+  dbf[4] = 2;                // records
+  dbf[8] = 32 + 2 * 32 + 1;  // header length
+  dbf[10] = 1 + 4 + 4;       // record length
+  dbf[29] = static_cast<char>(0xC9);
+  for (const char* name : {"K", "V"}) {
+    std::string field(32, '\0');
+    field.replace(0, 1, name);
+    field[11] = 'C';
+    field[16] = 4;
+    dbf += field;
+  }
+  dbf += "\x0D";
+  dbf += " a   x   ";
+  dbf += std::string(" a   ") + "\xE4\xE0  ";  // "да" in 1251
+  dbf += "\x1A";
+  const std::string file = Write("r.dbf", dbf);
+  const std::string out = (dir_ / "kept.csv").string();
+  const std::string removed = (dir_ / "removed.csv").string();
+
+  const Result r = Run("--key K --delete --output '" + out + "' --removed-output '" + removed +
+                       "' '" + file + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Read(out), "\"K\";\"V\"\r\n\"a\";\"x\"\r\n");
+  EXPECT_EQ(Read(removed), "\xEF\xBB\xBF\"K\";\"V\"\r\n\"a\";\"да\"\r\n");
+
+  const Result ansi = Run("--key K --delete --save-encoding ansi --removed-output '" + removed +
+                          "' '" + file + "'");
+  EXPECT_EQ(ansi.status, 0) << ansi.err;
+  EXPECT_NE(ansi.err.find("1 hodnot obsahuje znaky"), std::string::npos) << ansi.err;
+}
+
 TEST_F(CliTest, SeparatorIsFoundOnlyWithoutSep) {
   const std::string file = Write("c.csv", "a,b\n1,\"x;y\"\n");
   EXPECT_EQ(Run("'" + file + "'").out, "#\ta\tb\n1. [ ]\t1\tx;y\nZáznamů: 1\n");
