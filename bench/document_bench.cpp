@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "AddressDocument.h"
 #include "AddressGenerator.h"
 #include "core/DupDocument.h"
 #include "platform/settings.h"
@@ -26,33 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kRecords = 1000000;
-// View columns of příjmení, jméno and město.
-const std::vector<std::size_t> kKeyColumns = {3, 2, 5};
+constexpr std::size_t kRecords = zd::bench::kAddressRecords;
+const std::vector<std::size_t>& kKeyColumns = zd::bench::kAddressKeyColumns;
+using Opened = zd::bench::OpenedAddresses;
 
 const fs::path& AddressFile() { return zd::bench::BenchmarkAddressFile(kRecords); }
-
-class NullHost : public zd::TDupDocumentHost {
- public:
-  void ShowMessage(const std::u16string&) override { ++messages; }
-  void SetWaitCursor(bool) override {}
-  void ProcessMessages() override {}
-  void BeginUpdate() override {}
-  void EndUpdate() override {}
-  void SetWindowTitle(const std::u16string&) override {}
-  void ScrollIntoView(std::size_t) override {}
-  void ClearSelection() override {}
-  int messages = 0;
-};
-
-struct Opened {
-  NullHost host;
-  zd::TDupDocument document{host};
-  bool Open() {
-    document.OpenFile(zd::platform::FromPath(AddressFile()));
-    return host.messages == 0 && document.Records().size() == kRecords;
-  }
-};
 
 void BM_OpenFile(benchmark::State& state) {
   if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");

@@ -10,44 +10,25 @@
 
 #include <memory>
 
-#include "AddressGenerator.h"
+#include "AddressDocument.h"
 #include "core/DupDocument.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 
 namespace {
 
-constexpr std::size_t kRecords = 1000000;
+constexpr std::size_t kRecords = zd::bench::kAddressRecords;
 constexpr std::size_t kEvery = 5;
-const std::vector<std::size_t> kKeyColumns = {3, 2, 5};  // příjmení, jméno, město
 
-class NullHost : public zd::TDupDocumentHost {
- public:
-  void ShowMessage(const std::u16string&) override { ++messages; }
-  void SetWaitCursor(bool) override {}
-  void ProcessMessages() override {}
-  void BeginUpdate() override {}
-  void EndUpdate() override {}
-  void SetWindowTitle(const std::u16string&) override {}
-  void ScrollIntoView(std::size_t) override {}
-  void ClearSelection() override {}
-  int messages = 0;
-};
-
-struct Deleted {
-  NullHost host;
-  zd::TDupDocument document{host};
+struct Deleted : zd::bench::OpenedAddresses {
   std::size_t removedOwnBytes = 0;
 
   // Opens the list, checks every fifth record (with the groups of three key columns
   // shown when `groups` is set, every record of the list shown otherwise) and deletes.
   bool Prepare(bool groups) {
-    const auto& file = zd::bench::BenchmarkAddressFile(kRecords);
-    if (file.empty()) return false;
-    document.OpenFile(zd::platform::FromPath(file));
-    if (host.messages != 0 || document.Records().size() != kRecords) return false;
+    if (!Open()) return false;
     if (groups) {
-      document.AddKeyColumns(kKeyColumns);
+      document.AddKeyColumns(zd::bench::kAddressKeyColumns);
       document.ToggleDupDisplay();  // off again: every record shown, the groups kept
     }
     for (std::size_t i = 0; i < kRecords; i += kEvery) {

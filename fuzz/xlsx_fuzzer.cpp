@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                "\"><sheets><sheet "
                                "name=\"A\" r:id=\"s1\"/><sheet name=\"B\" r:id=\"s2\"/>"
                                "</sheets></workbook>");
-  const std::string bytes = zd::fuzz::StoredZip(parts);
+  const std::string bytes = zd::test::ZipBytes(parts, /*store=*/true);
   zd::fuzz::ReadEverySheet(
       file.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   return 0;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/TempDir.h"
+
 namespace {
 
 struct Result {
@@ -19,14 +21,6 @@ struct Result {
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zdvojky-cli-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::filesystem::path path = dir_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -54,7 +48,8 @@ class CliTest : public ::testing::Test {
     return result;
   }
 
-  std::filesystem::path dir_;
+  zd::test::TempDir tmp_;
+  const std::filesystem::path dir_ = tmp_.Path();
 };
 
 const std::string kList =
@@ -282,6 +277,9 @@ struct FailureCase {
   int status;
   std::string errStart;
 };
+
+// Printed by its name, in test lists and failure messages.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class CliFailureTest : public CliTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -48,7 +48,7 @@ void OpenAndUse(const test::TempDir& dir, const std::string& name, const std::st
   test::FakeHost host;
   TDupDocument document(host);
   host.document = &document;
-  document.OpenFile(dir.Write(name, bytes));
+  document.OpenFile(test::WriteFile(dir, name, bytes));
   ASSERT_TRUE(host.Balanced());
   if (!host.messages.empty()) {
     ASSERT_EQ(host.messages.size(), 1u);

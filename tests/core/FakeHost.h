@@ -12,6 +12,7 @@
 
 #include "core/DupDocument.h"
 #include "platform/utf.h"
+#include "support/TempDir.h"
 
 namespace zd::test {
 
@@ -47,33 +48,11 @@ class FakeHost : public TDupDocumentHost {
   std::vector<std::size_t> scrolledTo;
 };
 
-// A temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("zdvojky-core-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::filesystem::path File(const std::string& name) const { return path_ / name; }
-  // Writes the bytes to a file of the folder; returns its path as the document takes it.
-  std::u16string Write(const std::string& name, std::string_view bytes) const {
-    std::ofstream(File(name), std::ios::binary).write(bytes.data(), bytes.size());
-    return U16(File(name));
-  }
-  static std::u16string U16(const std::filesystem::path& p) {
-    const std::string s = p.string();
-    return std::u16string(s.begin(), s.end());  // test paths are ASCII
-  }
-
- private:
-  std::filesystem::path path_;
-  static inline int counter_ = 0;
-};
+// Writes the bytes to a file of the folder; returns its path as the document takes it.
+inline std::u16string WriteFile(const TempDir& dir, const std::string& name,
+                                std::string_view bytes) {
+  return TempDir::U16(dir.Write(name, bytes));
+}
 
 inline std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -96,7 +75,7 @@ inline std::u16string WriteCsv(const TempDir& dir, const std::string& name,
     }
     text += u"\r\n";
   }
-  return dir.Write(name, "\xEF\xBB\xBF" + platform::ToUtf8(text));
+  return WriteFile(dir, name, "\xEF\xBB\xBF" + platform::ToUtf8(text));
 }
 
 // One character per record: V visible, G grouped, C checked.

@@ -27,6 +27,9 @@ struct OpenCase {
   std::u16string detail = {};  // what the failure message says after the path
 };
 
+// Printed by its name, in test lists and failure messages.
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
 class OpenTest : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(OpenTest, DispatchesByExtension) {
@@ -38,7 +41,7 @@ TEST_P(OpenTest, DispatchesByExtension) {
   host.document = &document;
   document.HasHeader = c.hasHeader;
   document.Separator = c.separator;
-  const std::u16string path = dir.Write(c.fileName, c.bytes);
+  const std::u16string path = test::WriteFile(dir, c.fileName, c.bytes);
 
   document.OpenFile(path);
 
@@ -259,7 +262,7 @@ TEST_F(DocumentTest, FailedOpenLeavesNothingOfEitherFileButThePath) {
   document_.AddKeyColumns({1});
   document_.DeleteCheckedRecords();
   ASSERT_TRUE(document_.Modified());
-  const std::u16string bad = dir_.Write("bad.dbf", std::string(40, '\x03'));
+  const std::u16string bad = test::WriteFile(dir_, "bad.dbf", std::string(40, '\x03'));
 
   document_.OpenFile(bad);
   ASSERT_EQ(host_.messages.size(), 1u);

@@ -25,6 +25,9 @@ struct SaveCase {
   std::string bytes;
 };
 
+// Printed by its name, in test lists and failure messages.
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveTest : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveTest, WritesEveryRowQuotedAndSeparated) {
@@ -33,7 +36,7 @@ TEST_P(SaveTest, WritesEveryRowQuotedAndSeparated) {
   test::TempDir dir;
   test::FakeHost host;
   TDupDocument document(host);
-  document.OpenFile(dir.Write("in.csv", kBom + c.csv));
+  document.OpenFile(test::WriteFile(dir, "in.csv", kBom + c.csv));
   ASSERT_TRUE(host.messages.empty());
   document.Separator = c.separator;
   document.Quote = c.quote;
@@ -98,7 +101,7 @@ TEST(Save, StreamedFileEqualsTheWholeTextWritten) {
     }
     test::FakeHost host;
     TDupDocument document(host);
-    document.OpenFile(dir.Write("in.csv", kBom + csv));
+    document.OpenFile(test::WriteFile(dir, "in.csv", kBom + csv));
     ASSERT_TRUE(host.messages.empty());
     document.Quote = round % 3 == 0 ? u"'" : u"\"";
     document.Separator = round % 2 == 0 ? u";" : u" | ";
@@ -203,7 +206,7 @@ TEST(Save, EncodingFollowsHowTheFileWasReadNotTheUtf8Box) {
     test::FakeHost host;
     TDupDocument document(host);
     document.Utf8 = c.utf8Box;
-    document.OpenFile(dir.Write("in.csv", c.bytes));
+    document.OpenFile(test::WriteFile(dir, "in.csv", c.bytes));
     ASSERT_TRUE(host.messages.empty());
     EXPECT_EQ(document.PreferredSaveEncoding(), c.preferred);
     // The box is for reading: ticking it now changes nothing about the save.
@@ -220,8 +223,9 @@ TEST(Save, AnsiLossCountsTheValuesTheCodePageCannotHold) {
   test::TempDir dir;
   test::FakeHost host;
   TDupDocument document(host);
-  document.OpenFile(dir.Write("in.csv", kBom + "jméno;město\r\nSøren;Århus\r\nŘíha;Brno\r\n"
-                                               "Ωmega;x\r\n"));
+  document.OpenFile(test::WriteFile(dir, "in.csv",
+                                    kBom + "jméno;město\r\nSøren;Århus\r\nŘíha;Brno\r\n"
+                                           "Ωmega;x\r\n"));
   const TAnsiLoss loss = document.AnsiLoss();
   EXPECT_EQ(loss.Values, 3u);
   EXPECT_EQ(loss.Example, u"Søren");
@@ -303,7 +307,7 @@ TEST(Save, RoundTripKeepsEveryValue) {
           TDupDocument writer(host);
           writer.Separator = separator;
           writer.Quote = quote;
-          writer.OpenFile(dir.Write(name, bytes));
+          writer.OpenFile(test::WriteFile(dir, name, bytes));
           ASSERT_TRUE(host.messages.empty());
           ASSERT_EQ(writer.Table().ToVectors(), rows) << "round " << round;
           if (encoding == TSaveEncoding::kAnsi && writer.AnsiLoss(true).Values > 0) continue;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace zd::dbf::testing {
 
 struct Field {
@@ -132,34 +134,7 @@ inline std::string Bytes(std::initializer_list<int> bytes) {
   return s;
 }
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "zdvojky-dbf-XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path Write(const std::string& name, const std::string& bytes) const {
-    const std::filesystem::path p = path_ / name;
-    std::ofstream(p, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p;
-  }
-  static std::string Read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = test::TempDir;
 
 }  // namespace zd::dbf::testing
 

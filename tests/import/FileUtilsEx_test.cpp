@@ -18,6 +18,7 @@
 
 #include "platform/settings.h"
 #include "platform/utf.h"
+#include "support/TempDir.h"
 
 namespace zd {
 namespace {
@@ -26,14 +27,6 @@ namespace fs = std::filesystem;
 
 class FileUtilsExTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zd-fileutils-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::u16string Path(const char* name) const { return platform::FromPath(dir_ / name); }
 
   std::u16string WriteBytes(const std::string& bytes, const char* name = "f.txt") const {
@@ -47,7 +40,8 @@ class FileUtilsExTest : public ::testing::Test {
   }
 
   platform::ScopedSettings settings_{"cs_CZ.UTF-8"};  // ANSI 1250
-  fs::path dir_;
+  test::TempDir tmp_;
+  const fs::path dir_ = tmp_.Path();
 };
 
 TEST_F(FileUtilsExTest, DecodesByByteOrderMarkOrAnsi) {

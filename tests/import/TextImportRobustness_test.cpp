@@ -14,6 +14,7 @@
 #include "import/ScriptUtils_IO.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
+#include "support/TempDir.h"
 
 namespace zd {
 namespace {
@@ -131,22 +132,13 @@ bool IsRectangular(const TArrayOfArrayOfString& table) {
 
 class TextImportRobustnessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zd-robust-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    path_ = platform::FromPath(dir_ / "r.csv");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void Write(const std::string& bytes) const {
     std::ofstream(platform::ToPath(path_), std::ios::binary | std::ios::trunc) << bytes;
   }
 
   platform::ScopedSettings settings_{"cs_CZ.UTF-8"};
-  fs::path dir_;
-  std::u16string path_;
+  test::TempDir dir_;
+  const std::u16string path_ = platform::FromPath(dir_.File("r.csv"));
 };
 
 TEST_F(TextImportRobustnessTest, RandomTextsMatchTheRules) {

@@ -10,6 +10,7 @@
 #include "import/TextTable.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
+#include "support/TempDir.h"
 
 namespace zd {
 namespace {
@@ -19,14 +20,6 @@ using Rows = std::vector<std::vector<std::u16string>>;
 
 class TextImportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zd-textimport-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::u16string WriteBytes(const std::string& bytes, const char* name = "t.csv") const {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
     return platform::FromPath(dir_ / name);
@@ -37,7 +30,8 @@ class TextImportTest : public ::testing::Test {
   }
 
   platform::ScopedSettings settings_{"cs_CZ.UTF-8"};  // ANSI 1250
-  fs::path dir_;
+  test::TempDir tmp_;
+  const fs::path dir_ = tmp_.Path();
 };
 
 struct ParseCase {

@@ -27,6 +27,7 @@
 #include "import/xls_builder.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
+#include "support/TempDir.h"
 
 namespace zd {
 namespace {
@@ -50,28 +51,7 @@ std::string ReadBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class TempDir {
- public:
-  TempDir() {
-    path_ =
-        fs::temp_directory_path() / ("zdvojky-xls-" + std::to_string(std::random_device{}()) + "-" +
-                                     std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-  fs::path Write(const std::string& name, const std::string& bytes) const {
-    const fs::path file = path_ / name;
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-    return file;
-  }
-
- private:
-  fs::path path_;
-};
+using test::TempDir;
 
 // Open descriptors of this process: a workbook left open shows here.
 std::size_t OpenFileCount() {

@@ -21,6 +21,7 @@
 #include "platform/locale.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
+#include "support/TempDir.h"
 
 namespace zd {
 namespace {
@@ -89,7 +90,7 @@ class ZipWorkbookTest : public ::testing::Test {
   }
 
   platform::ScopedSettings settings_{"cs_CZ.UTF-8"};
-  test::ScratchDir dir_;
+  test::TempDir dir_;
   int files_ = 0;
 };
 
