@@ -61,13 +61,6 @@ void BuildRecordKey(const TArrayOfArrayOfString& table, std::size_t row,
                     const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty, bool ignoreCase,
                     std::u16string& key, const TMatchOptions& match = {});
 
-// An entry of the sort list of the merge-sort detection.
-struct TSortNode {
-  TRecordEntry* Rec;
-  std::u16string Key;
-  bool Dup;
-};
-
 // A long step reports how far it has come, in per cent from `From` to `To`, after each of
 // its parts; a short one does not report at all.
 struct TProgressRange {
@@ -95,11 +88,5 @@ void MarkGroups(const TGrouping& grouping, TKeep keep,
 void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,
                     std::vector<TRecordEntry>& records,
                     std::vector<std::uint32_t>* groupOf = nullptr);
-
-// The same result by a stable top-down merge sort with the locale comparison and a walk
-// over the sorted list: slower, kept as the reference the fast path must match.
-void MarkDuplicatesByMergeSort(const TDuplicateKeys& keys, bool ignoreEmpty,
-                               std::vector<TRecordEntry>& records, TKeep keep = TKeep::First,
-                               const std::vector<std::uint32_t>& completeness = {});
 
 }  // namespace zd

@@ -37,6 +37,11 @@ struct GroupingCase {
   std::size_t texts;
 };
 
+// Printed readably, in test lists and failure messages.
+void PrintTo(const GroupingCase& c, std::ostream* os) {
+  *os << c.locale << ", " << c.texts << " texts";
+}
+
 class GroupByCollationTest : public ::testing::TestWithParam<GroupingCase> {};
 
 TEST_P(GroupByCollationTest, ShortcutAndThreadsGroupAsSortKeysDo) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FakeHost.h"
+#include "MergeSortReference.h"
 #include "core/DuplicateFinder.h"
 #include "platform/settings.h"
 
@@ -22,6 +23,9 @@ struct DetectionCase {
   std::string flags;
   std::u16string dupsText;
 };
+
+// Printed by its name, in test lists and failure messages.
+void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
 
 class DetectionTest : public ::testing::TestWithParam<DetectionCase> {};
 

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "FakeHost.h"
+#include "MergeSortReference.h"
 #include "core/DuplicateFinder.h"
 #include "core/KeyNormalizer.h"
 #include "platform/locale.h"

@@ -119,6 +119,9 @@ struct ProgressCase {
   std::vector<std::u16string> texts;
 };
 
+// Printed by its name, in test lists and failure messages.
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
+
 class DeleteProgressTest : public ViewTest, public ::testing::WithParamInterface<ProgressCase> {};
 
 TEST_P(DeleteProgressTest, ShowsEachNewPercentageOnce) {

@@ -146,7 +146,7 @@ TEST_F(DbfFileTest, RefusalsCarryTheirMessages) {
   const std::string twoFields = TableBuilder({{"A", 'C', 2}, {"B", 'N', 3}}).Record({"x"}).Bytes();
   auto second = [&](std::size_t at, std::string bytes) {
     std::string b = twoFields;
-    b.replace(32 + 32 + at, bytes.size(), bytes);
+    b.replace(header::kFixedSize + descriptor::kSize + at, bytes.size(), bytes);
     return b;
   };
   using F = TDbfFault;
@@ -158,20 +158,26 @@ TEST_F(DbfFileTest, RefusalsCarryTheirMessages) {
     int field = -1;
     std::uint8_t byte = 0;
   } cases[] = {
-      {"version 0", with(0, std::string(1, '\0')), "Invalid DBF file.", F::kUnknownVersion},
-      {"version 7", with(0, "\x07"), "Invalid DBF file.", F::kUnknownVersion, -1, 7},
+      {"version 0", with(header::kVersion, std::string(1, '\0')), "Invalid DBF file.",
+       F::kUnknownVersion},
+      {"version 7", with(header::kVersion, "\x07"), "Invalid DBF file.", F::kUnknownVersion, -1, 7},
       {"empty file", "", "Invalid DBF file.", F::kEmptyFile},
-      {"header length 0", with(8, std::string(2, '\0')), "Operation aborted", F::kZeroLength},
-      {"record length 0", with(10, std::string(2, '\0')), "Operation aborted", F::kZeroLength},
-      {"empty name", with(32, std::string(1, '\0')), "Invalid DBF file.", F::kFieldWithoutName, 0},
+      {"header length 0", with(header::kHeaderLength, std::string(2, '\0')), "Operation aborted",
+       F::kZeroLength},
+      {"record length 0", with(header::kRecordLength, std::string(2, '\0')), "Operation aborted",
+       F::kZeroLength},
+      {"empty name", with(header::kFixedSize, std::string(1, '\0')), "Invalid DBF file.",
+       F::kFieldWithoutName, 0},
       {"second name empty", second(0, std::string(1, '\0')), "Invalid DBF file.",
        F::kFieldWithoutName, 1},
-      {"unknown letter", with(43, "X"), "Invalid DBF file.", F::kUnknownFieldType, 0, 'X'},
-      {"unknown second letter", second(11, "\xC4"), "Invalid DBF file.", F::kUnknownFieldType, 1,
-       0xC4},
-      {"autoinc outside dBase VII", with(43, "+"), "Invalid DBF file.", F::kUnknownFieldType, 0,
-       '+'},
-      {"header shorter than a descriptor", with(8, "\x21\x00"), "Invalid DBF file.", F::kNoFields},
+      {"unknown letter", with(header::kFixedSize + descriptor::kType, "X"), "Invalid DBF file.",
+       F::kUnknownFieldType, 0, 'X'},
+      {"unknown second letter", second(descriptor::kType, "\xC4"), "Invalid DBF file.",
+       F::kUnknownFieldType, 1, 0xC4},
+      {"autoinc outside dBase VII", with(header::kFixedSize + descriptor::kType, "+"),
+       "Invalid DBF file.", F::kUnknownFieldType, 0, '+'},
+      {"header shorter than a descriptor", with(header::kHeaderLength, "\x21\x00"),
+       "Invalid DBF file.", F::kNoFields},
       {"no fields", TableBuilder({}).Record({}).Bytes(), "Invalid DBF file.", F::kNoFields},
   };
   for (const auto& c : cases) {
@@ -211,8 +217,8 @@ TEST_F(DbfFileTest, MissingAndUnreadableFilesNameThePath) {
 TEST_F(DbfFileTest, OpeningWritesNothingAndReadOnlyTablesOpen) {
   std::string bytes =
       TableBuilder({{"A", 'C', 3}}).Version(0x83).Record({"one"}).Record({"two"}).Bytes();
-  TableBuilder::Put32(bytes, 4, 7);  // a stale record count
-  bytes.pop_back();                  // and no 0x1A after the last record
+  TableBuilder::Put32(bytes, header::kRecordCount, 7);  // a stale record count
+  bytes.pop_back();                                     // and no 0x1A after the last record
   const auto p = dir_.Write("tabulka.dbf", bytes);
   ::chmod(p.c_str(), 0444);
   TDbf table;
@@ -242,18 +248,20 @@ TEST_F(DbfFileTest, DbaseViiDescriptorsAndProperties) {
       .Trailer(64)
       .Record({"abc", std::string("\x80\0\0\x2A", 4)});
   std::string b = builder.Bytes();
-  const std::size_t p = 68 + 2 * 48 + 1;
-  TableBuilder::Put16(b, p + 0, 2);   // two entries
-  TableBuilder::Put16(b, p + 2, 16);  // from P + 16
-  const std::size_t e1 = p + 16, e2 = e1 + 15;
-  TableBuilder::Put16(b, e1 + 2, 2);
-  b[e1 + 4] = 4;  // default value
-  TableBuilder::Put16(b, e1 + 11, 46);
-  TableBuilder::Put16(b, e1 + 13, 9);  // longer than the field: cut to 4 bytes
+  namespace prop = properties;
+  const std::size_t p = header::kFixedSizeVII + 2 * descriptor7::kSize + 1;  // after 0x0D
+  TableBuilder::Put16(b, p + prop::kEntryCount, 2);
+  TableBuilder::Put16(b, p + prop::kEntryStart, 16);  // from P + 16
+  const std::size_t e1 = p + 16, e2 = e1 + prop::kEntrySize;
+  TableBuilder::Put16(b, e1 + prop::kFieldNumber, 2);
+  b[e1 + prop::kKind] = prop::kDefault;
+  TableBuilder::Put16(b, e1 + prop::kDataOffset, 46);
+  TableBuilder::Put16(b, e1 + prop::kDataLength, 9);  // longer than the field: cut to 4 bytes
   b.replace(p + 46, 2, "42");
-  TableBuilder::Put16(b, e2 + 2, 1);
-  b[e2 + 4] = 1;
-  b.replace(68 + 48 + 42, 4, testing::Le32(77));
+  TableBuilder::Put16(b, e2 + prop::kFieldNumber, 1);
+  b[e2 + prop::kKind] = prop::kRequired;
+  b.replace(header::kFixedSizeVII + descriptor7::kSize + descriptor7::kNextAutoInc, 4,
+            testing::Le32(77));
   const auto path = dir_.Write("seven.dbf", b);
   TDbf table;
   testing::OpenPath(table, path);

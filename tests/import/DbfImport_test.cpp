@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dbf/dbf_builder.h"
+#include "dbf/dbf_dbffile.h"
 #include "import/ScriptUtils_IO.h"
 #include "platform/codepage.h"
 #include "platform/settings.h"
@@ -12,6 +13,8 @@
 namespace zd {
 namespace {
 
+namespace descriptor = dbf::descriptor;
+namespace header = dbf::header;
 using dbf::testing::TableBuilder;
 using dbf::testing::TempDir;
 using Rows = std::vector<std::vector<std::u16string>>;
@@ -81,6 +84,7 @@ TEST_F(DbfImportTest, FailuresBecomeTheErrorText) {
     b.replace(at, bytes.size(), bytes);
     return b;
   };
+  constexpr std::size_t kSecond = header::kFixedSize + descriptor::kSize;  // its descriptor
   const auto missing = dir_.Path() / "chybí.dbf";
   const struct {
     const char* what;
@@ -95,25 +99,25 @@ TEST_F(DbfImportTest, FailuresBecomeTheErrorText) {
        u"Soubor není tabulka DBF: jeho první bajt (0x6E) neoznačuje žádnou známou verzi "
        u"formátu.\r\n"
        u"Invalid DBF file."},
-      {"zero record length", with(10, std::string(2, '\0')), true,
+      {"zero record length", with(header::kRecordLength, std::string(2, '\0')), true,
        u"Tabulka DBF je poškozená: hlavička udává nulovou délku hlavičky nebo záznamu.\r\n"
        u"Operation aborted"},
       {"no fields", TableBuilder({}).Record({}).Bytes(), true,
        u"Tabulka DBF nemá žádná pole.\r\nInvalid DBF file."},
-      {"second name empty", with(64, std::string(1, '\0')), true,
+      {"second name empty", with(kSecond, std::string(1, '\0')), true,
        u"Tabulka DBF je poškozená: pole č. 2 nemá jméno.\r\nInvalid DBF file."},
-      {"unknown type", with(75, "P"), true,
+      {"unknown type", with(kSecond + descriptor::kType, "P"), true,
        u"Pole „KDY“ (č. 2) má neznámý typ „P“: tabulka je poškozená, nebo používá typ pole, "
        u"který program neumí číst.\r\nInvalid DBF file."},
       {"dBase II",
        [&] {
-         auto b = with(0, "\x02");
-         b[32] = '\0';
+         auto b = with(header::kVersion, "\x02");
+         b[header::kFixedSize] = '\0';  // the first field's name
          return b;
        }(),
        true,
        u"Soubor je nejspíš tabulka dBase II, kterou program neumí číst.\r\nInvalid DBF file."},
-      {"unprintable type", with(75, "\x01"), true,
+      {"unprintable type", with(kSecond + descriptor::kType, "\x01"), true,
        u"Pole „KDY“ (č. 2) má neznámý typ 0x01: tabulka je poškozená, nebo používá typ pole, "
        u"který program neumí číst.\r\nInvalid DBF file."},
   };
