@@ -48,14 +48,6 @@ std::u16string WithoutExtension(std::u16string_view path) {
   return std::u16string(path.substr(0, ExtensionStart(path)));
 }
 
-std::u16string LowerAsciiLetters(std::u16string_view text) {
-  std::u16string lower(text);
-  for (char16_t& c : lower) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return lower;
-}
-
 namespace {
 
 // The three Czech forms of a counted word: one, two to four, and the rest (0 and 5 on).

@@ -15,8 +15,6 @@ std::u16string FileNamePart(std::u16string_view path);
 std::u16string ExtensionOf(std::u16string_view path);
 // The path without the extension of its file name part.
 std::u16string WithoutExtension(std::u16string_view path);
-// A-Z lower-cased, everything else unchanged.
-std::u16string LowerAsciiLetters(std::u16string_view text);
 
 // Czech sentences about a number of records, the number grouped by the user's locale:
 // "Odstraněno 9 záznamů.", "Odstraněn 1 záznam.", "Odstraněny 3 záznamy."

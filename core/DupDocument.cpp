@@ -11,6 +11,7 @@
 #include "core/VTUtilsEx.h"
 #include "import/ScriptUtils_IO.h"
 #include "import/TextTable.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
@@ -96,7 +97,7 @@ bool TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
 
   std::u16string errorText;
   bool ok = false;
-  const std::u16string extension = LowerAsciiLetters(ExtensionOf(path));
+  const std::u16string extension = platform::AsciiLowered(ExtensionOf(path));
   const std::u16string codePageName = Utf8 ? u"utf-8" : u"";
   readAsUnicode_ = Utf8;
   try {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/ascii.h"
 #include "platform/locale.h"
 #include "platform/textfold.h"
 
@@ -50,9 +51,7 @@ void TKeyNormalizer::Append(std::u16string_view value, std::u16string& out) {
     }
   }
   const bool lower = ascii && ignoreCase_;
-  auto unit = [lower](char16_t c) {
-    return lower && c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-  };
+  auto unit = [lower](char16_t c) { return lower ? platform::AsciiLower(c) : c; };
 
   if (!options_.AnyWordOrder) {
     if (!options_.IgnoreSpacing) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/ascii.h"
 #include "platform/byteorder.h"
 #include "platform/utf.h"
 
@@ -15,12 +16,10 @@ constexpr std::size_t kBlockHeaderSize = 8;  // type or marker (4), then the len
 constexpr std::size_t kLengthOffset = 4;
 constexpr std::uint8_t kEndByte = 0x1A;
 
-char AsciiLower(char c) noexcept { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 bool SameAsciiIgnoreCase(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    if (platform::AsciiLower(a[i]) != platform::AsciiLower(b[i])) return false;
   return true;
 }
 

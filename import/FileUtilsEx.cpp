@@ -17,6 +17,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/byteorder.h"
 #include "platform/codepage.h"
 #include "platform/memory.h"
@@ -370,11 +371,8 @@ bool DecodeUnmarked(std::string_view bytes, std::u16string& text, TTextEncoding&
 // The pattern is ASCII, and no other character lower-cases to one of its letters, so
 // ASCII lower-casing finds exactly what full lower-casing would.
 bool DeclaresUtf8(std::u16string_view text) {
-  std::u16string head(text.substr(0, kCharsetProbeLength));
-  for (char16_t& c : head) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
-  }
-  return head.find(kCharsetUtf8) != std::u16string::npos;
+  return platform::AsciiLowered(text.substr(0, kCharsetProbeLength)).find(kCharsetUtf8) !=
+         std::u16string::npos;
 }
 
 platform::TFailure CannotDecode() {

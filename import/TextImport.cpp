@@ -32,6 +32,7 @@
 #include "import/TextParser.h"
 #include "import/TextSniff.h"
 #include "import/TextTable.h"
+#include "platform/ascii.h"
 #include "platform/failure.h"
 #include "platform/threads.h"
 #include "platform/utf.h"
@@ -50,9 +51,7 @@ bool IsUtf8Name(std::u16string_view name) {
   constexpr std::u16string_view kUtf8 = u"utf-8";
   if (name.size() != kUtf8.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    char16_t c = name[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
-    if (c != kUtf8[i]) return false;
+    if (platform::AsciiLower(name[i]) != kUtf8[i]) return false;
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/detail.h"
 
 namespace zd::platform {
@@ -23,7 +24,6 @@ struct PosixLocale {
   std::string modifier;   // lower case
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -34,7 +34,7 @@ PosixLocale ParsePosixLocale(std::string_view name) {
   PosixLocale result;
   std::string_view rest = name;
   if (const auto at = rest.find('@'); at != std::string_view::npos) {
-    for (char c : rest.substr(at + 1)) result.modifier.push_back(Lower(c));
+    for (char c : rest.substr(at + 1)) result.modifier.push_back(AsciiLower(c));
     rest = rest.substr(0, at);
   }
   if (const auto dot = rest.find('.'); dot != std::string_view::npos) rest = rest.substr(0, dot);
@@ -48,7 +48,7 @@ PosixLocale ParsePosixLocale(std::string_view name) {
     return std::all_of(s.begin(), s.end(), IsAsciiLetter);
   };
   if (language.size() < 2 || language.size() > 3 || !letters(language)) return {};
-  for (char c : language) result.language.push_back(Lower(c));
+  for (char c : language) result.language.push_back(AsciiLower(c));
   if (territory.size() == 2 && letters(territory)) {
     for (char c : territory) result.territory.push_back(Upper(c));
   } else if (territory.size() == 3 && std::all_of(territory.begin(), territory.end(),
