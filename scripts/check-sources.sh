@@ -7,16 +7,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 missing=()
 while IFS= read -r file; do
-  stem=$(basename "$file" .cpp)
-  dir=$(dirname "$file")
+  stem=${file##*/}
+  stem=${stem%.cpp}
+  dir=$file
   found=
-  while :; do
+  while [ "$dir" != . ] && [ -z "$found" ]; do
+    case $dir in */*) dir=${dir%/*} ;; *) dir=. ;; esac
     if [ -f "$dir/CMakeLists.txt" ] && grep -qw -- "$stem" "$dir/CMakeLists.txt"; then
       found=1
-      break
     fi
-    [ "$dir" = . ] && break
-    dir=$(dirname "$dir")
   done
   [ -n "$found" ] || missing+=("$file")
 done < <(git ls-files --cached --others --exclude-standard -- '*.cpp' ':!:fuzz/*')
