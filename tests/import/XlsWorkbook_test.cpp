@@ -472,7 +472,7 @@ TEST(XlsWorkbookTest, DatesReadAsInXlsx) {
       "<numFmt numFmtId=\"165\" formatCode=\"[h]:mm:ss\"/></numFmts>"
       "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
       "<xf numFmtId=\"165\"/></cellXfs>";
-  test::ScratchDir dir;
+  test::TempDir dir;
   for (const bool date1904 : {false, true}) {
     Biff8Book book;
     book.globals = Record(kDateMode, U16(date1904 ? 1 : 0)) + Formats8();
