@@ -352,7 +352,7 @@ TEST(Save, FailedSaveOverTheOpenedFileLeavesItAsItWas) {
   TDupDocument document(host);
   std::string csv = "jméno;město\r\n";
   for (int i = 0; i < 100000; ++i) csv += "Novák" + std::to_string(i) + ";Brno\r\n";
-  const std::u16string path = dir.Write("in.csv", csv);
+  const std::u16string path = test::WriteFile(dir, "in.csv", csv);
   document.OpenFile(path);
   ASSERT_TRUE(host.messages.empty());
 
