@@ -134,7 +134,7 @@ TEST(Save, LoneSurrogatesFromUtf16SurviveOpenAndSave) {
   }
   test::FakeHost host;
   TDupDocument document(host);
-  document.OpenFile(dir.Write("in.csv", bytes));
+  document.OpenFile(test::WriteFile(dir, "in.csv", bytes));
   ASSERT_TRUE(host.messages.empty());
   using Rows = std::vector<std::vector<std::u16string>>;
   EXPECT_EQ(document.Table().ToVectors(), (Rows{{u"a\xD800"
