@@ -190,7 +190,9 @@ class TSaveFile {
   int CreateTemp(const struct stat* existing) {
     // The name part is cut so that the temporary name stays within the system's limit.
     const std::string folder = FolderOf(target_);
-    const std::string stem = "." + NameOf(target_).substr(0, 120) + ".";
+    std::string stem(1, '.');
+    stem.append(NameOf(target_), 0, 120);
+    stem.push_back('.');
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::uint64_t random = 0;
       if (::getrandom(&random, sizeof random, 0) != sizeof random) return errno;
