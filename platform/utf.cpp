@@ -16,6 +16,21 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
+// Moves `i` past the ASCII bytes before it, eight at a time, copying them to `dst` when
+// one is given: ASCII runs are the bulk of real data. Stops at the last block of eight.
+inline void SkipAsciiBlocks(const unsigned char* s, std::size_t n, std::size_t& i, char16_t** dst) {
+  while (i + 8 <= n) {
+    std::uint64_t block;
+    std::memcpy(&block, s + i, 8);
+    if (block & 0x8080808080808080ull) return;
+    if (dst) {
+      for (int k = 0; k < 8; ++k) (*dst)[k] = s[i + k];
+      *dst += 8;
+    }
+    i += 8;
+  }
+}
+
 // One pass that checks and decodes. A byte that starts no valid sequence costs one
 // replacement character and the bytes after it are looked at again, so no valid
 // character is ever swallowed by a broken one before it.
@@ -34,15 +49,7 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes, bool strict,
   char16_t* dst = out.data();
   std::size_t i = 0;
   while (i < n) {
-    // ASCII runs are the bulk of real data: take eight bytes at a time while they last.
-    while (i + 8 <= n) {
-      std::uint64_t block;
-      std::memcpy(&block, s + i, 8);
-      if (block & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) dst[k] = s[i + k];
-      dst += 8;
-      i += 8;
-    }
+    SkipAsciiBlocks(s, n, i, &dst);
     if (i >= n) break;
     const unsigned char b = s[i];
     if (b < 0x80) {
@@ -219,14 +226,7 @@ void AppendFromUtf8Lossless(std::string_view utf8, std::u16string& out) {
   char16_t* dst = out.data() + at;
   std::size_t i = 0;
   while (i < n) {
-    while (i + 8 <= n) {
-      std::uint64_t block;
-      std::memcpy(&block, s + i, 8);
-      if (block & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) dst[k] = s[i + k];
-      dst += 8;
-      i += 8;
-    }
+    SkipAsciiBlocks(s, n, i, &dst);
     if (i >= n) break;
     const unsigned char b = s[i];
     // Continuation bytes are taken on trust: the text was checked or made by the encoder
@@ -261,12 +261,7 @@ bool IsUtf8(std::string_view bytes) {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
-    while (i + 8 <= n) {
-      std::uint64_t block;
-      std::memcpy(&block, s + i, 8);
-      if (block & 0x8080808080808080ull) break;
-      i += 8;
-    }
+    SkipAsciiBlocks(s, n, i, nullptr);
     if (i >= n) break;
     const unsigned char b = s[i];
     if (b < 0x80) {
