@@ -76,7 +76,7 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
         error = "more than one FILE: " + arg;
         return std::nullopt;
       }
-      options.file = platform::FromPath(arg);
+      options.File = platform::FromPath(arg);
       haveFile = true;
       continue;
     }
@@ -96,29 +96,29 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
     std::string text;
     if (arg == "--sep") {
       if (!value(text)) return std::nullopt;
-      options.separator = platform::FromUtf8(text);
-      options.separatorGiven = true;
+      options.Separator = platform::FromUtf8(text);
+      options.SeparatorGiven = true;
     } else if (arg == "--quote") {
       if (!value(text)) return std::nullopt;
-      options.quote = platform::FromUtf8(text);
+      options.Quote = platform::FromUtf8(text);
     } else if (arg == "--sheet") {
       if (!value(text)) return std::nullopt;
       // The document hands the sheet number on in 16 bits: a larger one would wrap round
       // to another sheet. Anything that is not a number is a sheet's name.
       std::int16_t sheet = 0;
       if (!LooksLikeNumber(text)) {
-        options.sheetName = platform::FromUtf8(text);
-        options.sheet = 1;
+        options.SheetName = platform::FromUtf8(text);
+        options.Sheet = 1;
       } else if (!ParseWhole(text, sheet)) {
         error = "sheet number must be a whole number from -32768 to 32767: " + text;
         return std::nullopt;
       } else {
-        options.sheet = sheet;
-        options.sheetName.reset();
+        options.Sheet = sheet;
+        options.SheetName.reset();
       }
     } else if (arg == "--key") {
       if (!value(text)) return std::nullopt;
-      options.keys.push_back(platform::FromUtf8(text));
+      options.Keys.push_back(platform::FromUtf8(text));
     } else if (arg == "--one") {
       if (!value(text)) return std::nullopt;
       std::size_t n = 0;
@@ -126,55 +126,55 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
         error = "record number must be a whole number from 1: " + text;
         return std::nullopt;
       }
-      options.oneRecord = n;
+      options.OneRecord = n;
     } else if (arg == "--save-encoding") {
       if (!value(text)) return std::nullopt;
       if (text == "utf-8") {
-        options.saveEncoding = TCliSaveEncoding::kUtf8;
+        options.SaveEncoding = TCliSaveEncoding::kUtf8;
       } else if (text == "ansi") {
-        options.saveEncoding = TCliSaveEncoding::kAnsi;
+        options.SaveEncoding = TCliSaveEncoding::kAnsi;
       } else {
         error = "--save-encoding takes utf-8 or ansi: " + text;
         return std::nullopt;
       }
     } else if (arg == "--output") {
       if (!value(text)) return std::nullopt;
-      options.output = platform::FromPath(text);
+      options.Output = platform::FromPath(text);
     } else if (arg == "--removed-output") {
       if (!value(text)) return std::nullopt;
-      options.removedOutput = platform::FromPath(text);
+      options.RemovedOutput = platform::FromPath(text);
     } else if (arg == "--keep") {
       if (!value(text)) return std::nullopt;
       if (text == "first") {
-        options.keep = TKeep::First;
+        options.Keep = TKeep::First;
       } else if (text == "last") {
-        options.keep = TKeep::Last;
+        options.Keep = TKeep::Last;
       } else if (text == "complete") {
-        options.keep = TKeep::Complete;
+        options.Keep = TKeep::Complete;
       } else {
         error = "--keep takes first, last or complete: " + text;
         return std::nullopt;
       }
     } else if (arg == "--ignore-accents") {
-      options.ignoreAccents = true;
+      options.IgnoreAccents = true;
     } else if (arg == "--ignore-spacing") {
-      options.ignoreSpacing = true;
+      options.IgnoreSpacing = true;
     } else if (arg == "--any-word-order") {
-      options.anyWordOrder = true;
+      options.AnyWordOrder = true;
     } else if (arg == "--utf8") {
-      options.utf8 = true;
+      options.Utf8 = true;
     } else if (arg == "--no-header") {
-      options.hasHeader = false;
+      options.HasHeader = false;
     } else if (arg == "--json") {
-      options.json = true;
+      options.Json = true;
     } else if (arg == "--match-case") {
-      options.matchCase = true;
+      options.MatchCase = true;
     } else if (arg == "--ignore-empty") {
-      options.ignoreEmpty = true;
+      options.IgnoreEmpty = true;
     } else if (arg == "--delete") {
-      options.deleteChecked = true;
+      options.DeleteChecked = true;
     } else if (arg == "--help" || arg == "-h") {
-      options.help = true;
+      options.Help = true;
       return options;
     } else {
       error = "unknown option: " + arg;

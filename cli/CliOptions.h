@@ -13,28 +13,28 @@ namespace zd::cli {
 enum class TCliSaveEncoding { kPreferred, kUtf8, kAnsi };
 
 struct TCliOptions {
-  std::u16string separator = u";";
-  bool separatorGiven = false;  // --sep given: no looking for another separator
-  std::u16string quote = u"\"";
-  bool utf8 = false;
-  int sheet = 1;
-  std::optional<std::u16string> sheetName;  // --sheet with a name instead of a number
-  bool hasHeader = true;
-  bool json = false;
-  std::vector<std::u16string> keys;  // as given: a column text or a value column number
-  bool matchCase = false;
-  bool ignoreEmpty = false;
-  bool ignoreAccents = false;
-  bool ignoreSpacing = false;
-  bool anyWordOrder = false;
-  TKeep keep = TKeep::First;
-  std::optional<std::size_t> oneRecord;  // numbered from 1, as in the view
-  bool deleteChecked = false;
-  std::optional<std::u16string> output;
-  TCliSaveEncoding saveEncoding = TCliSaveEncoding::kPreferred;
-  std::optional<std::u16string> removedOutput;
-  std::u16string file;
-  bool help = false;
+  std::u16string Separator = u";";
+  bool SeparatorGiven = false;  // --sep given: no looking for another separator
+  std::u16string Quote = u"\"";
+  bool Utf8 = false;
+  int Sheet = 1;
+  std::optional<std::u16string> SheetName;  // --sheet with a name instead of a number
+  bool HasHeader = true;
+  bool Json = false;
+  std::vector<std::u16string> Keys;  // as given: a column text or a value column number
+  bool MatchCase = false;
+  bool IgnoreEmpty = false;
+  bool IgnoreAccents = false;
+  bool IgnoreSpacing = false;
+  bool AnyWordOrder = false;
+  TKeep Keep = TKeep::First;
+  std::optional<std::size_t> OneRecord;  // numbered from 1, as in the view
+  bool DeleteChecked = false;
+  std::optional<std::u16string> Output;
+  TCliSaveEncoding SaveEncoding = TCliSaveEncoding::kPreferred;
+  std::optional<std::u16string> RemovedOutput;
+  std::u16string File;
+  bool Help = false;
 };
 
 // Parses the arguments after the program name. On a usage error returns nullopt and sets

@@ -85,42 +85,42 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   std::string error;
   const std::optional<TCliOptions> options = ParseOptions(args, error);
   if (!options) return UsageError(err, error);
-  if (options->help) {
+  if (options->Help) {
     std::fputs(kUsage, out);
     return 0;
   }
 
   TCliHost host(err);
   TDupDocument document(host);
-  document.Separator = options->separator;
-  document.Quote = options->quote;
-  document.Utf8 = options->utf8;
-  document.Sheet = options->sheet;
-  if (options->sheetName) {
+  document.Separator = options->Separator;
+  document.Quote = options->Quote;
+  document.Utf8 = options->Utf8;
+  document.Sheet = options->Sheet;
+  if (options->SheetName) {
     std::vector<std::u16string> names;
-    const std::optional<int> sheet = FindSheet(options->file, *options->sheetName, names);
+    const std::optional<int> sheet = FindSheet(options->File, *options->SheetName, names);
     if (!sheet) {
       std::string list;
       for (const std::u16string& n : names)
         list += (list.empty() ? "" : ", ") + platform::ToUtf8(n);
-      return UsageError(err, "--sheet " + platform::ToUtf8(*options->sheetName) +
+      return UsageError(err, "--sheet " + platform::ToUtf8(*options->SheetName) +
                                  ": no sheet of that name (the workbook has: " + list + ")");
     }
     document.Sheet = *sheet;
   }
-  document.HasHeader = options->hasHeader;
-  document.IgnoreCase = !options->matchCase;
-  document.IgnoreEmpty = options->ignoreEmpty;
-  document.IgnoreAccents = options->ignoreAccents;
-  document.IgnoreSpacing = options->ignoreSpacing;
-  document.AnyWordOrder = options->anyWordOrder;
-  document.Keep = options->keep;
+  document.HasHeader = options->HasHeader;
+  document.IgnoreCase = !options->MatchCase;
+  document.IgnoreEmpty = options->IgnoreEmpty;
+  document.IgnoreAccents = options->IgnoreAccents;
+  document.IgnoreSpacing = options->IgnoreSpacing;
+  document.AnyWordOrder = options->AnyWordOrder;
+  document.Keep = options->Keep;
 
-  if (!document.OpenFile(options->file, !options->separatorGiven)) return kExitFailure;
+  if (!document.OpenFile(options->File, !options->SeparatorGiven)) return kExitFailure;
 
-  if (!options->keys.empty()) {
+  if (!options->Keys.empty()) {
     std::vector<std::size_t> columns;
-    for (const std::u16string& key : options->keys) {
+    for (const std::u16string& key : options->Keys) {
       const std::optional<std::size_t> column = FindColumn(document, key);
       if (!column) return UsageError(err, "--key " + platform::ToUtf8(key) + ": no such column");
       columns.push_back(*column);
@@ -128,23 +128,23 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     document.AddKeyColumns(columns);
   }
 
-  if (options->oneRecord) {
-    const std::size_t record = *options->oneRecord - 1;
+  if (options->OneRecord) {
+    const std::size_t record = *options->OneRecord - 1;
     if (record >= document.Records().size()) {
-      return UsageError(err, "no record " + std::to_string(*options->oneRecord));
+      return UsageError(err, "no record " + std::to_string(*options->OneRecord));
     }
     document.SetFocus(record, document.FocusedColumn());
     document.SetOneDup(true);
   }
 
-  if (options->deleteChecked) document.DeleteCheckedRecords();
+  if (options->DeleteChecked) document.DeleteCheckedRecords();
 
   // An encoding asked for holds for both files; otherwise each file gets the one its own
   // text calls for, so that values only the removed records hold are never replaced
   // unasked.
   const auto chosen = [&](TSaveEncoding preferred) {
-    return options->saveEncoding == TCliSaveEncoding::kUtf8   ? TSaveEncoding::kUtf8
-           : options->saveEncoding == TCliSaveEncoding::kAnsi ? TSaveEncoding::kAnsi
+    return options->SaveEncoding == TCliSaveEncoding::kUtf8   ? TSaveEncoding::kUtf8
+           : options->SaveEncoding == TCliSaveEncoding::kAnsi ? TSaveEncoding::kAnsi
                                                               : preferred;
   };
   // Written all the same, with substitutes; a batch job must not change values unannounced.
@@ -156,28 +156,28 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
                  loss.Values, platform::ToUtf8(TDupDocument::AnsiEncodingName()).c_str(),
                  platform::ToUtf8(loss.Example).c_str());
   };
-  if (options->output) {
+  if (options->Output) {
     const TSaveEncoding encoding = chosen(document.PreferredSaveEncoding());
     if (encoding == TSaveEncoding::kAnsi) warnAnsiLoss(document.AnsiLoss());
-    if (const platform::TResult saved = document.SaveToFile(*options->output, encoding); !saved) {
-      host.ShowMessage(SaveFailedMessage(*options->output, saved.failure()));
+    if (const platform::TResult saved = document.SaveToFile(*options->Output, encoding); !saved) {
+      host.ShowMessage(SaveFailedMessage(*options->Output, saved.failure()));
       return kExitFailure;
     }
   }
 
-  if (options->removedOutput) {
+  if (options->RemovedOutput) {
     const TSaveEncoding encoding = chosen(document.PreferredRemovedSaveEncoding());
     if (encoding == TSaveEncoding::kAnsi) warnAnsiLoss(document.RemovedAnsiLoss());
     if (const platform::TResult saved =
-            document.SaveRemovedToFile(*options->removedOutput, encoding);
+            document.SaveRemovedToFile(*options->RemovedOutput, encoding);
         !saved) {
-      host.ShowMessage(SaveFailedMessage(*options->removedOutput, saved.failure()));
+      host.ShowMessage(SaveFailedMessage(*options->RemovedOutput, saved.failure()));
       return kExitFailure;
     }
   }
 
   TOutput output(out);
-  if (options->json) {
+  if (options->Json) {
     PrintJson(document, output);
   } else {
     PrintView(document, output);
