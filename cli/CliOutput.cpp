@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/utf.h"
+
 namespace zd::cli {
 
 namespace {
@@ -31,15 +33,11 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 void TOutput::Text(std::u16string_view text, bool jsonEscape) {
   static constexpr char kHex[] = "0123456789abcdef";
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
-      } else {
-        c = 0xFFFD;
-      }
-    }
+    std::size_t units;
+    char32_t c = platform::CodePointAt(text, i, units);
+    i += units - 1;
+    // Output must be valid UTF-8 (and JSON): a lone surrogate has no form there.
+    if (platform::IsSurrogate(c)) c = 0xFFFD;
     if (c < 0x20 || c == u'"' || c == u'\\') {
       if (jsonEscape) {
         buffer_.push_back('\\');

@@ -7,25 +7,9 @@
 #include "platform/ascii.h"
 #include "platform/locale.h"
 #include "platform/textfold.h"
+#include "platform/utf.h"
 
 namespace zd {
-
-namespace {
-
-// The code point at `i` and the number of units it takes; an unpaired surrogate stands
-// for itself.
-char32_t CodePointAt(std::u16string_view text, std::size_t i, std::size_t& units) {
-  const char16_t c = text[i];
-  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-      text[i + 1] <= 0xDFFF) {
-    units = 2;
-    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-  }
-  units = 1;
-  return c;
-}
-
-}  // namespace
 
 void TKeyNormalizer::Append(std::u16string_view value, std::u16string& out) {
   // Most values of a real list are plain ASCII: they have no accents, and their case is
@@ -65,7 +49,7 @@ void TKeyNormalizer::Append(std::u16string_view value, std::u16string& out) {
       if (c < 0x80) {
         units = 1;
         if (!ascii_.spacing[c]) out.push_back(unit(c));
-      } else if (!platform::IsSpacingOrPunctuation(CodePointAt(text, i, units))) {
+      } else if (!platform::IsSpacingOrPunctuation(platform::CodePointAt(text, i, units))) {
         out.append(text.substr(i, units));
       }
     }
@@ -84,7 +68,7 @@ void TKeyNormalizer::Append(std::u16string_view value, std::u16string& out) {
       separator = ascii_.separator[first];
       spacing = ascii_.spacing[first];
     } else {
-      const char32_t c = CodePointAt(text, i, units);
+      const char32_t c = platform::CodePointAt(text, i, units);
       separator = platform::IsWordSeparator(c);
       spacing = !separator && platform::IsSpacingOrPunctuation(c);
     }

@@ -462,12 +462,12 @@ std::optional<std::string> Codec::Encode(std::u16string_view text) const {
       std::size_t k = 0;
       for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDFFF) {
-          // A character beyond the BMP is one character: one substitute for the pair.
-          if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-              text[i + 1] <= 0xDFFF) {
-            ++i;
-          }
+        if (IsSurrogate(c)) {
+          // A character beyond the BMP is one character: one substitute for the pair, as
+          // for a lone surrogate.
+          std::size_t units;
+          CodePointAt(text, i, units);
+          i += units - 1;
           out[k++] = kSubstitute;
           continue;
         }
@@ -506,18 +506,17 @@ bool Codec::Representable(std::u16string_view text) const {
     case Kind::kUtf8:
       // Only a lone surrogate has no UTF-8 form.
       for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < 0xD800 || c > 0xDFFF) continue;
-        if (c > 0xDBFF || i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
-          return false;
-        }
+        if (!IsSurrogate(text[i])) continue;
+        std::size_t units;
+        CodePointAt(text, i, units);
+        if (units == 1) return false;
         ++i;
       }
       return true;
     case Kind::kSingleByte:
       for (char16_t c : text) {
         if (c < 0x80 && toUnicode_[c] == c) continue;
-        if (c >= 0xD800 && c <= 0xDFFF) return false;
+        if (IsSurrogate(c)) return false;
         const unsigned char b = fromUnicode_[c];
         if (!defined_[b] || toUnicode_[b] != c) return false;
       }

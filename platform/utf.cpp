@@ -128,12 +128,12 @@ std::size_t Utf8Length(std::u16string_view text) {
       length += 1;
     } else if (c < 0x800) {
       length += 2;
-    } else if (c <= 0xDBFF && c >= 0xD800 && i + 1 < n && text[i + 1] >= 0xDC00 &&
-               text[i + 1] <= 0xDFFF) {
-      length += 4;
-      ++i;
     } else {
-      length += 3;
+      // A lone surrogate takes three bytes whether it is kept or replaced by U+FFFD.
+      std::size_t units;
+      CodePointAt(text, i, units);
+      length += units == 2 ? 4 : 3;
+      i += units - 1;
     }
   }
   return length;
@@ -164,9 +164,10 @@ std::size_t EncodeUtf8(std::u16string_view text, char* const out, bool keepLoneS
       *dst++ = static_cast<char>(0x80 | (c & 0x3F));
       continue;
     }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      if (c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    if (IsSurrogate(c)) {
+      std::size_t units;
+      c = CodePointAt(text, i, units);
+      if (units == 2) {
         ++i;
         *dst++ = static_cast<char>(0xF0 | (c >> 18));
         *dst++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));

@@ -10,6 +10,23 @@
 
 namespace zd::platform {
 
+inline bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// The code point that starts at text[i] and the number of units it takes. A surrogate
+// that is not the high half of a high-low pair stands for itself in one unit: whether it
+// is then kept, replaced or refused differs between callers, so each decides that itself
+// (IsSurrogate on a one-unit result).
+inline char32_t CodePointAt(std::u16string_view text, std::size_t i, std::size_t& units) {
+  const char16_t c = text[i];
+  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+      text[i + 1] <= 0xDFFF) {
+    units = 2;
+    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+  }
+  units = 1;
+  return c;
+}
+
 // A byte that starts no valid sequence becomes U+FFFD; the bytes after it are decoded
 // on their own.
 std::u16string FromUtf8(std::string_view utf8);

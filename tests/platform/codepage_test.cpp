@@ -302,6 +302,31 @@ TEST(CodePageTest, LongMultiByteTextsSurviveThePieces) {
   EXPECT_EQ(Encode(932, text), bytes);
 }
 
+// A lone surrogate has no form in any code page; a pair has one in UTF-8 only.
+TEST(CodePageTest, RepresentableRefusesLoneSurrogates) {
+  const struct {
+    CodePage cp;
+    std::u16string text;
+    bool representable;
+  } cases[] = {
+      {65001, u"a\U0001F600b", true},
+      {65001, u"a\xD800", false},
+      {65001,
+       u"\xD800"
+       u"b",
+       false},
+      {65001, u"\xDC00\xD800", false},
+      {65001, u"\U0001F600\xDE00", false},
+      {1250, u"P\u0159\u00EDli\u0161", true},
+      {1250, u"\U0001F600", false},
+      {1250, u"a\xDC00", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Representable(c.cp, c.text), c.representable)
+        << c.cp << " " << c.text.size() << " units";
+  }
+}
+
 TEST(CodePageTest, Utf16WithAnOddByteAtTheEnd) {
   const std::string bytes = Bytes({0x41, 0x00, 0x42});
   EXPECT_FALSE(DecodeStrict(1200, bytes).has_value());

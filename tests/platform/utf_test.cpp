@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -29,6 +30,32 @@ TEST(Utf8Test, EncodedTextDecodesBack) {
 TEST(Utf8Test, LoneSurrogatesBecomeReplacementCharacters) {
   EXPECT_EQ(ToUtf8(u"abcdefgh\xD800ijklmnop\xDC00"), "abcdefgh\xEF\xBF\xBDijklmnop\xEF\xBF\xBD");
   EXPECT_EQ(ToUtf8(u"0123456789abcdef\U0001F600"), "0123456789abcdef\xF0\x9F\x98\x80");
+}
+
+// A surrogate that is not the high half of a pair stands for itself, one unit long.
+TEST(Utf16Test, CodePointAtJoinsOnlyHighLowPairs) {
+  const struct {
+    std::u16string text;
+    std::size_t at;
+    char32_t code;
+    std::size_t units;
+  } cases[] = {
+      {u"a\U0001F600", 1, 0x1F600, 2},
+      {u"\U0010FFFF", 0, 0x10FFFF, 2},
+      {u"\U00010000", 0, 0x10000, 2},
+      {u"\U0001F600", 1, 0xDE00, 1},  // the low half on its own
+      {u"a\xD800", 1, 0xD800, 1},     // high at the end
+      {u"\xDBFFx", 0, 0xDBFF, 1},     // high before a plain unit
+      {u"\xD800\xD800", 0, 0xD800, 1},
+      {u"\xDC00\xD800", 0, 0xDC00, 1},  // the halves in the wrong order
+      {u"\u00E9", 0, 0xE9, 1},
+  };
+  for (const auto& c : cases) {
+    std::size_t units = 0;
+    EXPECT_EQ(CodePointAt(c.text, c.at, units), c.code)
+        << std::hex << static_cast<std::uint32_t>(c.code);
+    EXPECT_EQ(units, c.units) << std::hex << static_cast<std::uint32_t>(c.code);
+  }
 }
 
 // Any UTF-16 text, lone surrogates included, comes back from the lossless form; made
