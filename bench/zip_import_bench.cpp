@@ -318,7 +318,9 @@ int RunOnce(const char* file, std::size_t rows, std::size_t columns) {
   const long peak = StatusKb("VmHWM:") - base;
   malloc_trim(0);
   const long held = StatusKb("VmRSS:") - base;
-  std::printf("%.4f %.1f %.1f %.4f\n", seconds, peak / 1024.0, held / 1024.0, cpu);
+  std::printf("%.4f %.1f %.1f %.4f %.1f %.1f\n", seconds, peak / 1024.0, held / 1024.0, cpu,
+              static_cast<double>(table.MemoryBytes()) / (1024.0 * 1024.0),
+              static_cast<double>(StatusKb("VmHWM:")) / 1024.0);
   return 0;
 }
 

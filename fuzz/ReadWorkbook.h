@@ -1,16 +1,18 @@
 #pragma once
 // How every workbook fuzz target reads what a reader made of its input: every sheet
-// opened and its cells read, as the import reads them.
+// opened and its cells read, and read into a table as the import reads it.
 
 #include <memory>
 
 #include "import/SpreadsheetAutomation.h"
+#include "import/StringTable.h"
 #include "platform/settings.h"
 
 namespace zd::fuzz {
 
 // Opens a workbook with `open` and reads every sheet; a sheet whose area is too large to
-// read whole in a fuzzing round has its last row and last column read.
+// read whole in a fuzzing round has its last row and last column read, and is not read
+// into a table.
 template <typename Open>
 void ReadWorkbook(Open open) {
   constexpr int kMaxSheets = 16;
@@ -29,7 +31,11 @@ void ReadWorkbook(Open open) {
       }
       if (!whole) {
         for (int r = 1; r <= rows; ++r) sheet->CellText(r, columns);
+        continue;
       }
+      sheet.reset();
+      zd::TArrayOfArrayOfString table;
+      book->ReadSheet(n, table);
     }
   } catch (const zd::ESpreadsheetError&) {
     // A refused workbook is a fine outcome; only crashes, hangs and leaks are not.

@@ -58,6 +58,8 @@ bool ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fi
     }
     table.Clear();
     if (sheet > workbook->SheetCount()) return true;
+    if (workbook->ReadSheet(sheet, table)) return true;
+    table.Clear();
     std::unique_ptr<TSpreadsheetSheet> worksheet = workbook->Sheet(sheet);
     ScanSheet(*worksheet, table);
     return true;

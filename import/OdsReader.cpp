@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "import/SheetCells.h"
+#include "import/StringTable.h"
 #include "import/WorkbookDates.h"
 #include "import/ZipPackage.h"
 #include "import/ZipReaders.h"
@@ -377,7 +378,15 @@ class TOdsWorkbook final : public TSpreadsheetWorkbook {
   }
 
   // Each sheet is handed out once; asked for again, the workbook is read again.
-  std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override {
+  std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override { return TakeSheet(number); }
+
+  bool ReadSheet(int number, TArrayOfArrayOfString& table) override {
+    TakeSheet(number)->Cells().MoveTo(table);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<TCellsSheet> TakeSheet(int number) {
     CheckSheetNumber(number, SheetCount());
     auto& slot = sheets_[static_cast<std::size_t>(number - 1)].sheet;
     if (!slot) {
@@ -388,7 +397,6 @@ class TOdsWorkbook final : public TSpreadsheetWorkbook {
     return std::move(slot);
   }
 
- private:
   void Load() {
     if (loaded_) return;
     std::vector<TContentHandler::TSheet> sheets;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "import/StringTable.h"
 #include "platform/locale.h"
 #include "platform/utf.h"
 
@@ -84,9 +85,31 @@ TDecoded Decode(const std::string& bytes, std::uint64_t pos, std::uint32_t cover
   return cell;
 }
 
+// Cells held before they are handed to the table: small enough to stay in the cache.
+constexpr std::size_t kHandOverBytes = 64 * 1024;
+
+// The text as the cells show it, UTF-8 again: bytes that are not UTF-8 become U+FFFD.
+std::string Normalised(std::string_view text) { return platform::ToUtf8(platform::FromUtf8(text)); }
+
 }  // namespace
 
+void TTextPool::Add(std::string_view text) {
+  if (platform::IsUtf8(text))
+    AddUtf8(text);
+  else
+    AddUtf8(Normalised(text));
+}
+
 void TSheetCells::BeginRow(std::uint32_t row, std::uint32_t repeat) {
+  if (table_ != nullptr) {
+    if (!rows_.empty() && rows_.back().offset == bytes_.size()) rows_.pop_back();
+    if (bytes_.size() >= kHandOverBytes) HandOver();
+    if (row <= handedRows_) throw ENotInOrder();
+  }
+  StartRow(row, repeat);
+}
+
+void TSheetCells::StartRow(std::uint32_t row, std::uint32_t repeat) {
   // A row with no cells is dropped, so that empty rows cost nothing.
   if (!rows_.empty() && rows_.back().offset == bytes_.size()) rows_.pop_back();
   if (!rows_.empty() && row < rows_.back().row + rows_.back().repeat) ordered_ = false;
@@ -99,7 +122,7 @@ bool TSheetCells::StartCell(std::uint32_t column, std::uint32_t repeat, std::uin
   if (column <= covered_) {
     // Out of order within its row: a row entry of its own, sorted out by Finish().
     const Row row = rows_.back();
-    BeginRow(row.row, row.repeat);
+    StartRow(row.row, row.repeat);
     ordered_ = false;
   }
   const Row& row = rows_.back();
@@ -129,7 +152,12 @@ void TSheetCells::AddNumber(std::uint32_t column, double value, TNumberKind kind
 }
 
 void TSheetCells::AddText(std::uint32_t column, std::string_view utf8, std::uint32_t repeat) {
-  if (utf8.empty() || !StartCell(column, repeat, kText)) return;
+  if (utf8.empty()) return;
+  if (!platform::IsUtf8(utf8)) {
+    AddText(column, Normalised(utf8), repeat);
+    return;
+  }
+  if (!StartCell(column, repeat, kText)) return;
   PutVarint(bytes_, utf8.size());
   bytes_.append(utf8);
 }
@@ -146,6 +174,13 @@ void TSheetCells::AddBoolean(std::uint32_t column, bool value, std::uint32_t rep
 
 void TSheetCells::Finish() {
   if (!rows_.empty() && rows_.back().offset == bytes_.size()) rows_.pop_back();
+  if (table_ != nullptr) {
+    HandOver();
+    for (std::size_t t = 0; t < table_->RowCount(); ++t) table_->SetRowLength(t, lastColumn_);
+    std::string().swap(bytes_);
+    std::vector<Row>().swap(rows_);
+    return;
+  }
   if (!ordered_) Sort();
   storedValues_ = 0;
   for (std::size_t r = 0; r < rows_.size(); ++r) {
@@ -211,6 +246,54 @@ void TSheetCells::Sort() {
   bytes_ = std::move(bytes);
   rows_ = std::move(rows);
   ordered_ = true;
+}
+
+void TSheetCells::MoveTo(TArrayOfArrayOfString& table) {
+  table_ = &table;
+  storedValues_ = 0;
+  Finish();
+}
+
+void TSheetCells::HandOver() {
+  if (!ordered_) Sort();
+  std::string buffer;
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    const Row& entry = rows_[r];
+    const std::uint64_t end = r + 1 < rows_.size() ? rows_[r + 1].offset : bytes_.size();
+    // Of entries that overlap, the later one holds the rows from its first on.
+    std::uint64_t last = std::uint64_t{entry.row} + entry.repeat - 1;
+    if (r + 1 < rows_.size()) last = std::min<std::uint64_t>(last, rows_[r + 1].row - 1);
+    if (entry.row <= handedRows_) throw ENotInOrder();
+    if (last < entry.row) continue;
+    std::uint32_t width = 0;
+    for (std::uint64_t pos = entry.offset; pos < end;) {
+      const TDecoded cell = Decode(bytes_, pos, width);
+      width = cell.last;
+      pos = cell.next;
+    }
+    const std::uint64_t values = std::uint64_t{width} * (last - entry.row + 1);
+    if (values > kMaxValues - std::min<std::uint64_t>(storedValues_, kMaxValues)) {
+      throw ENotInOrder();
+    }
+    storedValues_ += static_cast<std::size_t>(values);
+    while (table_->RowCount() + 1 < entry.row) table_->AppendRow();
+    for (std::uint64_t row = entry.row; row <= last; ++row) {
+      const std::size_t t = table_->RowCount();
+      table_->AppendRow();
+      std::uint32_t covered = 0;
+      for (std::uint64_t pos = entry.offset; pos < end;) {
+        const TDecoded cell = Decode(bytes_, pos, covered);
+        for (std::uint32_t c = covered + 1; c < cell.first; ++c) table_->AppendUtf8(t, {});
+        const std::string_view text = Utf8(cell.tagAt, buffer);
+        for (std::uint32_t c = cell.first; c <= cell.last; ++c) table_->AppendUtf8(t, text);
+        covered = cell.last;
+        pos = cell.next;
+      }
+    }
+    handedRows_ = static_cast<std::uint32_t>(last);
+  }
+  bytes_.clear();
+  rows_.clear();
 }
 
 std::size_t TSheetCells::FindRow(std::uint32_t row) const {
@@ -305,6 +388,37 @@ std::u16string TSheetCells::Text(std::uint64_t offset) const {
     default:
       return {};
   }
+}
+
+std::string_view TSheetCells::Utf8(std::uint64_t offset, std::string& buffer) const {
+  const auto tag = static_cast<std::uint8_t>(bytes_[offset]);
+  std::uint64_t pos = offset + 1;
+  if ((tag & kRepeated) != 0) GetVarint(bytes_, pos);
+  switch (tag & kTypeMask) {
+    case kPooled:
+      return pool_->Get(GetVarint(bytes_, pos));
+    case kText: {
+      const std::uint64_t size = GetVarint(bytes_, pos);
+      return std::string_view(bytes_).substr(pos, size);
+    }
+    case kInteger:
+      if (((tag >> kKindShift) & 0x3) == static_cast<std::uint8_t>(TNumberKind::kNumber)) {
+        std::uint64_t at = pos;
+        const std::uint64_t z = GetVarint(bytes_, at);
+        const auto integer = static_cast<std::int64_t>(z >> 1) ^ -static_cast<std::int64_t>(z & 1);
+        if (integer > -kPlainInteger && integer < kPlainInteger) {
+          buffer.resize(24);
+          const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), integer).ptr;
+          buffer.resize(static_cast<std::size_t>(end - buffer.data()));
+          return buffer;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  buffer = platform::ToUtf8Lossless(Text(offset));
+  return buffer;
 }
 
 std::size_t TSheetCells::MemoryUsed() const noexcept {

@@ -2,12 +2,14 @@
 // The cells of one worksheet read from a workbook file, held compactly until the import
 // asks for their texts.
 //
-// A million-row sheet is read whole before the string table is built from it, so the
-// cells must take a fraction of what the table takes: each cell is a few bytes in one
-// byte stream (column step, kind, value), texts that the workbook shares are kept once,
-// and runs of equal cells and of equal rows (which spreadsheet files write as one cell
-// with a repeat count) stay one entry. Cells are added row by row; the texts are made
-// only when asked for, in the user's locale forms.
+// Each cell is a few bytes in one byte stream (column step, kind, value), texts that the
+// workbook shares are kept once, and runs of equal cells and of equal rows (which
+// spreadsheet files write as one cell with a repeat count) stay one entry. Cells are
+// added row by row; the texts are made only when asked for, in the user's locale forms.
+//
+// A sheet read for the import need not be held whole: handed a table, the cells go into
+// it a block of rows at a time as they are read, so that a million-row sheet costs its
+// table and little more.
 
 #include <cstdint>
 #include <string>
@@ -18,10 +20,15 @@
 
 namespace zd {
 
+class TArrayOfArrayOfString;
+
 // Texts that the cells refer to by index (a workbook's shared strings), UTF-8.
 class TTextPool {
  public:
-  void Add(std::string_view text) {
+  // Bytes that are not UTF-8 are kept as the cells would show them (U+FFFD), so that
+  // they can be copied into a table as they are.
+  void Add(std::string_view text);
+  void AddUtf8(std::string_view text) {
     data_.append(text);
     ends_.push_back(data_.size());
     empty_.push_back(text.empty());
@@ -50,6 +57,14 @@ class TSheetCells {
   // The largest sheet any supported program writes; nothing is stored beyond it.
   static constexpr std::uint32_t kMaxRows = 1048576;
   static constexpr std::uint32_t kMaxColumns = 16384;
+  // Far beyond any sheet that fits in memory as a table: 16 bytes a value for the table's
+  // references alone.
+  static constexpr std::size_t kMaxValues = 100'000'000;
+
+  // Thrown while cells are handed to a table when that cannot go on: a row comes after
+  // later rows were handed over (the file does not keep their order), or the sheet
+  // holds more values than a table may. The sheet is then to be read whole.
+  class ENotInOrder {};
 
   // `pool` holds the texts AddPooled refers to; it must outlive the cells.
   explicit TSheetCells(const TTextPool* pool = nullptr) : pool_(pool) {}
@@ -65,6 +80,12 @@ class TSheetCells {
   void AddText(std::uint32_t column, std::string_view utf8, std::uint32_t repeat = 1);
   void AddPooled(std::uint32_t column, std::uint32_t index, std::uint32_t repeat = 1);
   void AddBoolean(std::uint32_t column, bool value, std::uint32_t repeat = 1);
+  // From here on, rows go into `table` (which is empty) as they are read, and the cells
+  // keep none of them once handed over; Finish() hands over the rest and gives every row
+  // the sheet's width. Such cells answer no questions about their texts.
+  void HandTo(TArrayOfArrayOfString& table) noexcept { table_ = &table; }
+  // Moves the cells of a finished reading into `table` (empty) as HandTo would have.
+  void MoveTo(TArrayOfArrayOfString& table);
   // Ends the reading: puts cells that came out of order in their places (a later cell
   // at the same address wins) and gives back unused memory.
   void Finish();
@@ -97,6 +118,11 @@ class TSheetCells {
   };
 
   bool StartCell(std::uint32_t column, std::uint32_t repeat, std::uint8_t tag);
+  void StartRow(std::uint32_t row, std::uint32_t repeat);
+  // Moves the rows held to the table.
+  void HandOver();
+  // The cell's text in the table's UTF-8; the view is of the cells, their pool or `buffer`.
+  std::string_view Utf8(std::uint64_t offset, std::string& buffer) const;
   void Sort();
   std::size_t FindRow(std::uint32_t row) const;
   std::u16string Text(std::uint64_t offset) const;
@@ -110,6 +136,8 @@ class TSheetCells {
   std::uint32_t lastRow_ = 0;
   std::uint32_t lastColumn_ = 0;
   mutable Cursor cursor_;
+  TArrayOfArrayOfString* table_ = nullptr;
+  std::uint32_t handedRows_ = 0;  // rows already in the table
 };
 
 }  // namespace zd

@@ -16,6 +16,8 @@
 
 namespace zd {
 
+class TArrayOfArrayOfString;
+
 class ESpreadsheetError : public std::runtime_error {
  public:
   // The message is UTF-8.
@@ -61,6 +63,11 @@ class TSpreadsheetWorkbook {
   virtual std::u16string SheetName(int number) = 0;
   // Throws for a number outside 1 .. SheetCount().
   virtual std::unique_ptr<TSpreadsheetSheet> Sheet(int number) = 0;
+  // Reads the sheet straight into `table` (empty on entry), as the import would build it
+  // from Sheet(number): every row up to the last one with a value, each as wide as the
+  // sheet. A reader that can do so without holding the whole sheet first does; false
+  // (the table left empty) sends the import through Sheet(number) instead.
+  virtual bool ReadSheet(int /*number*/, TArrayOfArrayOfString& /*table*/) { return false; }
 };
 
 // The application. Destroying it releases every workbook, sheet and file it holds.

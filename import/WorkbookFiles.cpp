@@ -58,6 +58,9 @@ class TWorkbookFileApplication final : public TSpreadsheetApplication {
     int SheetCount() override { return book_->SheetCount(); }
     std::u16string SheetName(int number) override { return book_->SheetName(number); }
     std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override { return book_->Sheet(number); }
+    bool ReadSheet(int number, TArrayOfArrayOfString& table) override {
+      return book_->ReadSheet(number, table);
+    }
 
    private:
     std::shared_ptr<TSpreadsheetWorkbook> book_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "import/SheetCells.h"
+#include "import/StringTable.h"
 #include "import/WorkbookDates.h"
 #include "import/ZipPackage.h"
 #include "import/ZipReaders.h"
@@ -596,27 +597,56 @@ class TXlsxWorkbook final : public TSpreadsheetWorkbook {
   std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override {
     CheckSheetNumber(number, SheetCount());
     const TZipPackage package(fileName_);
+    auto sheet = std::make_unique<TCellsSheet>(ReadStrings(package));
+    ReadCells(package, number, sheet->Pool(), sheet->Cells());
+    CheckSheetSize(sheet->Cells());
+    return sheet;
+  }
+
+  bool ReadSheet(int number, TArrayOfArrayOfString& table) override {
+    CheckSheetNumber(number, SheetCount());
+    const TZipPackage package(fileName_);
+    const std::shared_ptr<const TTextPool> pool = ReadStrings(package);
+    TSheetCells cells(pool.get());
+    cells.HandTo(table);
+    try {
+      ReadCells(package, number, *pool, cells);
+    } catch (const TSheetCells::ENotInOrder&) {
+      // Rare: the file went back to rows already handed over, or holds more values
+      // than a table may (CheckSheetSize then says so).
+      table.Clear();
+      TSheetCells whole(pool.get());
+      ReadCells(package, number, *pool, whole);
+      CheckSheetSize(whole);
+      whole.MoveTo(table);
+    }
+    return true;
+  }
+
+ private:
+  std::shared_ptr<const TTextPool> ReadStrings(const TZipPackage& package) const {
     auto pool = std::make_shared<TTextPool>();
     if (!strings_.empty() && package.Has(strings_)) {
       TSharedStringsHandler handler(*pool);
       package.ParseXml(strings_, handler);
       pool->Shrink();
     }
+    return pool;
+  }
+
+  void ReadCells(const TZipPackage& package, int number, const TTextPool& pool,
+                 TSheetCells& cells) const {
     std::vector<TNumberKind> kinds;
     if (!styles_.empty() && package.Has(styles_)) {
       TStylesHandler handler;
       package.ParseXml(styles_, handler);
       kinds = handler.Kinds();
     }
-    auto sheet = std::make_unique<TCellsSheet>(pool);
-    TSheetHandler handler(sheet->Cells(), *pool, kinds, date1904_);
+    TSheetHandler handler(cells, pool, kinds, date1904_);
     package.ParseXml(sheets_[static_cast<std::size_t>(number - 1)].part, handler);
-    sheet->Cells().Finish();
-    CheckSheetSize(sheet->Cells());
-    return sheet;
+    cells.Finish();
   }
 
- private:
   std::u16string fileName_;
   bool date1904_ = false;
   std::string strings_;

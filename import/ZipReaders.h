@@ -17,6 +17,7 @@ class TCellsSheet final : public TSpreadsheetSheet {
   explicit TCellsSheet(std::shared_ptr<const TTextPool> pool)
       : pool_(std::move(pool)), cells_(pool_.get()) {}
   TSheetCells& Cells() noexcept { return cells_; }
+  const TTextPool& Pool() const noexcept { return *pool_; }
 
   std::u16string CellText(int row, int column) override {
     if (row < 1 || column < 1) return {};

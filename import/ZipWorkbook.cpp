@@ -27,10 +27,7 @@ void CheckSheetNumber(int number, int count) {
 }
 
 void CheckSheetSize(const TSheetCells& cells) {
-  // Far beyond any sheet that fits in memory as a table: 16 bytes a value for the table's
-  // references alone.
-  constexpr std::size_t kMaxValues = 100'000'000;
-  if (cells.StoredValueCount() > kMaxValues) {
+  if (cells.StoredValueCount() > TSheetCells::kMaxValues) {
     throw ESpreadsheetError("List má víc hodnot (" + std::to_string(cells.StoredValueCount()) +
                             "), než program umí načíst.");
   }

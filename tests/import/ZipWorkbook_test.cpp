@@ -633,6 +633,77 @@ TEST_F(ZipWorkbookTest, WholeNumbersShowAsEveryNumberShows) {
   }
 }
 
+// The import builds its table while the sheet is read, rows handed over a block at a
+// time; it must hold exactly what the sheet's cells show one by one, also where the file
+// goes back to rows already handed over (the sheet is then read whole).
+TEST_F(ZipWorkbookTest, ImportHoldsWhatTheSheetShows) {
+  std::mt19937 random(7);
+  std::string strings = "<si><t></t></si><si><t>_xD800_ samotná půlka</t></si>";
+  for (int i = 0; i < 500; ++i)
+    strings += "<si><t>text " + std::to_string(i) + " žluťoučký</t></si>";
+  // Rows with gaps between them and in them, some far wider than the rest, empty texts,
+  // and a row whose cells come right to left.
+  std::string rows;
+  for (int r = 1; r <= 30000; ++r) {
+    if (r % 7 == 0) continue;
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" +
+            std::to_string(random() % 502) + "</v></c><c r=\"C" + n + "\"><v>" +
+            std::to_string(random() % 100000) + ".5</v></c>";
+    if (r % 1000 == 0) rows += "<c r=\"AN" + n + "\" t=\"inlineStr\"><is><t>daleko</t></is></c>";
+    if (r == 20000) rows += "<c r=\"B" + n + "\"><v>-3</v></c>";
+    rows += "</row>";
+  }
+  // An .ods of repeated rows and cells, merged areas and empty rows up to the sheet's end.
+  std::string table = "<table:table table:name=\"A\">";
+  for (int r = 1; r <= 3000; ++r) {
+    table +=
+        "<table:table-row" + std::string(r % 5 == 0 ? " table:number-rows-repeated=\"3\"" : "") +
+        "><table:table-cell office:value-type=\"float\" office:value=\"" + std::to_string(r) +
+        "\" table:number-columns-repeated=\"" + std::to_string(1 + r % 3) +
+        "\"/><table:table-cell table:number-columns-repeated=\"" + std::to_string(r % 4) +
+        "\"/><table:table-cell office:value-type=\"string\" table:number-columns-spanned=\"2\">"
+        "<text:p>a</text:p><text:p>b</text:p></table:table-cell><table:covered-table-cell/>"
+        "</table:table-row>";
+  }
+  table +=
+      "<table:table-row table:number-rows-repeated=\"1040000\"><table:table-cell/>"
+      "</table:table-row></table:table>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"in order", ZipBytes(XlsxParts(rows, strings))},
+      {"ods", ZipBytes(OdsParts(table))},
+      {"an early row again at the end",
+       ZipBytes(
+           XlsxParts(rows + "<row r=\"3\"><c r=\"A3\"><v>99</v></c><c r=\"E3\"><v>1</v></c></row>",
+                     strings))},
+      {"small, out of order",
+       ZipBytes(XlsxParts("<row r=\"2\"><c r=\"B2\"><v>1</v></c><c r=\"A2\"><v>2</v></c></row>"
+                          "<row r=\"1\"><c r=\"C1\" t=\"s\"><v>1</v></c></row>",
+                          strings))},
+      {"no values",
+       ZipBytes(XlsxParts("<row r=\"4\"><c r=\"A4\" t=\"s\"><v>0</v></c></row>", strings))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = platform::FromPath(dir_.Write("book.xlsx", c.bytes));
+    auto sheet = OpenZipWorkbook(path)->Sheet(1);
+    std::vector<std::vector<std::u16string>> cells(static_cast<std::size_t>(sheet->LastRow()));
+    for (int r = 1; r <= sheet->LastRow(); ++r) {
+      for (int col = 1; col <= sheet->LastColumn(); ++col) {
+        cells[static_cast<std::size_t>(r - 1)].push_back(sheet->CellText(r, col));
+      }
+    }
+    TArrayOfArrayOfString table;
+    std::u16string error;
+    ASSERT_TRUE(ImportExcelTable(path, table, error, 1, u"")) << platform::ToUtf8(error);
+    EXPECT_EQ(table.ToVectors(), cells);
+  }
+}
+
 // Reading large parts with one thread and with a second one decompressing ahead gives the
 // same cells, and the same message for a damaged part.
 TEST_F(ZipWorkbookTest, ReadAheadReadsAsOneThread) {
