@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "core/DocumentGuards.h"
@@ -95,14 +96,29 @@ TDupDocument::TDeletion TDupDocument::SnapshotForDeletion() const {
 void TDupDocument::TakeOutRows(std::vector<std::size_t> places, TDeletion deletion, bool isRedo) {
   const bool memoFits = GroupMemoFits();
   const std::size_t firstRow = HasHeader ? 1 : 0;
+  bool batchTaken = false;
   try {
     std::vector<bool> remove(table_.RowCount(), false);
     for (std::size_t place : places) remove[place] = true;
     removed_.Take(table_, remove);
+    batchTaken = true;
   } catch (...) {
     // Only memory can run out here; the removed rows are then not kept for saving.
   }
-  deletion.Rows = table_.TakeRows(std::move(places));
+  // Everything that needs memory is had before the rows go, so that running out of it
+  // leaves the document as it was; once the rows are out, nothing can fail.
+  try {
+    if (memoFits) {
+      deletion.RemovedGroups.reserve(places.size());
+      deletion.RemovedTexts.reserve(places.size());
+    }
+    if (undo_.size() == undo_.capacity()) undo_.reserve(std::max<std::size_t>(4, undo_.size() * 2));
+    deletion.Rows = table_.TakeRows(std::move(places));
+  } catch (...) {
+    if (batchTaken) removed_.DropBatch();
+    throw;
+  }
+
   records_.resize(RecordCountOfTable());
   if (memoFits) {
     // Removing records changes no other record's key: the groups of the rest stay, and
@@ -112,7 +128,6 @@ void TDupDocument::TakeOutRows(std::vector<std::size_t> places, TDeletion deleti
     for (auto [perRecord, kept] :
          {std::pair{&groupMemo_->Grouping.GroupOf, &deletion.RemovedGroups},
           std::pair{&groupMemo_->Grouping.TextOf, &deletion.RemovedTexts}}) {
-      kept->reserve(removed.size());
       std::size_t out = 0;
       std::size_t k = 0;
       for (std::size_t i = 0; i < perRecord->size(); ++i) {
@@ -135,6 +150,7 @@ void TDupDocument::TakeOutRows(std::vector<std::size_t> places, TDeletion deleti
     // A saved state that only redo could reach is gone for good.
     if (cleanLevel_ > undo_.size()) cleanLevel_ = static_cast<std::size_t>(-1);
   }
+  static_assert(std::is_nothrow_move_constructible_v<TDeletion>);
   undo_.push_back(std::move(deletion));
   if (undo_.size() > kFlagLevels) {
     TDeletion& old = undo_[undo_.size() - 1 - kFlagLevels];
@@ -252,7 +268,6 @@ void TDupDocument::Redo() {
     redo_.clear();
     return;
   }
-  redo_.pop_back();
 
   // As the deletion did: the focused record stays in view when it is not removed.
   const std::size_t firstRow = HasHeader ? 1 : 0;
@@ -272,6 +287,8 @@ void TDupDocument::Redo() {
     TUpdateLock lock(host_);
     host_.ClearSelection();
     TakeOutRows(std::move(places), SnapshotForDeletion(), true);
+    // Only now: a redo that ran out of memory is still there to be tried again.
+    redo_.pop_back();
     FinishRemoval(remembered, removedBeforeRemembered);
   }
   resultText_ = RemovedRecordsText(count);

@@ -29,18 +29,26 @@ void TRemovedRecords::Take(const TArrayOfArrayOfString& table, const std::vector
   platform::AdviseHugePages(text_.data(), text_.capacity());
   platform::AdviseHugePages(valueEnds_.data(), valueEnds_.capacity() * sizeof(std::size_t));
 
-  std::size_t passed = 0;
-  for (std::size_t r = 0; r < rows; ++r) {
-    while (passed < earlier.size() && earlier[passed] <= r + passed) ++passed;
-    if (!remove[r]) continue;
-    for (std::size_t c = 0; c < table.RowLength(r); ++c) {
-      text_.append(table.Utf8(r, c));
-      valueEnds_.push_back(text_.size());
+  // A batch is taken whole or not at all: half of one would break the rule that the
+  // table is the file without the rows held here.
+  const std::size_t before = fileRows_.size();
+  try {
+    std::size_t passed = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+      while (passed < earlier.size() && earlier[passed] <= r + passed) ++passed;
+      if (!remove[r]) continue;
+      for (std::size_t c = 0; c < table.RowLength(r); ++c) {
+        text_.append(table.Utf8(r, c));
+        valueEnds_.push_back(text_.size());
+      }
+      rowEnds_.push_back(valueEnds_.size());
+      fileRows_.push_back(r + passed);
     }
-    rowEnds_.push_back(valueEnds_.size());
-    fileRows_.push_back(r + passed);
+    batchEnds_.push_back(fileRows_.size());
+  } catch (...) {
+    Truncate(before);
+    throw;
   }
-  batchEnds_.push_back(fileRows_.size());
 }
 
 void TRemovedRecords::Truncate(std::size_t rows) {

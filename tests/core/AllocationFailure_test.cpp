@@ -1,0 +1,155 @@
+// Running out of memory in the middle of a deletion, its undo or its redo: every
+// allocation of the operation is made to fail in turn, and no row may be lost.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <ostream>
+
+#include "FakeHost.h"
+#include "platform/settings.h"
+
+namespace {
+
+// How many allocations of this thread still succeed; below zero, all do. Only the test's
+// own thread counts: a worker thread must not see a failure it cannot report.
+thread_local long allocationsLeft = -1;
+thread_local bool allocationFailed = false;
+
+void* Allocate(std::size_t size) {
+  if (allocationsLeft == 0) {
+    allocationFailed = true;
+    throw std::bad_alloc();
+  }
+  if (allocationsLeft > 0) --allocationsLeft;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+void* AllocateNoThrow(std::size_t size) noexcept {
+  try {
+    return Allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return AllocateNoThrow(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return AllocateNoThrow(size);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace zd {
+namespace {
+
+using test::Flags;
+using Rows = std::vector<std::vector<std::u16string>>;
+
+// Two groups by the first column: {a, A, a} and {b, b, b}, four records to delete.
+const Rows kSample{{u"k", u"n"}, {u"a", u"0"}, {u"b", u"1"}, {u"A", u"2"},
+                   {u"c", u"3"}, {u"a", u"4"}, {u"b", u"5"}, {u"b", u"6"}};
+
+struct TState {
+  Rows table;
+  std::string flags;
+  std::u16string undoText, redoText;
+  std::size_t removedHeld;
+
+  static TState Of(const TDupDocument& d) {
+    return {d.Table().ToVectors(), Flags(d), d.UndoText(), d.RedoText(), d.Removed().Count()};
+  }
+  bool operator==(const TState&) const = default;
+  friend void PrintTo(const TState& s, std::ostream* out) {
+    *out << s.table.size() << " rows, flags " << s.flags << ", " << platform::ToUtf8(s.undoText)
+         << ", " << platform::ToUtf8(s.redoText) << ", " << s.removedHeld << " held as removed";
+  }
+};
+
+// Runs the operation with its allocation `n` (from 0) failing; false when it made fewer.
+// The document may report the failure or, where it decided so, carry on without.
+template <class Operation>
+bool FailsAtAllocation(long n, const Operation& operation) {
+  allocationsLeft = n;
+  allocationFailed = false;
+  try {
+    operation();
+  } catch (const std::bad_alloc&) {
+  }
+  allocationsLeft = -1;
+  return allocationFailed;
+}
+
+class AllocationFailureTest : public ::testing::Test {
+ protected:
+  // A fresh document for each failure, with the detection run on the first column.
+  std::unique_ptr<TDupDocument> Open() {
+    auto document = std::make_unique<TDupDocument>(host_);
+    host_.document = document.get();
+    document->OpenFile(path_);
+    document->AddKeyColumns({1});
+    EXPECT_EQ(Flags(*document), "oox.xxx");
+    return document;
+  }
+
+  platform::ScopedSettings settings_{"cs_CZ.UTF-8"};
+  test::TempDir dir_;
+  std::u16string path_ = test::WriteCsv(dir_, "a.csv", kSample);
+  test::FakeHost host_;
+};
+
+TEST_F(AllocationFailureTest, DeletionEitherLeavesTheDocumentAsItWasOrCanBeUndone) {
+  const Rows original = Open()->Table().ToVectors();
+  for (long n = 0;; ++n) {
+    SCOPED_TRACE(n);
+    const auto document = Open();
+    const TState before = TState::Of(*document);
+    if (!FailsAtAllocation(n, [&] { document->DeleteCheckedRecords(); })) break;
+    const TState after = TState::Of(*document);
+    ASSERT_EQ(document->Records().size() + 1, after.table.size());
+    if (after.table == before.table) {
+      // Nothing went: nothing is in the history or held as removed either.
+      EXPECT_EQ(after, before);
+    } else {
+      document->Undo();
+      EXPECT_EQ(document->Table().ToVectors(), original);
+      EXPECT_EQ(document->Removed().Count(), 0u);
+    }
+  }
+}
+
+TEST_F(AllocationFailureTest, RedoThatFailsStaysToBeTriedAgain) {
+  Rows deleted;
+  for (long n = 0;; ++n) {
+    SCOPED_TRACE(n);
+    const auto document = Open();
+    document->DeleteCheckedRecords();
+    deleted = document->Table().ToVectors();
+    document->Undo();
+    const TState before = TState::Of(*document);
+    if (!FailsAtAllocation(n, [&] { document->Redo(); })) break;
+    const TState after = TState::Of(*document);
+    if (after.table == before.table) {
+      EXPECT_EQ(after, before);
+      document->Redo();
+    }
+    EXPECT_EQ(document->Table().ToVectors(), deleted);
+    document->Undo();
+    EXPECT_EQ(TState::Of(*document).table, before.table);
+  }
+}
+
+}  // namespace
+}  // namespace zd
