@@ -5,7 +5,8 @@
 // and never closed (the rest of the file is then one value, read as fast as a clean file).
 //
 // The file is generated once per run into the temporary directory, or taken from
-// ZDVOJKY_BENCH_ADDRESSES when that names an existing file. For peak memory run one
+// ZDVOJKY_BENCH_ADDRESSES when that names an existing file. The counter table/file is the
+// table's own memory (MemoryBytes) over the file's size. For peak memory run one
 // benchmark alone under /usr/bin/time -v, e.g.
 //   text_import_bench --benchmark_filter=BM_ImportTextTable --benchmark_min_time=0
 
@@ -154,6 +155,7 @@ void ImportAddresses(benchmark::State& state, const fs::path& path,
   if (path.empty()) return state.SkipWithError("cannot write the address list");
   zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
   const std::u16string file = zd::platform::FromPath(path);
+  std::size_t tableBytes = 0;
   for (auto _ : state) {
     zd::TArrayOfArrayOfString table;
     std::u16string error;
@@ -164,11 +166,15 @@ void ImportAddresses(benchmark::State& state, const fs::path& path,
       return state.SkipWithError("wrong table size");
     }
     benchmark::DoNotOptimize(table.Utf8(rows - 1, kColumns - 1).data());
+    tableBytes = table.MemoryBytes();
     state.PauseTiming();  // freeing a million rows is not part of opening
     table.Clear();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
+  const auto fileBytes = fs::file_size(path);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fileBytes));
+  // What the opened table holds (text, value ends, rows) for each byte of the file.
+  state.counters["table/file"] = static_cast<double>(tableBytes) / static_cast<double>(fileBytes);
 }
 
 void BM_ImportTextTable(benchmark::State& state) { ImportAddresses(state, AddressFile()); }

@@ -41,6 +41,7 @@ TArrayOfArrayOfString::TArrayOfArrayOfString(TArrayOfArrayOfString&& other) noex
       bytes_(std::move(other.bytes_)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
+      released_(std::exchange(other.released_, 0)),
       ownText_(std::exchange(other.ownText_, false)),
       surrogateForms_(std::exchange(other.surrogateForms_, false)),
       storeId_(std::exchange(other.storeId_, NewStoreId())) {}
@@ -52,11 +53,10 @@ TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(TArrayOfArrayOfString&& 
   bytes_ = std::move(other.bytes_);
   size_ = std::exchange(other.size_, 0);
   capacity_ = std::exchange(other.capacity_, 0);
+  released_ = std::exchange(other.released_, 0);
   ownText_ = std::exchange(other.ownText_, false);
   surrogateForms_ = std::exchange(other.surrogateForms_, false);
   storeId_ = std::exchange(other.storeId_, NewStoreId());
-  other.rows_.clear();
-  other.ends_.clear();
   return *this;
 }
 
@@ -78,27 +78,19 @@ TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(const TArrayOfArrayOfStr
 }
 
 void TArrayOfArrayOfString::Clear() {
-  std::vector<Row>().swap(rows_);
-  std::vector<Offset>().swap(ends_);
+  rows_.clear();
+  ends_.clear();
   bytes_.reset();
-  size_ = capacity_ = 0;
+  size_ = capacity_ = released_ = 0;
   ownText_ = false;
   surrogateForms_ = false;
   storeId_ = NewStoreId();
 }
 
 void TArrayOfArrayOfString::Reserve(std::size_t rows, std::size_t values) {
-  if (rows > rows_.capacity()) {
-    rows_.reserve(rows);
-    platform::AdviseHugePages(rows_.data() + rows_.size(), (rows - rows_.size()) * sizeof(Row));
-  }
+  rows_.reserve(rows);
   // One start per row besides the ends, at most.
-  const std::size_t entries = std::min(values + rows, kMaxOffset);
-  if (entries > ends_.capacity()) {
-    ends_.reserve(entries);
-    platform::AdviseHugePages(ends_.data() + ends_.size(),
-                              (entries - ends_.size()) * sizeof(Offset));
-  }
+  ends_.reserve(std::min(values + rows, kMaxOffset));
 }
 
 void TArrayOfArrayOfString::SetRowCount(std::size_t rows) { rows_.resize(rows); }
@@ -143,6 +135,7 @@ void TArrayOfArrayOfString::GrowText(std::size_t more) {
   if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
   bytes_ = std::move(bytes);
   capacity_ = capacity;
+  released_ = 0;
 }
 
 void TArrayOfArrayOfString::Append(std::size_t row, std::u16string_view value) {
@@ -236,13 +229,39 @@ char* TArrayOfArrayOfString::AdoptText(std::unique_ptr<char[]> bytes, std::size_
   if (size > kMaxOffset) throw ETableTooLarge();
   bytes_ = std::move(bytes);
   size_ = capacity_ = size;
+  released_ = 0;
   ownText_ = true;
   return bytes_.get();
 }
 
+namespace {
+constexpr std::uintptr_t kPage = 4096;
+std::uintptr_t PageUp(std::uintptr_t at) { return (at + kPage - 1) & ~(kPage - 1); }
+std::uintptr_t PageDown(std::uintptr_t at) { return at & ~(kPage - 1); }
+}  // namespace
+
 void TArrayOfArrayOfString::ReleaseText(std::size_t begin, std::size_t end) {
-  if (bytes_ && begin < end && end <= size_)
-    platform::ReleasePages(bytes_.get() + begin, end - begin);
+  if (!bytes_ || begin >= end || end > size_) return;
+  const auto base = reinterpret_cast<std::uintptr_t>(bytes_.get());
+  const std::uintptr_t from = PageUp(base + begin);
+  const std::uintptr_t to = PageDown(base + end);
+  if (from >= to) return;
+  platform::ReleasePages(bytes_.get() + (from - base), to - from);
+  released_ += to - from;
+}
+
+void TArrayOfArrayOfString::ShrinkToFit(std::size_t textUsed) {
+  if (bytes_ && textUsed < size_) {
+    // The text stays where it is: the pages past its last value go back, and new values
+    // go into a new block rather than onto those pages.
+    const auto base = reinterpret_cast<std::uintptr_t>(bytes_.get());
+    const std::size_t held = std::min<std::size_t>(PageUp(base + textUsed) - base, capacity_);
+    if (held < capacity_) platform::ReleasePages(bytes_.get() + held, capacity_ - held);
+    size_ = textUsed;
+    capacity_ = held;
+  }
+  ends_.ShrinkToFit();
+  rows_.ShrinkToFit();
 }
 
 void TArrayOfArrayOfString::AppendRows(TArrayOfArrayOfString&& other) {
@@ -274,7 +293,7 @@ void TArrayOfArrayOfString::EraseRows(const std::vector<bool>& remove) {
   rows_.resize(out);
 }
 
-void TArrayOfArrayOfString::EraseRow(std::size_t row) { rows_.erase(rows_.begin() + row); }
+void TArrayOfArrayOfString::EraseRow(std::size_t row) { rows_.erase(row); }
 
 TArrayOfArrayOfString::TRemovedRows TArrayOfArrayOfString::TakeRows(
     std::vector<std::size_t> places) {
@@ -349,7 +368,7 @@ std::size_t TArrayOfArrayOfString::RowMemoryBytes(std::size_t row) const noexcep
 }
 
 std::size_t TArrayOfArrayOfString::MemoryBytes() const noexcept {
-  return capacity_ + ends_.capacity() * sizeof(Offset) + rows_.capacity() * sizeof(Row);
+  return capacity_ - released_ + ends_.capacity() * sizeof(Offset) + rows_.capacity() * sizeof(Row);
 }
 
 std::vector<std::u16string> TArrayOfArrayOfString::RowValues(std::size_t row) const {

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pagearray.h"
+
 namespace zd {
 
 // What() is the sentence for the user, in UTF-8.
@@ -122,8 +124,12 @@ class TArrayOfArrayOfString {
     }
     AppendRefSlow(row, begin, end);
   }
-  // Gives back the text's pages that no value uses, [begin, end) of it, to the system.
+  // Gives back the text's pages that no value uses, [begin, end) of it, to the system
+  // (each part of the text at most once).
   void ReleaseText(std::size_t begin, std::size_t end);
+  // Gives back what bulk building took and did not use: the text from `textUsed` on,
+  // which holds no value, and the spare room for value ends and rows. Nothing is copied.
+  void ShrinkToFit(std::size_t textUsed);
   // Whether some value may hold the lossless form of a lone surrogate.
   bool HoldsSurrogateForms() const noexcept { return surrogateForms_; }
   void NoteSurrogateForms() noexcept { surrogateForms_ = true; }
@@ -189,11 +195,12 @@ class TArrayOfArrayOfString {
   // the one at `col` (if below `length`) replaced by `value`.
   void RewriteRow(std::size_t row, std::size_t length, std::size_t col, std::string_view value);
 
-  std::vector<Row> rows_;
-  std::vector<Offset> ends_;
+  platform::TPageArray<Row> rows_;
+  platform::TPageArray<Offset> ends_;
   std::unique_ptr<char[]> bytes_;
   std::size_t size_ = 0;      // bytes of text in use
-  std::size_t capacity_ = 0;  // bytes of text allocated
+  std::size_t capacity_ = 0;  // bytes of text held; past them the pages went back
+  std::size_t released_ = 0;  // bytes of whole pages below capacity_ given back
   bool ownText_ = false;      // the text is this table's own, not that of a table it joins
   bool surrogateForms_ = false;
   // Names the storage above; a new one after Clear and assignments, so that rows taken

@@ -428,6 +428,7 @@ void ParseText(TArrayOfArrayOfString& table, char* text, std::size_t begin, std:
 
   TextParser first(table, part, split, begin);
   std::size_t widest = 0;
+  std::size_t textUsed = end;
   if (split < size) {
     // The records from the split on go into a table of their own on a second thread;
     // each part is parsed as if it were the whole text, which is exact because the split
@@ -464,17 +465,20 @@ void ParseText(TArrayOfArrayOfString& table, char* text, std::size_t begin, std:
     if (failure) std::rethrow_exception(failure);
     table.AppendRows(std::move(rest));
     widest = std::max(first.Widest(), second.Widest());
-    table.ReleaseText(begin + split + second.Written(), end);
+    // What separators, quotes and line ends took is free now: a tenth of a typical file.
+    table.ReleaseText(begin + first.Written(), begin + split);
+    textUsed = begin + split + second.Written();
   } else {
     parse(first);
     widest = first.Widest();
+    textUsed = begin + first.Written();
   }
-  // What separators, quotes and line ends took is free now: a tenth of a typical file.
-  table.ReleaseText(begin + first.Written(), begin + split);
-  if (options.LineMode) return;
-  for (std::size_t r = 0; r < table.RowCount(); ++r) {
-    if (table.RowLength(r) < widest) table.SetRowLength(r, widest);
+  if (!options.LineMode) {
+    for (std::size_t r = 0; r < table.RowCount(); ++r) {
+      if (table.RowLength(r) < widest) table.SetRowLength(r, widest);
+    }
   }
+  table.ShrinkToFit(textUsed);
 }
 
 std::u16string_view SeparatorTextOf(std::u16string_view separatorText) {

@@ -16,6 +16,15 @@ void AdviseHugePages(const void* data, std::size_t bytes);
 // zeros afterwards. For parts of a big buffer that will not be read again.
 void ReleasePages(void* data, std::size_t bytes);
 
+// Whole pages straight from the system, for arrays of millions of entries: such a block
+// grows and shrinks by moving page tables (mremap), so it never holds an old and a new
+// copy at once and a shrink gives the tail back in place. Sizes are rounded up to whole
+// pages; MapPages and RemapPages throw std::bad_alloc when the system refuses.
+std::size_t WholePages(std::size_t bytes) noexcept;
+void* MapPages(std::size_t bytes);
+void* RemapPages(void* data, std::size_t oldBytes, std::size_t newBytes);
+void UnmapPages(void* data, std::size_t bytes) noexcept;
+
 // A text of `units` code units, to be overwritten, in memory advised as above.
 std::u16string AllocateText(std::size_t units);
 

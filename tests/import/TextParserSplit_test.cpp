@@ -110,5 +110,40 @@ TEST(TextParserSplitTest, RandomTextsGiveTheSameTableAtEverySplit) {
   }
 }
 
+// What the parse dropped (here mostly control characters) goes back to the system in
+// either path, the table counts only what it keeps, and it takes new values afterwards
+// without disturbing those it has.
+TEST(TextParserSplitTest, ParsedTableHoldsOnlyItsValuesAndStillTakesMore) {
+  constexpr std::size_t kRows = 2000;
+  std::string bytes;
+  for (std::size_t r = 0; r < kRows; ++r) {
+    bytes += std::to_string(r) + std::string(120, '\x01') + ";v\r\n";
+  }
+  for (const std::size_t splitAt : {bytes.size(), bytes.size() / 2}) {
+    SCOPED_TRACE(splitAt);
+    TArrayOfArrayOfString table;
+    auto buffer = std::make_unique<char[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), buffer.get());
+    char* adopted = table.AdoptText(std::move(buffer), bytes.size());
+    ParseText(table, adopted, 0, bytes.size(), kQuoted, splitAt);
+    ASSERT_EQ(table.RowCount(), kRows);
+    EXPECT_LT(table.MemoryBytes(), bytes.size() / 4);
+
+    table.Append(kRows - 1, u"za posledním");
+    table.Set(0, 1, u"první");
+    table.AppendRow();
+    table.Append(kRows, u"nový");
+    for (std::size_t r = 1; r + 1 < kRows; ++r) {
+      ASSERT_EQ(table.RowValues(r),
+                (std::vector<std::u16string>{platform::FromUtf8(std::to_string(r)), u"v"}))
+          << r;
+    }
+    EXPECT_EQ(table.RowValues(0), (std::vector<std::u16string>{u"0", u"první"}));
+    EXPECT_EQ(table.RowValues(kRows - 1),
+              (std::vector<std::u16string>{u"1999", u"v", u"za posledním"}));
+    EXPECT_EQ(table.RowValues(kRows), (std::vector<std::u16string>{u"nový"}));
+  }
+}
+
 }  // namespace
 }  // namespace zd
