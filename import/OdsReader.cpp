@@ -388,11 +388,14 @@ class TOdsWorkbook final : public TSpreadsheetWorkbook {
  private:
   std::unique_ptr<TCellsSheet> TakeSheet(int number) {
     CheckSheetNumber(number, SheetCount());
-    auto& slot = sheets_[static_cast<std::size_t>(number - 1)].sheet;
-    if (!slot) {
+    if (!sheets_[static_cast<std::size_t>(number - 1)].sheet) {
+      // Reading again replaces the list of sheets, so the slot is looked up afterwards, in
+      // a file that may have changed since.
       loaded_ = false;
       Load();
+      CheckSheetNumber(number, SheetCount());
     }
+    auto& slot = sheets_[static_cast<std::size_t>(number - 1)].sheet;
     CheckSheetSize(slot->Cells());
     return std::move(slot);
   }

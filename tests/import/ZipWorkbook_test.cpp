@@ -376,6 +376,11 @@ TEST_F(ZipWorkbookTest, OdsValuesRepeatsAndMergedAreas) {
   s->ValueColumns(6, columns);  // a repeated row of repeated cells
   EXPECT_EQ(columns, (std::vector<int>{3, 4, 5}));
   EXPECT_EQ(Text(*book->Sheet(2), 1, 1), "2");
+  // A sheet is handed out once; asked for again, as cells or as a table, it is read again.
+  EXPECT_EQ(Text(*book->Sheet(1), 1, 1), "42");
+  TArrayOfArrayOfString table;
+  ASSERT_TRUE(book->ReadSheet(2, table));
+  EXPECT_EQ(table.ToVectors(), (std::vector<std::vector<std::u16string>>{{u"2"}}));
 }
 
 TEST_F(ZipWorkbookTest, OdsRepeatCountsBeyondTheSheetAreCut) {
