@@ -9,8 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
-  static const zd::fuzz::TFuzzFile file(".dbf");
-  const std::u16string name = file.Write(data, size);
+  const std::u16string name = zd::fuzz::WriteInput("input.dbf", zd::fuzz::Bytes(data, size));
   zd::TArrayOfArrayOfString table;
   std::u16string error;
   zd::ImportDbfTable(name, table, error, u"");

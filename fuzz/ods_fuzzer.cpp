@@ -8,12 +8,10 @@
 #include "ZipFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const zd::fuzz::TFuzzFile file(".ods");
   const std::string bytes =
       zd::test::ZipBytes({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-                          {"content.xml", std::string(reinterpret_cast<const char*>(data), size)}},
+                          {"content.xml", std::string(zd::fuzz::Bytes(data, size))}},
                          /*store=*/true);
-  zd::fuzz::ReadEverySheet(
-      file.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  zd::fuzz::ReadEverySheet(zd::fuzz::WriteInput("input.ods", bytes));
   return 0;
 }

@@ -9,8 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
-  static const zd::fuzz::TFuzzFile file(".csv");
-  const std::u16string name = file.Write(data, size);
+  const std::u16string name = zd::fuzz::WriteInput("input.csv", zd::fuzz::Bytes(data, size));
   // The last byte picks the options, so that the fuzzer can steer them.
   const std::uint8_t options = size > 0 ? data[size - 1] : 0;
   zd::TArrayOfArrayOfString table;

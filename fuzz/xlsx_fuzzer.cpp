@@ -12,7 +12,6 @@
 #include "ZipFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const zd::fuzz::TFuzzFile file(".xlsx");
   std::vector<std::string> pieces(1);
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == 0 && pieces.size() < 4)
@@ -45,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                "name=\"A\" r:id=\"s1\"/><sheet name=\"B\" r:id=\"s2\"/>"
                                "</sheets></workbook>");
   const std::string bytes = zd::test::ZipBytes(parts, /*store=*/true);
-  zd::fuzz::ReadEverySheet(
-      file.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  zd::fuzz::ReadEverySheet(zd::fuzz::WriteInput("input.xlsx", bytes));
   return 0;
 }

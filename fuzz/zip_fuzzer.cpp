@@ -7,7 +7,6 @@
 #include "ZipFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const zd::fuzz::TFuzzFile file(".xlsx");
-  zd::fuzz::ReadEverySheet(file.Write(data, size));
+  zd::fuzz::ReadEverySheet(zd::fuzz::WriteInput("input.xlsx", zd::fuzz::Bytes(data, size)));
   return 0;
 }
