@@ -157,7 +157,8 @@ void TArrayOfArrayOfString::Append(std::size_t row, std::u16string_view value) {
 void TArrayOfArrayOfString::AppendUtf8(std::size_t row, std::string_view value) {
   GrowText(value.size());
   const std::size_t begin = size_;
-  std::memcpy(bytes_.get() + begin, value.data(), value.size());
+  // A table's first values may be empty ones, before it has any text to copy into.
+  if (!value.empty()) std::memcpy(bytes_.get() + begin, value.data(), value.size());
   size_ += value.size();
   if (!surrogateForms_ && platform::HasSurrogateForms(value)) surrogateForms_ = true;
   AppendRef(row, begin, size_);

@@ -27,6 +27,14 @@ TEST(StringTableTest, PaddedValuesReadEmptyAndCanBeSetLater) {
   EXPECT_EQ(t.ToVectors(), (Rows{{u"a", u"", u"z", u"w"}, {u"b", u"c"}}));
 }
 
+TEST(StringTableTest, EmptyUtf8ValuesBeforeAnyText) {
+  TArrayOfArrayOfString t;
+  t.AppendRow();
+  t.AppendUtf8(0, "");
+  t.AppendUtf8(0, "\xC5\x99");
+  EXPECT_EQ(t.ToVectors(), (Rows{{u"", u"\u0159"}}));
+}
+
 // Values are runs of one text, so a value that cannot go after the row's last one moves
 // the row: rows filled in turns, a value replaced in the middle, joined tables.
 TEST(StringTableTest, RowsFilledOutOfOrderAndJoinedKeepTheirValues) {
