@@ -404,7 +404,20 @@ void TDupDocument::ShowRecordDuplicates(bool on) {
       focusedRecord_ && *focusedRecord_ < records_.size() && records_[*focusedRecord_].Visible;
 
   if (on && focusedVisible) {
-    // Keys here are compared as texts: the view shows what is written the same way.
+    // Keys here are compared as texts: the view shows what is written the same way. The
+    // detection numbered its key texts, which are built as here; while they still describe
+    // the table, equal numbers say the same without building every key again. (Its groups
+    // would not: they join texts that differ only where the collation sees no difference.)
+    if (groupsShown && GroupMemoFits() &&
+        groupMemo_->Grouping.GroupOf[*focusedRecord_] != kNoGroup) {
+      const std::vector<std::uint32_t>& textOf = groupMemo_->Grouping.TextOf;
+      const std::uint32_t focusedText = textOf[*focusedRecord_];
+      for (std::size_t i = 0; i < records_.size(); ++i) {
+        TRecordEntry& record = records_[i];
+        if (record.Grouped) record.Visible = textOf[i] == focusedText;
+      }
+      return;
+    }
     std::u16string focusedKey;
     BuildRecordKey(table_, RowOfRecord(*focusedRecord_), keyColumns_, false, IgnoreCase, focusedKey,
                    Match());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeHost.h"
+#include "core/DuplicateFinder.h"
 #include "platform/settings.h"
 
 namespace zd {
@@ -90,6 +91,51 @@ TEST_F(ViewTest, OneRecordViewIgnoresTheIgnoreEmptyOption) {
   document_.SetFocus(0, 1);
   document_.SetOneDup(true);
   EXPECT_EQ(Flags(document_), "+.+");
+}
+
+// With every combination of the options, narrowing the view to the focused record's
+// group shows exactly the grouped records whose key text is the focused one's.
+TEST_F(ViewTest, OneRecordViewShowsTheRecordsOfTheSameKeyTextWhateverTheOptions) {
+  Open({{u"k", u"j"},
+        {u"Novák", u"Jana"},
+        {u"NOVÁK", u"Jana"},
+        {u"Nova\u0301k", u"Jana"},
+        {u"Novak", u"Jana"},
+        {u"Nov\u00ADák", u"Jana"},
+        {u"Novák", u""},
+        {u"novák", u""},
+        {u"Jana Novák", u"x"},
+        {u"Novák  Jana", u"x"},
+        {u"Praha 1", u"x"},
+        {u"praha-1", u"x"},
+        {u"Praha1", u"X"}});
+  document_.AddKeyColumns({1, 2});
+  for (int options = 0; options < 32; ++options) {
+    SCOPED_TRACE(options);
+    document_.IgnoreCase = (options & 1) != 0;
+    document_.IgnoreEmpty = (options & 2) != 0;
+    document_.IgnoreAccents = (options & 4) != 0;
+    document_.IgnoreSpacing = (options & 8) != 0;
+    document_.AnyWordOrder = (options & 16) != 0;
+    document_.OptionsChanged();
+    const std::vector<TRecordEntry> detected = document_.Records();
+    std::vector<std::u16string> keys(detected.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      BuildRecordKey(document_.Table(), document_.RowOfRecord(i), document_.KeyColumns(), false,
+                     document_.IgnoreCase, keys[i], document_.Match());
+    }
+    for (std::size_t focused = 0; focused < detected.size(); ++focused) {
+      if (!detected[focused].Grouped) continue;
+      SCOPED_TRACE(focused);
+      document_.SetFocus(focused, 1);
+      document_.SetOneDup(true);
+      for (std::size_t i = 0; i < detected.size(); ++i) {
+        const bool shown = detected[i].Grouped ? keys[i] == keys[focused] : detected[i].Visible;
+        EXPECT_EQ(document_.Records()[i].Visible, shown) << i;
+      }
+      document_.SetOneDup(false);
+    }
+  }
 }
 
 TEST_F(ViewTest, OneRecordViewWithoutAVisibleFocusedRecordShowsEverything) {
