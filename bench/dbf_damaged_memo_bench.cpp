@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "import/ScriptUtils_IO.h"
+#include "import/DbfImport.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 
@@ -96,8 +96,7 @@ void Import(benchmark::State& state, const char* name, bool expectOk) {
   const std::u16string path = zd::platform::FromPath(Dir() / name);
   for (auto _ : state) {
     zd::TArrayOfArrayOfString table;
-    std::u16string error;
-    const bool ok = zd::ImportDbfTable(path, table, error, u"");
+    const bool ok = zd::ImportDbfTable(path, table, u"").ok();
     if (ok != expectOk) state.SkipWithError("unexpected outcome");
     benchmark::DoNotOptimize(table);
   }

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "import/ScriptUtils_IO.h"
+#include "import/DbfImport.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 
@@ -96,8 +96,7 @@ void BM_ImportDbfTable(benchmark::State& state) {
   const std::u16string path = zd::platform::FromPath(TablePath());
   for (auto _ : state) {
     zd::TArrayOfArrayOfString table;
-    std::u16string error;
-    const bool ok = zd::ImportDbfTable(path, table, error, u"");
+    const bool ok = zd::ImportDbfTable(path, table, u"").ok();
     if (!ok || table.RowCount() != kRecords + 1) state.SkipWithError("import failed");
     benchmark::DoNotOptimize(table);
   }

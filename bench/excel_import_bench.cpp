@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "import/ScriptUtils_IO.h"
+#include "import/ExcelImport.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 
@@ -68,9 +68,10 @@ void BM_ImportExcelTable(benchmark::State& state) {
   const std::u16string file = zd::platform::FromPath(Workbook());
   for (auto _ : state) {
     zd::TArrayOfArrayOfString table;
-    std::u16string error;
-    if (!zd::ImportExcelTable(file, table, error, 1, u"")) {
-      state.SkipWithError(("import failed: " + zd::platform::ToUtf8(error)).c_str());
+    if (const zd::platform::TResult imported = zd::ImportExcelTable(file, table, 1, u"");
+        !imported) {
+      state.SkipWithError(
+          ("import failed: " + zd::platform::ToUtf8(imported.failure().Text())).c_str());
       return;
     }
     if (table.RowCount() != kRows || table.RowLength(0) != kColumns) {

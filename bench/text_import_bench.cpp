@@ -23,7 +23,7 @@
 
 #include "AddressGenerator.h"
 #include "import/FileUtilsEx.h"
-#include "import/ScriptUtils_IO.h"
+#include "import/TextImport.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 
@@ -158,8 +158,7 @@ void ImportAddresses(benchmark::State& state, const fs::path& path,
   std::size_t tableBytes = 0;
   for (auto _ : state) {
     zd::TArrayOfArrayOfString table;
-    std::u16string error;
-    if (!zd::ImportTextTable(file, table, error, false, u"\"", u";", u"")) {
+    if (!zd::ImportTextTable(file, table, false, u"\"", u";", u"")) {
       return state.SkipWithError("import failed");
     }
     if (table.RowCount() != rows || table.RowLength(0) != kColumns) {

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "AddressGenerator.h"
-#include "import/ScriptUtils_IO.h"
+#include "import/ExcelImport.h"
 #include "platform/settings.h"
 #include "platform/startup.h"
 #include "platform/utf.h"
@@ -300,15 +300,16 @@ int RunOnce(const char* file, std::size_t rows, std::size_t columns) {
   malloc_trim(0);
   const long base = StatusKb("VmRSS:");
   zd::TArrayOfArrayOfString table;
-  std::u16string error;
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t cpuStart = std::clock();
-  const bool ok = zd::ImportExcelTable(zd::platform::FromUtf8(file), table, error, 1, u"");
+  const zd::platform::TResult imported =
+      zd::ImportExcelTable(zd::platform::FromUtf8(file), table, 1, u"");
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-  if (!ok) {
-    std::fprintf(stderr, "import failed: %s\n", zd::platform::ToUtf8(error).c_str());
+  if (!imported) {
+    std::fprintf(stderr, "import failed: %s\n",
+                 zd::platform::ToUtf8(imported.failure().Text()).c_str());
     return 1;
   }
   if (table.RowCount() != rows + 1 || table.RowLength(0) != columns) {

@@ -9,6 +9,7 @@
 #include "core/DuplicateFinder.h"
 #include "core/ErrorTexts.h"
 #include "core/VTUtilsEx.h"
+#include "import/ImportFailure.h"
 #include "import/ScriptUtils_IO.h"
 #include "import/TextTable.h"
 #include "platform/ascii.h"
@@ -95,35 +96,34 @@ bool TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
   host_.SetWindowTitle(FileNamePart(path) + u" - " + std::u16string(kAppTitle));
   ClearTable();
 
-  std::u16string errorText;
-  bool ok = false;
+  // An extension no importer takes fails without a reason.
+  platform::TResult opened = platform::TFailure{};
   const std::u16string extension = platform::AsciiLowered(ExtensionOf(path));
   const std::u16string codePageName = Utf8 ? u"utf-8" : u"";
   readAsUnicode_ = Utf8;
   try {
     if (extension == u".csv" || extension == u".txt") {
-      ok = OpenTextTable(path, extension == u".txt", sniffSeparator, errorText);
+      opened = OpenTextTable(path, extension == u".txt", sniffSeparator);
     } else if (extension == u".dbf") {
-      ok = ImportDbfTable(path, table_, errorText, codePageName);
+      opened = ImportDbfTable(path, table_, codePageName);
     } else if (extension == u".xls" || extension == u".xlsx" || extension == u".xlsm" ||
                extension == u".ods") {
-      ok = ImportExcelTable(path, table_, errorText, static_cast<std::int16_t>(Sheet), codePageName,
-                            &sheetNames_);
-      if (ok) {
+      opened = ImportExcelTable(path, table_, static_cast<std::int16_t>(Sheet), codePageName,
+                                &sheetNames_);
+      if (opened) {
         openedSheet_ = Sheet;
       } else {
         sheetNames_.clear();
       }
     }
   } catch (const std::exception& e) {
-    // The importers catch their own failures; what reaches here (memory exhausted) is
-    // reported like any failed read.
-    ok = false;
-    errorText = platform::FromUtf8(e.what());
+    // The importers never throw; handing back what they found (the sheet names, the
+    // separator) can still run out of memory here.
+    opened = ImportFailure(e, {});
   }
   cursor.Release();
 
-  if (ok) {
+  if (opened) {
     hasFile_ = true;
     FillRecords();
   } else {
@@ -136,11 +136,9 @@ bool TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
     dupsText_.clear();
     duplicateCount_ = 0;
     host_.SetWindowTitle(std::u16string(kAppTitle));
-    std::u16string message = u"Soubor se nepodařilo načíst!\r\n\r\n" + path;
-    if (!errorText.empty()) message += u"\r\n\r\n" + ExplainErrorText(errorText);
-    host_.ShowMessage(message);
+    host_.ShowMessage(OpenFailedMessage(path, opened.failure()));
   }
-  return ok;
+  return opened.ok();
 }
 
 std::u16string TDupDocument::PathLine() const {
@@ -154,12 +152,12 @@ std::u16string TDupDocument::PathLine() const {
   return line + u"Sešit má jen " + platform::FromUtf8(std::to_string(count)) + u" " + noun + u".";
 }
 
-bool TDupDocument::OpenTextTable(const std::u16string& path, bool lines, bool sniffSeparator,
-                                 std::u16string& errorText) {
+platform::TResult TDupDocument::OpenTextTable(const std::u16string& path, bool lines,
+                                              bool sniffSeparator) {
   const std::u16string codePageName = Utf8 ? u"utf-8" : u"";
   TTextImportInfo info;
-  bool ok = ImportTextTable(path, table_, errorText, lines, Quote, Separator, codePageName,
-                            sniffSeparator, info);
+  platform::TResult opened =
+      ImportTextTable(path, table_, lines, Quote, Separator, codePageName, sniffSeparator, info);
   readAsUnicode_ = info.Encoding != TTextEncoding::kAnsi;
   if (info.SniffedSeparator == u'\t') {
     Separator = kTabSeparatorName;
@@ -171,11 +169,9 @@ bool TDupDocument::OpenTextTable(const std::u16string& path, bool lines, bool sn
   if (lines && table_.RowCount() > 0 && table_.RowLength(0) == 1 &&
       (info.SniffedSeparator != 0 || info.FirstLineHoldsSeparator)) {
     table_.Clear();
-    errorText.clear();
-    ok = ImportTextTable(path, table_, errorText, false, Quote, Separator, codePageName, false,
-                         info);
+    opened = ImportTextTable(path, table_, false, Quote, Separator, codePageName, false, info);
   }
-  return ok;
+  return opened;
 }
 
 void TDupDocument::Reopen() {

@@ -266,8 +266,7 @@ class TDupDocument {
   std::vector<std::uint32_t> Completeness() const;
   // .csv and .txt (`lines`): the delimited table, or one value per line unless the first
   // line holds the separator.
-  bool OpenTextTable(const std::u16string& path, bool lines, bool sniffSeparator,
-                     std::u16string& errorText);
+  platform::TResult OpenTextTable(const std::u16string& path, bool lines, bool sniffSeparator);
 
   // The delimited text of a table, as saving writes it.
   std::u16string SaveTextOf(const TArrayOfArrayOfString& table) const;

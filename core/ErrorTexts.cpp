@@ -28,8 +28,6 @@ constexpr TKnownText kKnownTexts[] = {
      u"Tabulka je již otevřena.", true},
     {u"is not a valid timestamp", TKnownText::Match::kSuffix,
      u"Tabulka obsahuje neplatné datum a čas.", true},
-    {u"Microsoft Excel is not installed", TKnownText::Match::kWhole,
-     u"Aplikace Microsoft Excel není nainstalována.", false},
     {u"std::bad_alloc", TKnownText::Match::kWhole, platform::kOutOfMemoryText, false},
     {u"std::bad_array_new_length", TKnownText::Match::kWhole, platform::kOutOfMemoryText, false},
 };
@@ -61,15 +59,30 @@ std::u16string ExplainErrorText(std::u16string_view errorText) {
   return std::u16string(errorText);
 }
 
-std::u16string SaveFailedMessage(std::u16string_view fileName, const platform::TFailure& failure) {
-  std::u16string message = u"Soubor se nepodařilo uložit!\r\n\r\n";
-  message += fileName;
+namespace {
+
+// The headline, the path, then why.
+std::u16string FailedMessage(std::u16string_view headline, std::u16string_view path,
+                             const platform::TFailure& failure) {
+  std::u16string message(headline);
+  message += u"\r\n\r\n";
+  message += path;
   const std::u16string reason = failure.Text();
   if (!reason.empty()) {
     message += u"\r\n\r\n";
     message += reason;
   }
   return message;
+}
+
+}  // namespace
+
+std::u16string OpenFailedMessage(std::u16string_view path, const platform::TFailure& failure) {
+  return FailedMessage(u"Soubor se nepodařilo načíst!", path, failure);
+}
+
+std::u16string SaveFailedMessage(std::u16string_view fileName, const platform::TFailure& failure) {
+  return FailedMessage(u"Soubor se nepodařilo uložit!", fileName, failure);
 }
 
 std::u16string OperationFailedMessage(const std::exception& error) {

@@ -13,10 +13,14 @@
 
 namespace zd {
 
-// An importer's error text as the user reads it: a known text gets its Czech sentence
-// with the original on the next line ("Soubor není platná tabulka DBF.\r\nInvalid DBF
-// file."); a text that is Czech already, or unknown, stays as it is.
+// An exception's text as the user reads it: a known text gets its Czech sentence with
+// the original on the next line ("Soubor není platná tabulka DBF.\r\nInvalid DBF file.");
+// a text that is Czech already, or unknown, stays as it is. The importers need none of
+// this: their failures carry a sentence of their own.
 std::u16string ExplainErrorText(std::u16string_view errorText);
+
+// "Soubor se nepodařilo načíst!", the path and, when known, why.
+std::u16string OpenFailedMessage(std::u16string_view path, const platform::TFailure& failure);
 
 // "Soubor se nepodařilo uložit!", the file name and, when known, why.
 std::u16string SaveFailedMessage(std::u16string_view fileName, const platform::TFailure& failure);

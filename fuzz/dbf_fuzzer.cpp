@@ -4,14 +4,13 @@
 #include <cstdint>
 
 #include "FuzzFile.h"
-#include "import/ScriptUtils_IO.h"
+#include "import/DbfImport.h"
 #include "platform/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
   const std::u16string name = zd::fuzz::WriteInput("input.dbf", zd::fuzz::Bytes(data, size));
   zd::TArrayOfArrayOfString table;
-  std::u16string error;
-  zd::ImportDbfTable(name, table, error, u"");
+  static_cast<void>(zd::ImportDbfTable(name, table, u""));
   return 0;
 }

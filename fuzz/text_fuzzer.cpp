@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "FuzzFile.h"
-#include "import/ScriptUtils_IO.h"
+#include "import/TextImport.h"
 #include "platform/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The last byte picks the options, so that the fuzzer can steer them.
   const std::uint8_t options = size > 0 ? data[size - 1] : 0;
   zd::TArrayOfArrayOfString table;
-  std::u16string error;
-  zd::ImportTextTable(name, table, error, (options & 1) != 0, (options & 2) ? u"'" : u"\"",
-                      (options & 4) ? u"," : u";", (options & 8) ? u"utf-8" : u"");
+  static_cast<void>(zd::ImportTextTable(name, table, (options & 1) != 0,
+                                        (options & 2) ? u"'" : u"\"", (options & 4) ? u"," : u";",
+                                        (options & 8) ? u"utf-8" : u""));
   return 0;
 }

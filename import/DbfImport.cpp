@@ -1,15 +1,21 @@
+#include "import/DbfImport.h"
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <new>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "dbf/dbf.h"
+#include "dbf/dbf_dbffile.h"
 #include "import/CodePageUtils.h"
-#include "import/ScriptUtils_IO.h"
+#include "import/ImportFailure.h"
+#include "platform/byteorder.h"
 #include "platform/codepage.h"
 #include "platform/failure.h"
 #include "platform/utf.h"
@@ -123,26 +129,53 @@ std::u16string FailureSentence(const dbf::TDbfFaultInfo& info, const std::u16str
   return u"Tabulku DBF se nepodařilo přečíst" + where + u".";
 }
 
+// A table cut short inside its header reads as zeros past the end of the file, which the
+// reader takes for a field without a name or of no type: the user would look for a bad
+// field where the file only ends too soon. nullopt when the header is all there.
+std::optional<platform::TFailure> CutShortHeader(const std::u16string& tablePath,
+                                                 const dbf::EDbfFailure& failure) {
+  using dbf::TDbfFault;
+  switch (failure.Info().fault) {
+    case TDbfFault::kOther:
+    case TDbfFault::kZeroLength:
+    case TDbfFault::kNoFields:
+    case TDbfFault::kFieldWithoutName:
+    case TDbfFault::kUnknownFieldType:
+      break;
+    default:
+      return std::nullopt;
+  }
+  std::ifstream in(platform::ToPath(tablePath), std::ios::binary);
+  char head[dbf::header::kFixedSize] = {};
+  in.read(head, sizeof head);
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (got <= dbf::header::kHeaderLength + 1) return std::nullopt;  // no length to compare
+  const std::size_t headerLength = platform::le::Load16(head + dbf::header::kHeaderLength);
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(platform::ToPath(tablePath), error);
+  if (error || size >= headerLength) return std::nullopt;
+  return platform::TFailure{u"Tabulka DBF je neúplná nebo poškozená: soubor má " +
+                                Number(static_cast<std::int64_t>(size)) +
+                                u" bajtů, ale jeho hlavička jich udává " +
+                                Number(static_cast<std::int64_t>(headerLength)) + u".",
+                            platform::FromUtf8(failure.what())};
+}
+
 }  // namespace
 
-bool ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
-                    std::u16string& errorText, std::u16string_view codePageName) {
-  errorText.clear();
+platform::TResult ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+                                 std::u16string_view codePageName) {
   table.Clear();
-  bool result = false;
   std::size_t row = 0;
   int fields = 0;
   int field = -1;
   std::u16string tablePath;
   std::vector<std::u16string> names;
-  // The sentence first, then the reader's own text as the detail.
-  auto fail = [&](std::u16string sentence, std::u16string_view detail) {
-    errorText = std::move(sentence);
-    if (!detail.empty()) errorText += u"\r\n" + std::u16string(detail);
+  auto fail = [&](platform::TFailure failure) {
     // The row being read holds all its values, those not read yet empty.
     if (row >= 1 && row < table.RowCount())
       table.SetRowLength(row, static_cast<std::size_t>(fields));
-    result = false;
+    return failure;
   };
   auto fieldName = [&]() {
     return field >= 0 && field < int(names.size()) ? names[std::size_t(field)] : std::u16string();
@@ -153,13 +186,18 @@ bool ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table
     std::u16string folder, name;
     SplitTablePath(fileName, folder, name);
     tablePath = folder + name;
+    // The reader would take a folder for a missing file.
+    std::error_code folderError;
+    if (std::filesystem::is_directory(platform::ToPath(tablePath), folderError)) {
+      return platform::OpenFailure(EISDIR);
+    }
     dataset.SetFilePath(folder);
     dataset.SetTableName(name);
     const platform::CodePage codePage = CodePageOfName(codePageName);
     dbf::TDbfGlobals::Instance().SetDefaultOpenCodePage(codePage);
     dataset.Open();
     if (!codePageName.empty()) dataset.SetTableCodePage(codePage);
-    if (!dataset.Active()) return false;
+    if (!dataset.Active()) return fail({FailureSentence({}, tablePath, 0, {}), {}});
 
     fields = dataset.FieldCount();
     const std::int32_t count = dataset.LiveRecordCount();
@@ -197,18 +235,19 @@ bool ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table
       dataset.Next();
       if (dataset.Eof()) break;
     }
-    result = true;
+    return {};
   } catch (const dbf::EDbfFailure& e) {
-    fail(FailureSentence(e.Info(), tablePath, row, fieldName()), platform::FromUtf8(e.what()));
-  } catch (const std::bad_alloc&) {
-    fail(platform::OutOfMemory().Reason, {});
+    if (std::optional<platform::TFailure> cut = CutShortHeader(tablePath, e)) return fail(*cut);
+    // The sentence says what and where; the reader's own text is the detail.
+    return fail(
+        {FailureSentence(e.Info(), tablePath, row, fieldName()), platform::FromUtf8(e.what())});
   } catch (const std::exception& e) {
-    fail(FailureSentence(dbf::TDbfFaultInfo(), tablePath, row, fieldName()),
-         platform::FromUtf8(e.what()));
+    return fail(ImportFailure(e, FailureSentence({}, tablePath, row, fieldName())));
   } catch (...) {
-    result = false;
+    // Nothing below throws anything else; should a library ever do, the import still
+    // fails here, with what is known of where, instead of taking the window down.
+    return fail({FailureSentence({}, tablePath, row, fieldName()), {}});
   }
-  return result;
 }
 
 }  // namespace zd

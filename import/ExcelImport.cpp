@@ -1,10 +1,11 @@
 #include "import/ExcelImport.h"
 
 #include <algorithm>
-#include <new>
+#include <exception>
 #include <vector>
 
-#include "import/ScriptUtils_IO.h"
+#include "import/ImportFailure.h"
+#include "import/WorkbookMessages.h"
 #include "platform/utf.h"
 
 namespace zd {
@@ -36,18 +37,18 @@ void ScanSheet(TSpreadsheetSheet& sheet, TArrayOfArrayOfString& table) {
 
 }  // namespace
 
-bool ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
-                      TArrayOfArrayOfString& table, std::u16string& errorText, std::int16_t sheet,
-                      std::u16string_view /*codePageName*/,
-                      std::vector<std::u16string>* sheetNames) {
-  errorText.clear();
+platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
+                                   TArrayOfArrayOfString& table, std::int16_t sheet,
+                                   std::u16string_view /*codePageName*/,
+                                   std::vector<std::u16string>* sheetNames) {
   if (sheetNames) sheetNames->clear();
+  const std::u16string unreadable = platform::FromUtf8(workbook_messages::kDamaged);
   try {
     // Declared in the order of release: the sheet first, the application last.
     std::unique_ptr<TSpreadsheetApplication> application = start();
     if (!application) {
-      errorText = u"Microsoft Excel is not installed";
-      return false;
+      return platform::TFailure{u"Aplikace Microsoft Excel není nainstalována.",
+                                u"Microsoft Excel is not installed"};
     }
     application->AddWorkbook(fileName);
     std::unique_ptr<TSpreadsheetWorkbook> workbook =
@@ -57,27 +58,26 @@ bool ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fi
       for (int n = 1; n <= count; ++n) sheetNames->push_back(workbook->SheetName(n));
     }
     table.Clear();
-    if (sheet > workbook->SheetCount()) return true;
-    if (workbook->ReadSheet(sheet, table)) return true;
+    if (sheet > workbook->SheetCount()) return {};
+    if (workbook->ReadSheet(sheet, table)) return {};
     table.Clear();
     std::unique_ptr<TSpreadsheetSheet> worksheet = workbook->Sheet(sheet);
     ScanSheet(*worksheet, table);
-    return true;
-  } catch (const std::bad_alloc&) {
-    errorText = u"Na načtení listu není dost paměti.";
+    return {};
   } catch (const std::exception& e) {
-    errorText = platform::FromUtf8(e.what());
+    return ImportFailure(e, unreadable);
   } catch (...) {
-    // A failure without a message leaves the error text empty.
+    // Nothing below throws anything else; should a library ever do, the import still
+    // fails here instead of taking the window down.
+    return platform::TFailure{unreadable, {}};
   }
-  return false;
 }
 
-bool ImportExcelTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
-                      std::u16string& errorText, std::int16_t sheet,
-                      std::u16string_view codePageName, std::vector<std::u16string>* sheetNames) {
-  return ImportExcelTable(StartSpreadsheetApplication, fileName, table, errorText, sheet,
-                          codePageName, sheetNames);
+platform::TResult ImportExcelTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+                                   std::int16_t sheet, std::u16string_view codePageName,
+                                   std::vector<std::u16string>* sheetNames) {
+  return ImportExcelTable(StartSpreadsheetApplication, fileName, table, sheet, codePageName,
+                          sheetNames);
 }
 
 std::vector<std::u16string> WorkbookSheetNames(const std::u16string& fileName) {

@@ -1,6 +1,7 @@
 #pragma once
-// The Excel import against any spreadsheet automation (ImportExcelTable in
-// import/ScriptUtils_IO.h uses the one this platform has).
+// The workbook importer: one sheet of a workbook into a string table, read through the
+// spreadsheet automation interface. The one this platform has is a workbook file reader
+// (import/WorkbookFiles.h); tests give it any other.
 
 #include <cstdint>
 #include <string>
@@ -9,17 +10,24 @@
 
 #include "import/SpreadsheetAutomation.h"
 #include "import/StringTable.h"
+#include "platform/failure.h"
 
 namespace zd {
 
-// Reads sheet `sheet` (from 1) of the workbook through the application `start` gives.
-// A sheet number above the workbook's sheet count gives success with no rows. When
-// `sheetNames` is given, it receives the names of the workbook's sheets once the workbook
-// is open (and stays empty when it cannot be opened). Never throws.
-bool ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
-                      TArrayOfArrayOfString& table, std::u16string& errorText, std::int16_t sheet,
-                      std::u16string_view codePageName,
-                      std::vector<std::u16string>* sheetNames = nullptr);
+// Reads sheet `sheet` (from 1) of the workbook in the file (.xls, .xlsx, .xlsm, .ods) into
+// the table. A sheet number above the workbook's sheet count gives success with no rows.
+// When `sheetNames` is given, it receives the names of the workbook's sheets once the
+// workbook is open (and stays empty when it cannot be opened). The code page name is
+// accepted and not used: a workbook says how its texts are encoded. Never throws.
+platform::TResult ImportExcelTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+                                   std::int16_t sheet, std::u16string_view codePageName,
+                                   std::vector<std::u16string>* sheetNames = nullptr);
+
+// The same through the application `start` gives.
+platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
+                                   TArrayOfArrayOfString& table, std::int16_t sheet,
+                                   std::u16string_view codePageName,
+                                   std::vector<std::u16string>* sheetNames = nullptr);
 
 // The names of the sheets of the workbook in the file; throws ESpreadsheetError.
 std::vector<std::u16string> WorkbookSheetNames(const std::u16string& fileName);

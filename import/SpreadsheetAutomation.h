@@ -5,23 +5,26 @@
 // reader, or a grid of texts in a test).
 //
 // Numbers of workbooks, sheets, rows and columns start at 1. Every failure is raised as an
-// ESpreadsheetError whose message is the sentence the user reads; the import turns it into
-// its error text.
+// ESpreadsheetError: the sentence the user reads and, where the reader knows more, a
+// detail for whoever looks into the file. The import returns it as its failure.
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/failure.h"
+#include "platform/utf.h"
 
 namespace zd {
 
 class TArrayOfArrayOfString;
 
-class ESpreadsheetError : public std::runtime_error {
+class ESpreadsheetError : public platform::EFailure {
  public:
-  // The message is UTF-8.
-  using std::runtime_error::runtime_error;
+  // Both texts are UTF-8.
+  explicit ESpreadsheetError(const std::string& message, const std::string& detail = {})
+      : EFailure({platform::FromUtf8(message), platform::FromUtf8(detail)}) {}
 };
 
 // A worksheet. Valid for as long as the application that gave it lives.

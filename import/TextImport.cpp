@@ -28,7 +28,8 @@
 #endif
 
 #include "import/FileUtilsEx.h"
-#include "import/ScriptUtils_IO.h"
+#include "import/ImportFailure.h"
+#include "import/TextImport.h"
 #include "import/TextParser.h"
 #include "import/TextSniff.h"
 #include "import/TextTable.h"
@@ -485,11 +486,11 @@ std::u16string_view SeparatorTextOf(std::u16string_view separatorText) {
   return separatorText == kTabSeparatorName ? std::u16string_view(u"\t") : separatorText;
 }
 
-bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
-                     std::u16string& errorText, bool lineMode, std::u16string_view quoteText,
-                     std::u16string_view separatorText, std::u16string_view codePageName,
-                     bool sniffSeparator, TTextImportInfo& info) {
-  errorText.clear();
+platform::TResult ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+                                  bool lineMode, std::u16string_view quoteText,
+                                  std::u16string_view separatorText,
+                                  std::u16string_view codePageName, bool sniffSeparator,
+                                  TTextImportInfo& info) {
   table.Clear();
   info = TTextImportInfo();
 
@@ -503,14 +504,10 @@ bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& tabl
   if (const platform::TResult read =
           ReadTextTableBytes(fileName, IsUtf8Name(codePageName), bytes, info.Encoding);
       !read) {
-    errorText = read.failure().Text();
-    return false;
+    return read;
   }
   const std::string_view body(bytes.data.get() + bytes.begin, bytes.size - bytes.begin);
-  if (body.empty()) {
-    errorText = u"Soubor je prázdný.";
-    return false;
-  }
+  if (body.empty()) return platform::TFailure{u"Soubor je prázdný.", {}};
   try {
     if (sniffSeparator) {
       info.SniffedSeparator =
@@ -532,22 +529,20 @@ bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& tabl
     const std::size_t size = end - begin;
     const bool twoThreads = platform::WorkerThreads() >= 2 && size >= kTwoThreadSize;
     ParseText(table, text, begin, end, options, twoThreads ? size / 2 : size);
-    return true;
-  } catch (const std::bad_alloc&) {
-    errorText = platform::OutOfMemory().Text();
+    return {};
   } catch (const std::exception& e) {
-    errorText = platform::FromUtf8(e.what());
+    table.Clear();
+    return ImportFailure(e, u"Text souboru se nepodařilo rozdělit na záznamy.");
   }
-  table.Clear();
-  return false;
 }
 
-bool ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
-                     std::u16string& errorText, bool lineMode, std::u16string_view quoteText,
-                     std::u16string_view separatorText, std::u16string_view codePageName) {
+platform::TResult ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+                                  bool lineMode, std::u16string_view quoteText,
+                                  std::u16string_view separatorText,
+                                  std::u16string_view codePageName) {
   TTextImportInfo info;
-  return ImportTextTable(fileName, table, errorText, lineMode, quoteText, separatorText,
-                         codePageName, false, info);
+  return ImportTextTable(fileName, table, lineMode, quoteText, separatorText, codePageName, false,
+                         info);
 }
 
 }  // namespace zd

@@ -1,6 +1,8 @@
 #include "import/WorkbookFiles.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -26,6 +28,11 @@ constexpr unsigned char kBofLow = 0x09;
 constexpr std::array<unsigned char, 4> kBofHigh = {0x00, 0x02, 0x04, 0x08};
 
 [[noreturn]] void Fail(const char* message) { throw ESpreadsheetError(message); }
+
+// The sentence stays the same whatever the cause; the system's text says which it was.
+[[noreturn]] void CannotRead(int error) {
+  throw ESpreadsheetError(msg::kCannotRead, error != 0 ? std::strerror(error) : "");
+}
 
 template <std::size_t N>
 bool StartsWith(std::string_view head, const std::array<unsigned char, N>& signature) {
@@ -85,9 +92,10 @@ TWorkbookFileKind WorkbookFileKind(std::string_view head) {
 std::unique_ptr<TSpreadsheetWorkbook> OpenWorkbookFile(const std::u16string& fileName) {
   const std::filesystem::path path = platform::ToPath(fileName);
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) Fail(msg::kCannotRead);
+  if (std::filesystem::is_directory(path, ec)) CannotRead(EISDIR);
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(msg::kCannotRead);
+  if (!in) CannotRead(errno);
   std::array<char, 8> head{};
   in.read(head.data(), head.size());
   const std::string_view read(head.data(), static_cast<std::size_t>(in.gcount()));

@@ -13,6 +13,7 @@ inline constexpr const char* kDamaged =
     "Sešit je poškozený nebo v podobě, kterou program neumí přečíst.";
 inline constexpr const char* kPassword =
     "Sešit je chráněn heslem. Uložte ho v Excelu bez hesla a otevřete ho znovu.";
-inline constexpr const char* kNoMemory = "Na načtení sešitu není dost paměti.";
+// platform::kOutOfMemoryText, the one wording of memory running out, in UTF-8.
+inline constexpr const char* kNoMemory = "Nedostatek paměti.";
 
 }  // namespace zd::workbook_messages

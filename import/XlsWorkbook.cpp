@@ -10,6 +10,7 @@
 #include <fstream>
 #include <new>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -27,12 +28,30 @@ namespace {
 
 namespace msg = workbook_messages;
 
-// Any inconsistency in the records; the workbook is then reported as damaged.
-struct TDamaged {};
+// Any inconsistency in the records; the workbook is then reported as damaged. What was
+// found, and where when it is known, goes with the report for whoever looks into the file.
+struct TDamaged {
+  static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+  const char* what = "records that contradict each other";
+  std::size_t offset = kNowhere;  // in the record stream
+};
 // A FILEPASS record: what follows it is encrypted.
 struct TEncrypted {};
 
 [[noreturn]] void Damaged() { throw TDamaged{}; }
+[[noreturn]] void RecordCutOff(std::size_t offset) {
+  throw TDamaged{"a record cut off by the end of the stream", offset};
+}
+
+std::string DamageDetail(const TDamaged& damage) {
+  std::string detail = std::string("BIFF: ") + damage.what;
+  if (damage.offset != TDamaged::kNowhere) {
+    detail += " (record at byte " + std::to_string(damage.offset) + " of the stream)";
+  }
+  return detail;
+}
+
+constexpr const char* kEncryptedDetail = "BIFF: a FILEPASS record; the rest is encrypted";
 
 // ---- Record ids. Excel 2.1 to 4.0 give several records ids of their own. ----
 namespace rec {
@@ -187,9 +206,9 @@ class TRecordReader {
   // The next record; false at the stream's end.
   bool Next(TRecord& record) {
     if (AtEnd()) return false;
-    if (stream_.size() - at_ < kRecordHeader) Damaged();
+    if (stream_.size() - at_ < kRecordHeader) RecordCutOff(at_);
     const std::uint16_t length = Load16(stream_, at_ + 2);
-    if (stream_.size() - at_ - kRecordHeader < length) Damaged();
+    if (stream_.size() - at_ - kRecordHeader < length) RecordCutOff(at_);
     record = {Load16(stream_, at_), stream_.substr(at_ + kRecordHeader, length), at_};
     at_ += kRecordHeader + std::size_t{length};
     return true;
@@ -483,8 +502,8 @@ class TXlsWorkbook final : public TSpreadsheetWorkbook,
             "Soubor je dokument Microsoft Office, ale ne sešit aplikace Excel.");
       }
       stream_ = *stream;
-    } catch (const ECompoundFileDamaged&) {
-      Damaged();
+    } catch (const ECompoundFileDamaged& e) {
+      throw TDamaged{e.what()};
     }
   }
 
@@ -914,10 +933,10 @@ std::unique_ptr<TSpreadsheetSheet> TXlsWorkbook::Sheet(int number) {
   try {
     return std::make_unique<TXlsSheet>(shared_from_this(),
                                        sheets_[static_cast<std::size_t>(number - 1)].start);
-  } catch (const TDamaged&) {
-    throw ESpreadsheetError(msg::kDamaged);
+  } catch (const TDamaged& e) {
+    throw ESpreadsheetError(msg::kDamaged, DamageDetail(e));
   } catch (const TEncrypted&) {
-    throw ESpreadsheetError(msg::kPassword);
+    throw ESpreadsheetError(msg::kPassword, kEncryptedDetail);
   } catch (const std::bad_alloc&) {
     throw ESpreadsheetError(msg::kNoMemory);
   }
@@ -942,10 +961,10 @@ std::unique_ptr<TSpreadsheetWorkbook> ReadXlsWorkbook(std::string bytes,
   try {
     return std::make_unique<TXlsWorkbookHandle>(
         std::make_shared<TXlsWorkbook>(std::move(bytes), std::move(bareSheetName)));
-  } catch (const TDamaged&) {
-    throw ESpreadsheetError(msg::kDamaged);
+  } catch (const TDamaged& e) {
+    throw ESpreadsheetError(msg::kDamaged, DamageDetail(e));
   } catch (const TEncrypted&) {
-    throw ESpreadsheetError(msg::kPassword);
+    throw ESpreadsheetError(msg::kPassword, kEncryptedDetail);
   } catch (const std::bad_alloc&) {
     throw ESpreadsheetError(msg::kNoMemory);
   }

@@ -12,28 +12,33 @@ namespace {
 
 std::u16string SystemErrorNumber(int error) { return FromUtf8(std::to_string(error)); }
 
-TFailure ReadingFailure(int error, std::u16string_view step) {
+std::u16string SystemText(int error) { return FromUtf8(std::strerror(error)); }
+
+std::u16string ReadingReason(int error, std::u16string_view step) {
   switch (error) {
     case ENOENT:
-      return {u"Soubor nebyl nalezen.", {}};
+      return u"Soubor nebyl nalezen.";
     case EACCES:
     case EPERM:
-      return {u"Ke čtení souboru chybí oprávnění.", {}};
+      return u"Ke čtení souboru chybí oprávnění.";
     case EISDIR:
-      return {u"Cesta nevede k souboru, ale ke složce.", {}};
+      return u"Cesta nevede k souboru, ale ke složce.";
     case ENOMEM:
-      return OutOfMemory();
+      return std::u16string(kOutOfMemoryText);
     case EMFILE:
     case ENFILE:
-      return {u"Je otevřeno příliš mnoho souborů.", {}};
+      return u"Je otevřeno příliš mnoho souborů.";
     case EIO:
-      return {u"Při čtení z disku nastala chyba.", {}};
+      return u"Při čtení z disku nastala chyba.";
     default:
       break;
   }
-  return {u"Soubor nelze " + std::u16string(step) + u" (chyba systému " + SystemErrorNumber(error) +
-              u").",
-          {}};
+  return u"Soubor nelze " + std::u16string(step) + u" (chyba systému " + SystemErrorNumber(error) +
+         u").";
+}
+
+TFailure ReadingFailure(int error, std::u16string_view step) {
+  return {ReadingReason(error, step), SystemText(error)};
 }
 
 }  // namespace
@@ -47,7 +52,9 @@ std::u16string TFailure::Text() const {
 EFailure::EFailure(TFailure failure)
     : std::runtime_error(ToUtf8(failure.Text())), failure_(std::move(failure)) {}
 
-TFailure OutOfMemory() { return {std::u16string(kOutOfMemoryText), {}}; }
+TFailure OutOfMemory(std::u16string detail) {
+  return {std::u16string(kOutOfMemoryText), std::move(detail)};
+}
 
 TFailure OpenFailure(int error) { return ReadingFailure(error, u"otevřít"); }
 
@@ -80,7 +87,7 @@ TFailure WriteFailure(int error) {
     case EIO:
       return {u"Při zápisu na disk nastala chyba.", {}};
     default:
-      return {u"Zápis se nezdařil.", FromUtf8(std::strerror(error))};
+      return {u"Zápis se nezdařil.", SystemText(error)};
   }
 }
 

@@ -46,11 +46,13 @@ class EFailure : public std::runtime_error {
   TFailure failure_;
 };
 
-// The one wording of memory running out, wherever it happens.
+// The one wording of memory running out, wherever it happens. The detail, when known, says
+// what ran out (the exception's text, or the size asked for).
 inline constexpr std::u16string_view kOutOfMemoryText = u"Nedostatek paměti.";
-TFailure OutOfMemory();
+TFailure OutOfMemory(std::u16string detail = {});
 
-// Why opening or reading a file failed, from the system's error number.
+// Why opening or reading a file failed, from the system's error number; the system's own
+// text of it is the detail.
 TFailure OpenFailure(int error);
 TFailure ReadFailure(int error);
 

@@ -1,3 +1,5 @@
+#include "import/DbfImport.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +8,6 @@
 
 #include "dbf/dbf_builder.h"
 #include "dbf/dbf_dbffile.h"
-#include "import/ScriptUtils_IO.h"
 #include "platform/codepage.h"
 #include "platform/settings.h"
 
@@ -21,8 +22,11 @@ using Rows = std::vector<std::vector<std::u16string>>;
 
 class DbfImportTest : public ::testing::Test {
  protected:
+  // error_ gets the failure's text, empty on success.
   bool Import(const std::filesystem::path& p, std::u16string_view codePageName = u"") {
-    return ImportDbfTable(platform::FromPath(p), table_, error_, codePageName);
+    const platform::TResult imported = ImportDbfTable(platform::FromPath(p), table_, codePageName);
+    error_ = imported.failure().Text();
+    return imported.ok();
   }
 
   platform::ScopedSettings settings_{"cs_CZ.UTF-8"};

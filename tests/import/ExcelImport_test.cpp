@@ -112,12 +112,11 @@ struct ImportResult {
 
 ImportResult Import(FakeState& state, int sheet, TArrayOfArrayOfString table = {},
                     std::u16string_view codePage = u"") {
-  std::u16string error = u"stará chyba";
-  const bool ok =
+  const platform::TResult imported =
       ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"/data/sešit.xls",
-                       table, error, static_cast<std::int16_t>(sheet), codePage);
+                       table, static_cast<std::int16_t>(sheet), codePage);
   EXPECT_EQ(state.live, 0) << "every automation object is released";
-  return {ok, table.ToVectors(), error};
+  return {imported.ok(), table.ToVectors(), imported.failure().Text()};
 }
 
 TEST(ExcelImportTest, ScansTheUsedArea) {
@@ -174,18 +173,17 @@ TEST(ExcelImportTest, ReadsTheChosenSheetAndGivesTheNames) {
   EXPECT_EQ(Import(state, 2).rows, (Rows{{u"druhý", u"list"}}));
   for (const int sheet : {2, 3, 0}) {
     TArrayOfArrayOfString table;
-    std::u16string error;
     std::vector<std::u16string> names{u"staré"};
-    ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"a.xls", table,
-                     error, static_cast<std::int16_t>(sheet), u"", &names);
+    static_cast<void>(ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); },
+                                       u"a.xls", table, static_cast<std::int16_t>(sheet), u"",
+                                       &names));
     EXPECT_EQ(names, (std::vector<std::u16string>{u"List 1", u"List 2"})) << sheet;
   }
   state.failAdd = true;
   TArrayOfArrayOfString table;
-  std::u16string error;
   std::vector<std::u16string> names{u"staré"};
-  ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"a.xls", table, error,
-                   1, u"", &names);
+  EXPECT_FALSE(ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"a.xls",
+                                table, 1, u"", &names));
   EXPECT_TRUE(names.empty());
 }
 
@@ -234,9 +232,8 @@ TEST(ExcelImportTest, ReadsOnlyTheColumnsASheetLists) {
   };
 
   TArrayOfArrayOfString table;
-  std::u16string error;
   ASSERT_TRUE(ImportExcelTable([] { return std::make_unique<OneBookApplication>(); }, u"a.xlsx",
-                               table, error, 1, u""));
+                               table, 1, u""));
   ASSERT_EQ(table.RowCount(), 1'048'576u);
   EXPECT_EQ(table.RowLength(0), 16'384u);
   EXPECT_EQ(table.Value(0, 0), u"A1");
@@ -288,20 +285,23 @@ TEST(ExcelImportTest, FailuresBecomeTheErrorText) {
 
 TEST(ExcelImportTest, ApplicationThatCannotStart) {
   const TArrayOfArrayOfString before{{u"stará data"}};
-  std::u16string error;
   TArrayOfArrayOfString table = before;
-  EXPECT_FALSE(ImportExcelTable([] { return std::unique_ptr<TSpreadsheetApplication>(); }, u"a.xls",
-                                table, error, 1, u""));
-  EXPECT_EQ(error, u"Microsoft Excel is not installed");
+  const platform::TResult none = ImportExcelTable(
+      [] { return std::unique_ptr<TSpreadsheetApplication>(); }, u"a.xls", table, 1, u"");
+  EXPECT_FALSE(none);
+  // The user reads Czech; the application's own words stay below.
+  EXPECT_EQ(none.failure().Reason, u"Aplikace Microsoft Excel není nainstalována.");
+  EXPECT_EQ(none.failure().Detail, u"Microsoft Excel is not installed");
   EXPECT_EQ(table, before);
 
   table = before;
-  EXPECT_FALSE(ImportExcelTable(
+  const platform::TResult failed = ImportExcelTable(
       []() -> std::unique_ptr<TSpreadsheetApplication> {
         throw ESpreadsheetError("Třída není registrována, ProgID: \"Excel.application\"");
       },
-      u"a.xls", table, error, 1, u""));
-  EXPECT_EQ(error, u"Třída není registrována, ProgID: \"Excel.application\"");
+      u"a.xls", table, 1, u"");
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(failed.failure().Text(), u"Třída není registrována, ProgID: \"Excel.application\"");
   EXPECT_EQ(table, before);
 }
 

@@ -202,7 +202,8 @@ TEST_F(FileUtilsExTest, TextTableReadFailuresSayWhy) {
     TTextEncoding encoding;
     const platform::TResult read = ReadTextTableFile(c.path, false, text, encoding);
     EXPECT_FALSE(read);
-    EXPECT_EQ(read.failure().Text(), c.failure);
+    EXPECT_EQ(read.failure().Reason, c.failure);
+    EXPECT_FALSE(read.failure().Detail.empty()) << "the system's own text";
     EXPECT_EQ(text, u"before");
   }
 }

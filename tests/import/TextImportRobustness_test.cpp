@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "import/ScriptUtils_IO.h"
+#include "import/TextImport.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 #include "support/TempDir.h"
@@ -164,14 +164,13 @@ TEST_F(TextImportRobustnessTest, RandomTextsMatchTheRules) {
     Write("\xEF\xBB\xBF" + platform::ToUtf8(text));
 
     TArrayOfArrayOfString table;
-    std::u16string error;
-    const bool ok = ImportTextTable(path_, table, error, false, o.quote, o.sep, u"");
+    const bool ok = ImportTextTable(path_, table, false, o.quote, o.sep, u"").ok();
     ASSERT_EQ(ok, !text.empty()) << round;
     if (!ok) continue;
     const std::u16string_view q = o.quote == u" \" " ? u"\"" : o.quote;
     ASSERT_EQ(table.ToVectors(), ModelDelimited(text, o.sep[0], !q.empty(), q.empty() ? 0 : q[0]))
         << "round " << round;
-    ASSERT_TRUE(ImportTextTable(path_, table, error, true, o.quote, o.sep, u""));
+    ASSERT_TRUE(ImportTextTable(path_, table, true, o.quote, o.sep, u""));
     ASSERT_EQ(table.ToVectors(), ModelLines(text)) << "line mode, round " << round;
   }
 }
@@ -198,12 +197,11 @@ TEST_F(TextImportRobustnessTest, RandomWideTextsMatchTheRules) {
     Write(bytes);
 
     TArrayOfArrayOfString table;
-    std::u16string error;
-    ASSERT_EQ(ImportTextTable(path_, table, error, false, o.quote, o.sep, u""), !text.empty());
+    ASSERT_EQ(ImportTextTable(path_, table, false, o.quote, o.sep, u"").ok(), !text.empty());
     if (text.empty()) continue;
     ASSERT_EQ(table.ToVectors(), ModelDelimited(text, o.sep[0], true, o.quote[0]))
         << "round " << round;
-    ASSERT_TRUE(ImportTextTable(path_, table, error, true, o.quote, o.sep, u""));
+    ASSERT_TRUE(ImportTextTable(path_, table, true, o.quote, o.sep, u""));
     ASSERT_EQ(table.ToVectors(), ModelLines(text)) << "line mode, round " << round;
   }
 }
@@ -229,11 +227,11 @@ TEST_F(TextImportRobustnessTest, RandomAndTruncatedBytes) {
       const bool lineMode = mode & 1;
       const std::u16string_view codePage = mode & 2 ? u"utf-8" : u"";
       TArrayOfArrayOfString table;
-      std::u16string error;
-      const bool ok = ImportTextTable(path_, table, error, lineMode, u"\"", u";", codePage);
+      const platform::TResult imported =
+          ImportTextTable(path_, table, lineMode, u"\"", u";", codePage);
       SCOPED_TRACE(testing::Message() << "input " << i << " mode " << mode);
-      if (!ok) {
-        EXPECT_EQ(error, u"Soubor je prázdný.");
+      if (!imported) {
+        EXPECT_EQ(imported.failure().Text(), u"Soubor je prázdný.");
         EXPECT_EQ(table.RowCount(), 0u);
         continue;
       }

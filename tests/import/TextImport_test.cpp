@@ -1,3 +1,5 @@
+#include "import/TextImport.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "import/ScriptUtils_IO.h"
-#include "import/TextTable.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 #include "support/TempDir.h"
@@ -102,10 +102,11 @@ TEST_F(TextImportTest, DelimitedMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     TArrayOfArrayOfString table{{u"old"}};
-    std::u16string error = u"old";
-    ASSERT_TRUE(ImportTextTable(WriteText(c.text), table, error, false, c.quote, c.separator, u""));
+    const platform::TResult imported =
+        ImportTextTable(WriteText(c.text), table, false, c.quote, c.separator, u"");
+    ASSERT_TRUE(imported);
     EXPECT_EQ(table.ToVectors(), c.rows);
-    EXPECT_EQ(error, u"");
+    EXPECT_EQ(imported.failure().Text(), u"");
   }
 }
 
@@ -122,8 +123,7 @@ TEST_F(TextImportTest, LineMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     TArrayOfArrayOfString table;
-    std::u16string error;
-    ASSERT_TRUE(ImportTextTable(WriteText(c.text), table, error, true, u"\"", u";", u""));
+    ASSERT_TRUE(ImportTextTable(WriteText(c.text), table, true, u"\"", u";", u""));
     EXPECT_EQ(table.ToVectors(), c.rows);
   }
 }
@@ -143,10 +143,11 @@ TEST_F(TextImportTest, NothingToReadFailsWithAReason) {
     for (bool lineMode : {false, true}) {
       SCOPED_TRACE(c.label);
       TArrayOfArrayOfString table{{u"old"}};
-      std::u16string error = u"old";
-      EXPECT_FALSE(ImportTextTable(c.path, table, error, lineMode, u"\"", u";", u"utf-8"));
+      const platform::TResult imported =
+          ImportTextTable(c.path, table, lineMode, u"\"", u";", u"utf-8");
+      EXPECT_FALSE(imported);
       EXPECT_EQ(table.RowCount(), 0u);
-      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(imported.failure().Reason, c.error);
     }
   }
 }
@@ -154,10 +155,9 @@ TEST_F(TextImportTest, NothingToReadFailsWithAReason) {
 TEST_F(TextImportTest, Utf8MarkWithBadBytesOpens) {
   // A value pasted in from a 1250 program into a UTF-8 file: its bytes read as 1250.
   TArrayOfArrayOfString table;
-  std::u16string error;
   TTextImportInfo info;
   ASSERT_TRUE(ImportTextTable(WriteBytes("\xEF\xBB\xBFjm\xC3\xA9no;m\xECsto\r\nJi\xF8\xED;Brno"),
-                              table, error, false, u"\"", u";", u"", false, info));
+                              table, false, u"\"", u";", u"", false, info));
   EXPECT_EQ(table.ToVectors(),
             (Rows{{u"jm\u00E9no", u"m\u011Bsto"}, {u"Ji\u0159\u00ED", u"Brno"}}));
   EXPECT_EQ(info.Encoding, TTextEncoding::kUtf8);
@@ -166,16 +166,15 @@ TEST_F(TextImportTest, Utf8MarkWithBadBytesOpens) {
 TEST_F(TextImportTest, UnmarkedUtf8WithLfLineEndsOpens) {
   // What most programs on Linux write: UTF-8 without a mark, LF line ends.
   TArrayOfArrayOfString table;
-  std::u16string error;
   TTextImportInfo info;
   ASSERT_TRUE(
       ImportTextTable(WriteBytes("p\xC5\x99\xC3\xADjmen\xC3\xAD;m\xC4\x9Bsto\nNov\xC3\xA1k;Brno\n"),
-                      table, error, false, u"\"", u";", u"", false, info));
+                      table, false, u"\"", u";", u"", false, info));
   EXPECT_EQ(table.ToVectors(),
             (Rows{{u"p\u0159\u00EDjmen\u00ED", u"m\u011Bsto"}, {u"Nov\u00E1k", u"Brno"}}));
   EXPECT_EQ(info.Encoding, TTextEncoding::kUtf8);
-  ASSERT_TRUE(ImportTextTable(WriteBytes("Nov\xE1k;Brno\n"), table, error, false, u"\"", u";", u"",
-                              false, info));
+  ASSERT_TRUE(
+      ImportTextTable(WriteBytes("Nov\xE1k;Brno\n"), table, false, u"\"", u";", u"", false, info));
   EXPECT_EQ(table.ToVectors(), (Rows{{u"Nov\u00E1k", u"Brno"}}));
   EXPECT_EQ(info.Encoding, TTextEncoding::kAnsi);
 }
@@ -185,14 +184,13 @@ TEST_F(TextImportTest, SniffedSeparatorSplitsTheTable) {
   for (bool lineMode : {false, true}) {
     SCOPED_TRACE(lineMode);
     TArrayOfArrayOfString table;
-    std::u16string error;
     TTextImportInfo info;
-    ASSERT_TRUE(ImportTextTable(path, table, error, lineMode, u"\"", u";", u"", true, info));
+    ASSERT_TRUE(ImportTextTable(path, table, lineMode, u"\"", u";", u"", true, info));
     EXPECT_EQ(info.SniffedSeparator, u',');
     if (!lineMode) {
       EXPECT_EQ(table.ToVectors(), (Rows{{u"a", u"b"}, {u"1", u"x;y"}}));
     }
-    ASSERT_TRUE(ImportTextTable(path, table, error, lineMode, u"\"", u";", u"", false, info));
+    ASSERT_TRUE(ImportTextTable(path, table, lineMode, u"\"", u";", u"", false, info));
     EXPECT_EQ(info.SniffedSeparator, 0);
     if (!lineMode) {
       EXPECT_EQ(table.ToVectors(), (Rows{{u"a,b", u""}, {u"1,\"x", u"y\""}}));
@@ -218,10 +216,9 @@ TEST_F(TextImportTest, CodePageNameSelectsUtf8InAnyLetterCase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
     TArrayOfArrayOfString table;
-    std::u16string error;
-    ASSERT_TRUE(ImportTextTable(path, table, error, false, u"\"", u";", c.name));
+    ASSERT_TRUE(ImportTextTable(path, table, false, u"\"", u";", c.name));
     EXPECT_EQ(table.ToVectors(), (Rows{{std::u16string(c.first), u"\u00E1"}}));
-    ASSERT_TRUE(ImportTextTable(path, table, error, true, u"\"", u";", c.name));
+    ASSERT_TRUE(ImportTextTable(path, table, true, u"\"", u";", c.name));
     EXPECT_EQ(table.ToVectors(), (Rows{{std::u16string(c.first) + u";\u00E1"}}));
   }
 }
@@ -234,8 +231,7 @@ TEST_F(TextImportTest, ReadsUtf16Files) {
     bytes += static_cast<char>(c >> 8);
   }
   TArrayOfArrayOfString table;
-  std::u16string error;
-  ASSERT_TRUE(ImportTextTable(WriteBytes(bytes), table, error, false, u"\"", u";", u""));
+  ASSERT_TRUE(ImportTextTable(WriteBytes(bytes), table, false, u"\"", u";", u""));
   EXPECT_EQ(table.ToVectors(), (Rows{{u"a", u"\u0159"}}));
 }
 

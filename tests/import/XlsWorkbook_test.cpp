@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "import/ExcelImport.h"
-#include "import/ScriptUtils_IO.h"
 #include "import/WorkbookFiles.h"
 #include "import/ZipFixtures.h"
 #include "import/ZipWorkbook.h"
@@ -67,12 +66,11 @@ struct ImportResult {
 
 ImportResult Import(const fs::path& file, int sheet) {
   TArrayOfArrayOfString table{{u"stará data"}};
-  std::u16string error;
   const std::size_t filesBefore = OpenFileCount();
-  const bool ok = ImportExcelTable(platform::FromPath(file), table, error,
-                                   static_cast<std::int16_t>(sheet), u"");
+  const platform::TResult imported =
+      ImportExcelTable(platform::FromPath(file), table, static_cast<std::int16_t>(sheet), u"");
   EXPECT_EQ(OpenFileCount(), filesBefore) << "the workbook file is closed";
-  return {ok, table.ToVectors(), platform::ToUtf8(error)};
+  return {imported.ok(), table.ToVectors(), platform::ToUtf8(imported.failure().Text())};
 }
 
 TEST(XlsWorkbookTest, CellTextsFollowTheUserLocale) {

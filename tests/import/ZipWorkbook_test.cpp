@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "import/ScriptUtils_IO.h"
+#include "import/ExcelImport.h"
 #include "import/ZipFixtures.h"
 #include "platform/locale.h"
 #include "platform/settings.h"
@@ -480,10 +480,9 @@ TEST_F(ZipWorkbookTest, ImportReadsThePackageWhateverItsName) {
   };
   for (const Case& c : cases) {
     TArrayOfArrayOfString table;
-    std::u16string error;
-    EXPECT_TRUE(
-        ImportExcelTable(platform::FromPath(dir_.Write(c.name, c.bytes)), table, error, 1, u""))
-        << c.name << ": " << platform::ToUtf8(error);
+    const platform::TResult imported =
+        ImportExcelTable(platform::FromPath(dir_.Write(c.name, c.bytes)), table, 1, u"");
+    EXPECT_TRUE(imported) << c.name << ": " << platform::ToUtf8(imported.failure().Text());
     EXPECT_EQ(table.ToVectors(), c.rows) << c.name;
   }
 }

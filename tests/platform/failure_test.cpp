@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/utf.h"
 
@@ -27,7 +28,12 @@ TEST(Failure, SystemErrorsReadAsSentences) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(c.failure.Text(), c.text);
+    EXPECT_EQ(c.failure.Reason, c.text);
+  }
+  // Reading keeps the system's own words as the detail.
+  for (const int error : {ENOENT, EACCES, EISDIR, EXDEV}) {
+    const TFailure failure = OpenFailure(error);
+    EXPECT_EQ(failure.Detail, FromUtf8(std::strerror(error))) << error;
   }
   // An unknown write error keeps the system's own words as the detail.
   const TFailure other = WriteFailure(EXDEV);

@@ -1,0 +1,119 @@
+// Why an import failed, for every kind of file: the sentence the user reads and, below it,
+// a detail for whoever has to look into the file.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "dbf/dbf_builder.h"
+#include "import/ScriptUtils_IO.h"
+#include "import/WorkbookMessages.h"
+#include "platform/settings.h"
+#include "platform/utf.h"
+#include "support/TempDir.h"
+
+namespace zd {
+namespace {
+
+namespace fs = std::filesystem;
+namespace msg = workbook_messages;
+
+std::u16string Czech(const char* utf8) { return platform::FromUtf8(utf8); }
+
+// An application whose one sheet runs out of memory as soon as it is read.
+class StarvedApplication final : public TSpreadsheetApplication {
+  class StarvedSheet final : public TSpreadsheetSheet {
+   public:
+    std::u16string CellText(int, int) override { throw std::bad_alloc(); }
+    int LastRow() override { return 1; }
+    int LastColumn() override { return 1; }
+  };
+  class Book final : public TSpreadsheetWorkbook {
+   public:
+    int SheetCount() override { return 1; }
+    std::u16string SheetName(int) override { return u"List1"; }
+    std::unique_ptr<TSpreadsheetSheet> Sheet(int) override { return std::make_unique<StarvedSheet>();
+    }
+  };
+
+ public:
+  void AddWorkbook(const std::u16string&) override {}
+  int WorkbookCount() override { return 1; }
+  std::unique_ptr<TSpreadsheetWorkbook> Workbook(int) override { return std::make_unique<Book>(); }
+};
+
+TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  test::TempDir dir;
+  const std::string table = dbf::testing::TableBuilder({{"JMENO", 'C', 10}, {"PSC", 'N', 5}})
+                                .Record({"Novák", "11000"})
+                                .Record({"Svoboda", "60200"})
+                                .Bytes();
+  // Cut inside the field descriptors: the header promises more than the file holds.
+  const fs::path truncatedDbf = dir.Write("useknutá.dbf", table.substr(0, 40));
+  const fs::path password = fs::path(ZDVOJKY_TESTS_DIR) / "import/data/excel_password.xls";
+  const std::string values =
+      test::TempDir::Read(fs::path(ZDVOJKY_TESTS_DIR) / "import/data/excel_values.xls");
+  const fs::path damagedXls = dir.Write("poškozený.xls", values.substr(0, values.size() / 2));
+  // Root reads any file, so the denied case only runs for an ordinary user.
+  const fs::path denied = dir.Write("zamčený", "a;b\r\n");
+  fs::permissions(denied, fs::perms::none);
+  const bool canDeny = ::geteuid() != 0;
+
+  const auto text = [](const fs::path& p) {
+    return [p](TArrayOfArrayOfString& t) {
+      return ImportTextTable(platform::FromPath(p), t, false, u"\"", u";", u"");
+    };
+  };
+  const auto dbf = [](const fs::path& p) {
+    return [p](TArrayOfArrayOfString& t) { return ImportDbfTable(platform::FromPath(p), t, u""); };
+  };
+  const auto book = [](const fs::path& p) {
+    return [p](TArrayOfArrayOfString& t) { return ImportExcelTable(platform::FromPath(p), t, 1, u""); };
+  };
+  const fs::path missing = dir.File("chybí");
+  const struct {
+    const char* label;
+    std::function<platform::TResult(TArrayOfArrayOfString&)> import;
+    std::u16string reason;
+    bool needsDenial = false;
+  } cases[] = {
+      {"text, missing", text(missing), u"Soubor nebyl nalezen."},
+      {"text, a folder", text(dir.Path()), u"Cesta nevede k souboru, ale ke složce."},
+      {"text, denied", text(denied), u"Ke čtení souboru chybí oprávnění.", true},
+      {"dbf, missing", dbf(missing), u"Soubor nebyl nalezen."},
+      {"dbf, a folder", dbf(dir.Path()), u"Cesta nevede k souboru, ale ke složce."},
+      {"dbf, denied", dbf(denied), u"Ke čtení souboru chybí oprávnění.", true},
+      {"dbf, truncated", dbf(truncatedDbf),
+       u"Tabulka DBF je neúplná nebo poškozená: soubor má 40 bajtů, ale jeho hlavička jich "
+       u"udává 97."},
+      {"workbook, missing", book(missing), Czech(msg::kCannotRead)},
+      {"workbook, a folder", book(dir.Path()), Czech(msg::kCannotRead)},
+      {"workbook, denied", book(denied), Czech(msg::kCannotRead), true},
+      {"workbook, damaged", book(damagedXls), Czech(msg::kDamaged)},
+      {"workbook, password", book(password), Czech(msg::kPassword)},
+      {"workbook, out of memory",
+       [](TArrayOfArrayOfString& t) {
+         return ImportExcelTable([] { return std::make_unique<StarvedApplication>(); }, u"a.xls",
+                                 t, 1, u"");
+       },
+       u"Nedostatek paměti."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.needsDenial && !canDeny) continue;
+    TArrayOfArrayOfString table;
+    const platform::TResult imported = c.import(table);
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(imported.failure().Reason, c.reason);
+    EXPECT_FALSE(imported.failure().Detail.empty());
+  }
+}
+
+}  // namespace
+}  // namespace zd
