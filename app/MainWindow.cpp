@@ -551,6 +551,8 @@ void TfrmZdvojky::run(const std::function<void()>& operation) {
     // user learns that the command did not finish, and why.
     failure = OperationFailedMessage(e);
   } catch (...) {
+    // Nothing of ours throws anything but std::exception, so there is no reason to give;
+    // the user still learns that the command did not finish.
     failure = OperationFailedMessage(std::runtime_error(""));
   }
   while (updateDepth_ > updateDepth) EndUpdate();

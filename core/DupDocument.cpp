@@ -119,7 +119,7 @@ bool TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
   } catch (const std::exception& e) {
     // The importers never throw; handing back what they found (the sheet names, the
     // separator) can still run out of memory here.
-    opened = ImportFailure(e, {});
+    opened = ImportFailure(e, u"Při čtení souboru nastala neočekávaná chyba.");
   }
   cursor.Release();
 

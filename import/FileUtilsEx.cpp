@@ -386,9 +386,12 @@ platform::TFailure CannotDecode() {
 platform::TFailure CannotEncode() { return platform::WriteFailure(EILSEQ); }
 
 // What escapes the readers and writers other than memory running out is a library's
-// fault with nothing the user can act on: its own text is the detail.
-platform::TFailure Unexpected(const std::exception& e) {
-  return {{}, platform::FromUtf8(e.what())};
+// fault with nothing the user can act on: the sentence only says which step it stopped,
+// and the library's own text is the detail.
+platform::TFailure Unexpected(const std::exception& e, bool writing) {
+  return {writing ? u"Při zápisu souboru nastala neočekávaná chyba."
+                  : u"Při čtení souboru nastala neočekávaná chyba.",
+          platform::FromUtf8(e.what())};
 }
 
 platform::TResult ReadText(std::u16string_view fileName, bool utf8Rule, bool forceUtf8,
@@ -417,7 +420,7 @@ platform::TResult ReadText(std::u16string_view fileName, bool utf8Rule, bool for
   } catch (const std::bad_alloc&) {
     return platform::OutOfMemory();
   } catch (const std::exception& e) {
-    return Unexpected(e);
+    return Unexpected(e, false);
   }
 }
 
@@ -455,7 +458,7 @@ platform::TResult ReadTextTableFile(std::u16string_view fileName, bool forceUtf8
   } catch (const std::bad_alloc&) {
     return platform::OutOfMemory();
   } catch (const std::exception& e) {
-    return Unexpected(e);
+    return Unexpected(e, false);
   }
 }
 
@@ -574,7 +577,7 @@ platform::TResult ReadTextTableBytes(std::u16string_view fileName, bool forceUtf
   } catch (const std::bad_alloc&) {
     return platform::OutOfMemory();
   } catch (const std::exception& e) {
-    return Unexpected(e);
+    return Unexpected(e, false);
   }
 }
 
@@ -616,7 +619,7 @@ platform::TResult WriteTextFile(std::u16string_view text, std::u16string_view fi
   } catch (const std::bad_alloc&) {
     return platform::OutOfMemory();
   } catch (const std::exception& e) {
-    return Unexpected(e);
+    return Unexpected(e, true);
   }
 }
 
@@ -650,7 +653,7 @@ TTextFileWriter::TTextFileWriter(std::u16string_view fileName,
   } catch (const std::bad_alloc&) {
     Fail(platform::OutOfMemory());
   } catch (const std::exception& e) {
-    Fail(Unexpected(e));
+    Fail(Unexpected(e, true));
   }
 }
 
@@ -690,7 +693,7 @@ void TTextFileWriter::WriteUtf8(std::string_view bytes) {
   } catch (const std::bad_alloc&) {
     Fail(platform::OutOfMemory());
   } catch (const std::exception& e) {
-    Fail(Unexpected(e));
+    Fail(Unexpected(e, true));
   }
 }
 
@@ -717,7 +720,7 @@ void TTextFileWriter::Write(std::u16string_view piece) {
   } catch (const std::bad_alloc&) {
     Fail(platform::OutOfMemory());
   } catch (const std::exception& e) {
-    Fail(Unexpected(e));
+    Fail(Unexpected(e, true));
   }
 }
 
@@ -772,7 +775,7 @@ bool TTextFileWriter::Flush(bool last) {
   } catch (const std::bad_alloc&) {
     Fail(platform::OutOfMemory());
   } catch (const std::exception& e) {
-    Fail(Unexpected(e));
+    Fail(Unexpected(e, true));
   }
   return s.ok;
 }

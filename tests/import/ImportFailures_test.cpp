@@ -37,7 +37,8 @@ class StarvedApplication final : public TSpreadsheetApplication {
    public:
     int SheetCount() override { return 1; }
     std::u16string SheetName(int) override { return u"List1"; }
-    std::unique_ptr<TSpreadsheetSheet> Sheet(int) override { return std::make_unique<StarvedSheet>();
+    std::unique_ptr<TSpreadsheetSheet> Sheet(int) override {
+      return std::make_unique<StarvedSheet>();
     }
   };
 
@@ -74,7 +75,9 @@ TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
     return [p](TArrayOfArrayOfString& t) { return ImportDbfTable(platform::FromPath(p), t, u""); };
   };
   const auto book = [](const fs::path& p) {
-    return [p](TArrayOfArrayOfString& t) { return ImportExcelTable(platform::FromPath(p), t, 1, u""); };
+    return [p](TArrayOfArrayOfString& t) {
+      return ImportExcelTable(platform::FromPath(p), t, 1, u"");
+    };
   };
   const fs::path missing = dir.File("chybí");
   const struct {
@@ -99,8 +102,8 @@ TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
       {"workbook, password", book(password), Czech(msg::kPassword)},
       {"workbook, out of memory",
        [](TArrayOfArrayOfString& t) {
-         return ImportExcelTable([] { return std::make_unique<StarvedApplication>(); }, u"a.xls",
-                                 t, 1, u"");
+         return ImportExcelTable([] { return std::make_unique<StarvedApplication>(); }, u"a.xls", t,
+                                 1, u"");
        },
        u"Nedostatek paměti."},
   };
@@ -113,6 +116,8 @@ TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
     EXPECT_EQ(imported.failure().Reason, c.reason);
     EXPECT_FALSE(imported.failure().Detail.empty());
   }
+  // The workbook readers word memory running out as everything else does.
+  EXPECT_EQ(Czech(msg::kNoMemory), platform::kOutOfMemoryText);
 }
 
 }  // namespace
