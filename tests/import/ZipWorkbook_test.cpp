@@ -702,8 +702,8 @@ TEST_F(ZipWorkbookTest, ImportHoldsWhatTheSheetShows) {
       }
     }
     TArrayOfArrayOfString table;
-    std::u16string error;
-    ASSERT_TRUE(ImportExcelTable(path, table, error, 1, u"")) << platform::ToUtf8(error);
+    const platform::TResult imported = ImportExcelTable(path, table, 1, u"");
+    ASSERT_TRUE(imported) << platform::ToUtf8(imported.failure().Text());
     EXPECT_EQ(table.ToVectors(), cells);
   }
 }
