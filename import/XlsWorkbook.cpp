@@ -937,8 +937,8 @@ std::unique_ptr<TSpreadsheetSheet> TXlsWorkbook::Sheet(int number) {
     throw ESpreadsheetError(msg::kDamaged, DamageDetail(e));
   } catch (const TEncrypted&) {
     throw ESpreadsheetError(msg::kPassword, kEncryptedDetail);
-  } catch (const std::bad_alloc&) {
-    throw ESpreadsheetError(msg::kNoMemory);
+  } catch (const std::bad_alloc& e) {
+    throw ESpreadsheetError(msg::kNoMemory, e.what());
   }
 }
 
@@ -965,8 +965,8 @@ std::unique_ptr<TSpreadsheetWorkbook> ReadXlsWorkbook(std::string bytes,
     throw ESpreadsheetError(msg::kDamaged, DamageDetail(e));
   } catch (const TEncrypted&) {
     throw ESpreadsheetError(msg::kPassword, kEncryptedDetail);
-  } catch (const std::bad_alloc&) {
-    throw ESpreadsheetError(msg::kNoMemory);
+  } catch (const std::bad_alloc& e) {
+    throw ESpreadsheetError(msg::kNoMemory, e.what());
   }
 }
 
@@ -980,8 +980,9 @@ std::unique_ptr<TSpreadsheetWorkbook> OpenXlsWorkbook(const std::u16string& file
   std::string bytes;
   try {
     bytes.resize(static_cast<std::size_t>(size));
-  } catch (const std::exception&) {
-    throw ESpreadsheetError(msg::kNoMemory);
+  } catch (const std::exception& e) {
+    throw ESpreadsheetError(msg::kNoMemory,
+                            std::string(e.what()) + " (" + std::to_string(size) + " bytes)");
   }
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   // A file that shrank meanwhile is read as far as it goes; what is missing shows as damage.

@@ -354,15 +354,20 @@ TZipPackage::TZipPackage(const std::u16string& fileName) {
   int error = 0;
   zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
   if (zip_ == nullptr) {
+    // The archive library's own words say what it found wrong.
+    zip_error_t reason;
+    zip_error_init_with_code(&reason, error);
+    const std::string detail = zip_error_strerror(&reason);
+    zip_error_fini(&reason);
     switch (error) {
       case ZIP_ER_OPEN:
       case ZIP_ER_READ:
       case ZIP_ER_NOENT:
-        Fail(msg::kCannotRead);
+        throw ESpreadsheetError(msg::kCannotRead, detail);
       case ZIP_ER_MEMORY:
-        Fail(msg::kNoMemory);
+        throw ESpreadsheetError(msg::kNoMemory, detail);
       default:
-        Fail(msg::kNotZip);
+        throw ESpreadsheetError(msg::kNotZip, detail);
     }
   }
 }

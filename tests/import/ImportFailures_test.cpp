@@ -13,6 +13,7 @@
 #include "dbf/dbf_builder.h"
 #include "import/ScriptUtils_IO.h"
 #include "import/WorkbookMessages.h"
+#include "import/ZipPackage.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 #include "support/TempDir.h"
@@ -61,6 +62,8 @@ TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
   const std::string values =
       test::TempDir::Read(fs::path(ZDVOJKY_TESTS_DIR) / "import/data/excel_values.xls");
   const fs::path damagedXls = dir.Write("poškozený.xls", values.substr(0, values.size() / 2));
+  const fs::path damagedXlsx =
+      dir.Write("poškozený.xlsx", std::string("PK\x03\x04", 4) + std::string(200, 'x'));
   // Root reads any file, so the denied case only runs for an ordinary user.
   const fs::path denied = dir.Write("zamčený", "a;b\r\n");
   fs::permissions(denied, fs::perms::none);
@@ -100,6 +103,7 @@ TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
       {"workbook, denied", book(denied), Czech(msg::kCannotRead), true},
       {"workbook, damaged", book(damagedXls), Czech(msg::kDamaged)},
       {"workbook, password", book(password), Czech(msg::kPassword)},
+      {"workbook package, damaged", book(damagedXlsx), Czech(zip_messages::kNotZip)},
       {"workbook, out of memory",
        [](TArrayOfArrayOfString& t) {
          return ImportExcelTable([] { return std::make_unique<StarvedApplication>(); }, u"a.xls", t,
