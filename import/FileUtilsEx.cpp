@@ -239,7 +239,8 @@ platform::TResult ReadAll(std::u16string_view fileName, FileBytes& bytes) {
   if (::fstat(file.get(), &st) != 0) return platform::ReadFailure(errno);
   if (S_ISDIR(st.st_mode)) return platform::ReadFailure(EISDIR);
   if (st.st_size < 0 || st.st_size > kMaxFileSize) {
-    return platform::TFailure{u"Soubor je příliš velký: program čte soubory menší než 2 GB.", {}};
+    return platform::TFailure{u"Soubor je příliš velký: program čte soubory menší než 2 GB.",
+                              platform::FromUtf8(std::to_string(st.st_size) + " bytes")};
   }
   const auto size = static_cast<std::size_t>(st.st_size);
   std::unique_ptr<char[]> data(new (std::nothrow) char[size + 1]);

@@ -229,7 +229,8 @@ TEST_F(FileUtilsExTest, FilesOf2GiBAndMoreAreRefused) {
   TTextEncoding encoding;
   const platform::TResult read = ReadTextTableFile(platform::FromPath(big), false, text, encoding);
   EXPECT_FALSE(read);
-  EXPECT_EQ(read.failure().Text(), u"Soubor je příliš velký: program čte soubory menší než 2 GB.");
+  EXPECT_EQ(read.failure().Reason, u"Soubor je příliš velký: program čte soubory menší než 2 GB.");
+  EXPECT_EQ(read.failure().Detail, u"2147483648 bytes");
 }
 
 TEST_F(FileUtilsExTest, ReadSharedReadsAFileOpenForWriting) {
