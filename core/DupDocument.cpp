@@ -14,6 +14,7 @@
 #include "import/TextTable.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 
@@ -216,6 +217,7 @@ void TDupDocument::FillRecords() {
     records_.clear();
     focusedRecord_.reset();
     BuildColumns();
+    platform::ReserveAdvised(records_, RecordCountOfTable());
     records_.assign(RecordCountOfTable(), TRecordEntry{});
   }
   if (columns_.size() > 1) focusedColumn_ = 1;
@@ -307,6 +309,7 @@ std::vector<std::uint32_t> TDupDocument::Completeness() const {
 
 void TDupDocument::NumberGroups() {
   const std::vector<std::uint32_t>& groupOf = groupMemo_->Grouping.GroupOf;
+  platform::ReserveAdvised(groupNumbers_, records_.size());
   groupNumbers_.assign(records_.size(), 0);
   groupSizes_.clear();
   std::vector<std::uint32_t> numberOf;

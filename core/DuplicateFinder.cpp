@@ -12,6 +12,7 @@
 #include "core/CollationGroups.h"
 #include "core/TextInterner.h"
 #include "platform/locale.h"
+#include "platform/memory.h"
 #include "platform/threads.h"
 
 namespace zd {
@@ -52,13 +53,13 @@ void TDuplicateKeys::Build(const TArrayOfArrayOfString& table, std::size_t first
   std::u16string().swap(second_);
   split_ = SIZE_MAX;
   ends_.clear();
-  ends_.reserve(records);
+  platform::ReserveAdvised(ends_, records);
   if (match.Any()) {
     BuildNormalized(table, firstRow, records, keyColumns, ignoreEmpty, ignoreCase, match);
     return;
   }
   std::u16string buffer;
-  text_.reserve(KeysLength(table, firstRow, 0, records, keyColumns));
+  platform::ReserveAdvised(text_, KeysLength(table, firstRow, 0, records, keyColumns));
   for (std::size_t r = 0; r < records; ++r) {
     const std::size_t row = firstRow + r;
     const std::size_t start = text_.size();
@@ -88,7 +89,7 @@ void NormalizeKeys(const TArrayOfArrayOfString& table, std::size_t firstRow, std
                    std::size_t end, const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty,
                    TKeyNormalizer& normalizer, std::u16string& text,
                    std::vector<std::size_t>& ends) {
-  text.reserve(text.size() + KeysLength(table, firstRow, begin, end, keyColumns));
+  platform::ReserveAdvised(text, text.size() + KeysLength(table, firstRow, begin, end, keyColumns));
   constexpr std::size_t kBlock = 64;
   const std::size_t columns = keyColumns.size();
   std::vector<TNormalizedValueMemo> memos(columns, TNormalizedValueMemo(normalizer));
@@ -146,7 +147,7 @@ void TDuplicateKeys::BuildNormalized(const TArrayOfArrayOfString& table, std::si
   const std::size_t half = records / 2;
   std::u16string secondText;
   std::vector<std::size_t> secondEnds;
-  secondEnds.reserve(records - half);
+  platform::ReserveAdvised(secondEnds, records - half);
   platform::TCollationKeys secondCollator;
   std::exception_ptr failure;
   std::thread worker;
@@ -256,6 +257,7 @@ TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty,
   const std::vector<std::uint32_t> groupOfText = GroupByCollation(texts, options);
   if (count >= kReportFrom) report(kCollated);
 
+  platform::ReserveAdvised(grouping.GroupOf, count);
   grouping.GroupOf.assign(count, kNoGroup);
   for (std::size_t i = 0; i < count; ++i) {
     if (textOf[i] != kNone) grouping.GroupOf[i] = groupOfText[textOf[i]];
@@ -273,15 +275,21 @@ void MarkGroups(const TGrouping& grouping, TKeep keep,
   for (std::size_t i = 0; i < count; ++i) {
     if (groupOf[i] != kNoGroup) groups = std::max(groups, groupOf[i] + 1);
   }
-  std::vector<std::uint32_t> groupSize(groups, 0);
+  std::vector<std::uint32_t> groupSize;
+  platform::ReserveAdvised(groupSize, groups);
+  groupSize.assign(groups, 0);
   for (std::size_t i = 0; i < count; ++i) {
     if (groupOf[i] != kNoGroup) ++groupSize[groupOf[i]];
   }
   // Members of a group come in record order, as they do in a stable sort. A member whose
   // text is the previous member's continues that member's run; the run's kept member so
   // far is its first, and the keep rule may hand that role on.
-  std::vector<std::uint32_t> runText(groups, kNone);
-  std::vector<std::size_t> kept(groups, 0);
+  std::vector<std::uint32_t> runText;
+  platform::ReserveAdvised(runText, groups);
+  runText.assign(groups, kNone);
+  std::vector<std::size_t> kept;
+  platform::ReserveAdvised(kept, groups);
+  kept.assign(groups, 0);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t group = groupOf[i];
     if (group == kNoGroup || groupSize[group] < 2) continue;

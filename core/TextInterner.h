@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace zd {
 
 // Gives each distinct text a number, in order of first appearance. The texts are views
@@ -25,9 +27,10 @@ class TInterner {
 
   explicit TInterner(std::size_t maxTexts) {
     const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, maxTexts * 2));
+    platform::ReserveAdvised(slots_, capacity);
     slots_.assign(capacity, Slot{kNone, 0});
     mask_ = capacity - 1;
-    texts_.reserve(maxTexts);
+    platform::ReserveAdvised(texts_, maxTexts);
   }
 
   static std::size_t Hash(View text) { return std::hash<View>{}(text); }
@@ -131,6 +134,7 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
     try {
       const std::size_t begin = half == 0 ? 0 : middle, end = half == 0 ? middle : count;
       TLoopProgress hashing(half == 0 ? progress : nullptr, end - begin, 0, kHashed);
+      platform::ReserveAdvised(hashes[half], end - begin);
       hashes[half].resize(end - begin);
       for (std::size_t i = begin; i < end; ++i) {
         const std::size_t hash = Interner::Hash(keyAt(i));
@@ -149,6 +153,7 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
     hashHalf(0);
     if (failure[0]) std::rethrow_exception(failure[0]);
     Interner interner(shareSize[0][0] + shareSize[0][1]);
+    platform::ReserveAdvised(textOf, count);
     textOf.assign(count, Interner::kNone);
     TLoopProgress numbering(progress, count, kHashed, 100);
     for (std::size_t i = 0; i < count; ++i) {
@@ -170,6 +175,7 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
     try {
       Interner interner(shareSize[0][share] + shareSize[1][share]);
       std::vector<std::uint32_t>& numbers = shareTextOf[share];
+      platform::ReserveAdvised(numbers, count);
       numbers.assign(count, Interner::kNone);
       std::size_t ahead = 0;  // the next text of this share to prefetch
       const auto nextAhead = [&] {
@@ -208,6 +214,7 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
     if (shareTextOf[1][i] != Interner::kNone) textOf[i] = shareTextOf[1][i] + offset;
   }
   texts = std::move(shareTexts[0]);
+  platform::ReserveAdvised(texts, texts.size() + shareTexts[1].size());
   texts.insert(texts.end(), shareTexts[1].begin(), shareTexts[1].end());
 }
 

@@ -12,7 +12,7 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 }  // namespace
 
 void AdviseHugePages(const void* data, std::size_t bytes) {
-  if (bytes < 4 * kHugePage) return;
+  if (bytes < 2 * kHugePage) return;
   const auto start = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
@@ -36,7 +36,7 @@ void* MapPages(std::size_t bytes) {
   const std::size_t size = WholePages(bytes);
   // A block of several huge pages starts on a huge page boundary, or its first and last
   // part could only ever be small pages.
-  const std::size_t slack = size >= 4 * kHugePage ? kHugePage : 0;
+  const std::size_t slack = size >= 2 * kHugePage ? kHugePage : 0;
   void* mapped =
       ::mmap(nullptr, size + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();

@@ -9,8 +9,17 @@ namespace zd::platform {
 // A whole file or table is filled into fresh memory front to back, once. With 4 KiB pages
 // that is one page fault per 4 KiB, and on some machines the faults, not the copying, take
 // most of the time; transparent huge pages cut them 512-fold. Only advice: where it is not
-// taken nothing changes. Blocks below a few huge pages are left alone.
+// taken nothing changes. Blocks below two huge pages are left alone.
 void AdviseHugePages(const void* data, std::size_t bytes);
+
+// Room for `count` entries in a vector or string, the room not yet filled advised as
+// above: call before filling a big one.
+template <class Container>
+void ReserveAdvised(Container& container, std::size_t count) {
+  container.reserve(count);
+  AdviseHugePages(container.data() + container.size(),
+                  (container.capacity() - container.size()) * sizeof(*container.data()));
+}
 
 // Gives the whole pages inside [data, data + bytes) back to the system; they read as
 // zeros afterwards. For parts of a big buffer that will not be read again.
