@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -127,6 +128,29 @@ void BM_FindDuplicatesAgain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindDuplicatesAgain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// Narrowing the view to the group of the first grouped record (Ctrl+Enter) after a
+// detection.
+void BM_OneRecordView(benchmark::State& state) {
+  if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");
+  zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
+  Opened opened;
+  if (!opened.Open()) return state.SkipWithError("open failed");
+  zd::TDupDocument& document = opened.document;
+  document.AddKeyColumns(kKeyColumns);
+  const auto& records = document.Records();
+  const auto grouped = std::find_if(records.begin(), records.end(),
+                                    [](const zd::TRecordEntry& r) { return r.Grouped; });
+  if (grouped == records.end()) return state.SkipWithError("no duplicates");
+  document.SetFocus(static_cast<std::size_t>(grouped - records.begin()), 1);
+  for (auto _ : state) {
+    document.SetOneDup(true);
+    state.PauseTiming();
+    document.SetOneDup(false);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OneRecordView)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // Every fifth record checked by hand with the duplicate display off, so that the rerun of
 // detection after the walk only resets flags.
