@@ -76,6 +76,9 @@ class TArrayOfArrayOfString {
   // Room for `rows` rows and `values` values in all, so that bulk building does not
   // reallocate: a reallocation holds the old and the new storage at once.
   void Reserve(std::size_t rows, std::size_t values);
+  // Room for `bytes` more bytes of text copied in, for bulk building that can only guess
+  // its size: room that is never written takes no memory.
+  void ReserveText(std::size_t bytes) { GrowText(bytes); }
 
   std::size_t RowLength(std::size_t row) const noexcept { return rows_[row].length; }
   // Grows with empty values, or cuts values off the end of the row.

@@ -2,10 +2,12 @@
 // relationships: the workbook with its sheet list, the shared strings, the styles (which
 // numbers are dates and times) and one part per worksheet.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -609,6 +611,7 @@ class TXlsxWorkbook final : public TSpreadsheetWorkbook {
     const std::shared_ptr<const TTextPool> pool = ReadStrings(package);
     TSheetCells cells(pool.get());
     cells.HandTo(table);
+    Reserve(table, package.PartSize(sheets_[static_cast<std::size_t>(number - 1)].part));
     try {
       ReadCells(package, number, *pool, cells);
     } catch (const TSheetCells::ENotInOrder&) {
@@ -624,6 +627,23 @@ class TXlsxWorkbook final : public TSpreadsheetWorkbook {
   }
 
  private:
+  // Room for the table guessed from the size of the sheet's part, so that it does not
+  // move its storage while it fills: a cell takes some 30 bytes of the part and its value
+  // some 10 bytes of the table's text, so the guesses are generous, and room never
+  // written takes no memory.
+  static void Reserve(TArrayOfArrayOfString& table, std::uint64_t partBytes) {
+    constexpr std::uint64_t kMaxGuess = std::uint64_t{1} << 30;
+    const std::uint64_t bytes = std::min(partBytes, kMaxGuess);
+    try {
+      table.Reserve(
+          static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 64, TSheetCells::kMaxRows)),
+          static_cast<std::size_t>(bytes / 16));
+      table.ReserveText(static_cast<std::size_t>(bytes / 2));
+    } catch (const std::bad_alloc&) {
+      // A guess the system refuses: the table grows as it fills instead.
+    }
+  }
+
   std::shared_ptr<const TTextPool> ReadStrings(const TZipPackage& package) const {
     auto pool = std::make_shared<TTextPool>();
     if (!strings_.empty() && package.Has(strings_)) {

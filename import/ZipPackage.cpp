@@ -155,10 +155,15 @@ void OnEnd(void* data, const char* name) {
   }
 }
 
-// An element's local name: what follows its prefix.
+// An element's local name: what follows its prefix. One pass over the name, which is
+// short: a large part has tens of millions of them.
 TXmlName LocalName(const char* name) {
-  const char* colon = std::strchr(name, ':');
-  return TXmlName{{}, colon == nullptr ? name : colon + 1};
+  const char* local = name;
+  const char* end = name;
+  for (; *end != '\0'; ++end) {
+    if (*end == ':' && local == name) local = end + 1;
+  }
+  return TXmlName{{}, std::string_view(local, static_cast<std::size_t>(end - local))};
 }
 
 void OnStartLocal(void* data, const char* name, const char** attributes) {
@@ -381,6 +386,17 @@ std::int64_t TZipPackage::Locate(std::string_view name) const {
 }
 
 bool TZipPackage::Has(std::string_view name) const { return Locate(name) >= 0; }
+
+std::uint64_t TZipPackage::PartSize(std::string_view name) const {
+  const std::int64_t index = Locate(name);
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (index < 0 || zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+      (stat.valid & ZIP_STAT_SIZE) == 0) {
+    return 0;
+  }
+  return std::min<std::uint64_t>(stat.size, fileSize_ * kMaxExpansion + kMinBudget);
+}
 
 std::string TZipPackage::ReadHead(std::string_view name, std::size_t limit) const {
   const std::int64_t index = Locate(name);

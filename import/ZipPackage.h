@@ -92,6 +92,9 @@ class TZipPackage {
   // pieces ahead of the parser (not with ZDVOJKY_THREADS=1); the handler is called on the
   // calling thread either way.
   void ParseXml(std::string_view name, TXmlHandler& handler) const;
+  // The size of the part as the archive states it, at most what the file can expand to;
+  // 0 when it is missing or the archive does not say.
+  std::uint64_t PartSize(std::string_view name) const;
   // The first bytes of a part (at most `limit`); empty when it is missing or unreadable.
   std::string ReadHead(std::string_view name, std::size_t limit) const;
   // Bytes decompressed so far, over all parts: the budget of text an expansion in a part
