@@ -294,7 +294,9 @@ long StatusKb(const char* key) {
   return 0;
 }
 
-// In the child: one import; prints seconds, peak MB and the table's MB.
+// In the child: one import; prints seconds, the peak MB of the import, the MB it left
+// held, processor seconds, the table's own MB (MemoryBytes) and the whole process's
+// peak MB.
 int RunOnce(const char* file, std::size_t rows, std::size_t columns) {
   zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
   malloc_trim(0);
@@ -330,6 +332,8 @@ struct TRun {
   double cpuSeconds;
   double peakMb;
   double tableMb;
+  double ownMb;
+  double processPeakMb;
 };
 
 bool Spawn(const std::vector<std::string>& args, std::string* output) {
@@ -385,7 +389,7 @@ void Measure(const char* label, const char* kind, std::size_t rows, std::size_t 
   std::fprintf(stderr, "%s: made in %.1f s (%.1f MB)\n", label,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count(),
                static_cast<double>(fs::file_size(file)) / 1e6);
-  std::vector<double> seconds, cpus, peaks, tables, ratios;
+  std::vector<double> seconds, cpus, peaks, tables, ratios, owns, processPeaks;
   for (int i = 0; i < runs; ++i) {
     std::string out;
     if (!Spawn({"zip_import_bench", "--run", file.string(), std::to_string(rows),
@@ -395,13 +399,15 @@ void Measure(const char* label, const char* kind, std::size_t rows, std::size_t 
       break;
     }
     TRun run{};
-    std::sscanf(out.c_str(), "%lf %lf %lf %lf", &run.seconds, &run.peakMb, &run.tableMb,
-                &run.cpuSeconds);
+    std::sscanf(out.c_str(), "%lf %lf %lf %lf %lf %lf", &run.seconds, &run.peakMb, &run.tableMb,
+                &run.cpuSeconds, &run.ownMb, &run.processPeakMb);
     seconds.push_back(run.seconds);
     cpus.push_back(run.cpuSeconds);
     peaks.push_back(run.peakMb);
     tables.push_back(run.tableMb);
-    ratios.push_back(run.peakMb / run.tableMb);
+    ratios.push_back(run.processPeakMb / run.ownMb);
+    owns.push_back(run.ownMb);
+    processPeaks.push_back(run.processPeakMb);
   }
   std::error_code ec;
   if (!keepDir) fs::remove(file, ec);
@@ -410,10 +416,11 @@ void Measure(const char* label, const char* kind, std::size_t rows, std::size_t 
   // other work.
   std::printf(
       "%-22s median %.3f s (fastest %.3f, slowest %.3f; target %.1f s), processor "
-      "%.3f s; peak %.0f MB, table %.0f MB, peak/table %.2f\n",
+      "%.3f s; process peak %.0f MB, table %.0f MB (MemoryBytes; %.0f MB resident after), "
+      "process peak/table %.2f (import alone: peak %.0f MB)\n",
       label, Median(seconds), *std::min_element(seconds.begin(), seconds.end()),
-      *std::max_element(seconds.begin(), seconds.end()), targetSeconds, Median(cpus), Median(peaks),
-      Median(tables), Median(ratios));
+      *std::max_element(seconds.begin(), seconds.end()), targetSeconds, Median(cpus),
+      Median(processPeaks), Median(owns), Median(tables), Median(ratios), Median(peaks));
   std::fflush(stdout);
 }
 

@@ -177,6 +177,8 @@ void TSheetCells::Finish() {
   if (table_ != nullptr) {
     HandOver();
     for (std::size_t t = 0; t < table_->RowCount(); ++t) table_->SetRowLength(t, lastColumn_);
+    // The room reserved or grown into and not used goes back.
+    table_->ShrinkToFit(textBytes_);
     std::string().swap(bytes_);
     std::vector<Row>().swap(rows_);
     return;
@@ -251,6 +253,7 @@ void TSheetCells::Sort() {
 void TSheetCells::MoveTo(TArrayOfArrayOfString& table) {
   table_ = &table;
   storedValues_ = 0;
+  textBytes_ = 0;
   Finish();
 }
 
@@ -286,6 +289,7 @@ void TSheetCells::HandOver() {
         for (std::uint32_t c = covered + 1; c < cell.first; ++c) table_->AppendUtf8(t, {});
         const std::string_view text = Utf8(cell.tagAt, buffer);
         for (std::uint32_t c = cell.first; c <= cell.last; ++c) table_->AppendUtf8(t, text);
+        textBytes_ += text.size() * (cell.last - cell.first + 1);
         covered = cell.last;
         pos = cell.next;
       }

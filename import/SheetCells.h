@@ -138,6 +138,7 @@ class TSheetCells {
   mutable Cursor cursor_;
   TArrayOfArrayOfString* table_ = nullptr;
   std::uint32_t handedRows_ = 0;  // rows already in the table
+  std::size_t textBytes_ = 0;     // of the values handed over
 };
 
 }  // namespace zd

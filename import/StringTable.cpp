@@ -252,7 +252,7 @@ void TArrayOfArrayOfString::ReleaseText(std::size_t begin, std::size_t end) {
 }
 
 void TArrayOfArrayOfString::ShrinkToFit(std::size_t textUsed) {
-  if (bytes_ && textUsed < size_) {
+  if (bytes_ && textUsed <= size_) {
     // The text stays where it is: the pages past its last value go back, and new values
     // go into a new block rather than onto those pages.
     const auto base = reinterpret_cast<std::uintptr_t>(bytes_.get());

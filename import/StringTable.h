@@ -131,7 +131,8 @@ class TArrayOfArrayOfString {
   // (each part of the text at most once).
   void ReleaseText(std::size_t begin, std::size_t end);
   // Gives back what bulk building took and did not use: the text from `textUsed` on,
-  // which holds no value, and the spare room for value ends and rows. Nothing is copied.
+  // which holds no value, the room for text past it, and the spare room for value ends
+  // and rows. Nothing is copied.
   void ShrinkToFit(std::size_t textUsed);
   // Whether some value may hold the lossless form of a lone surrogate.
   bool HoldsSurrogateForms() const noexcept { return surrogateForms_; }

@@ -213,5 +213,26 @@ TEST(StringTableTest, AdoptedTextBacksReferences) {
   EXPECT_EQ(t.Utf8(0, 1), "def");
 }
 
+TEST(StringTableTest, RoomReservedAndNotUsedGoesBack) {
+  // Room guessed generously for values copied in, then trimmed to what they took; the
+  // table takes values after the trim as before it.
+  TArrayOfArrayOfString t;
+  t.Reserve(1000, 100000);
+  t.ReserveText(std::size_t{8} << 20);
+  EXPECT_GE(t.MemoryBytes(), std::size_t{8} << 20);
+  std::size_t text = 0;
+  for (std::size_t r = 0; r < 1000; ++r) {
+    t.AppendRow();
+    const std::string value = "hodnota " + std::to_string(r);
+    t.AppendUtf8(r, value);
+    text += value.size();
+  }
+  t.ShrinkToFit(text);
+  EXPECT_LT(t.MemoryBytes(), text + 1000 * 16 + 2 * 4096);
+  t.AppendUtf8(999, "další");
+  EXPECT_EQ(t.Value(0, 0), u"hodnota 0");
+  EXPECT_EQ(t.RowValues(999), (std::vector<std::u16string>{u"hodnota 999", u"další"}));
+}
+
 }  // namespace
 }  // namespace zd

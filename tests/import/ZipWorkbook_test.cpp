@@ -694,7 +694,8 @@ TEST_F(ZipWorkbookTest, ImportHoldsWhatTheSheetShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::u16string path = platform::FromPath(dir_.Write("book.xlsx", c.bytes));
-    auto sheet = OpenZipWorkbook(path)->Sheet(1);
+    auto book = OpenZipWorkbook(path);
+    auto sheet = book->Sheet(1);
     std::vector<std::vector<std::u16string>> cells(static_cast<std::size_t>(sheet->LastRow()));
     for (int r = 1; r <= sheet->LastRow(); ++r) {
       for (int col = 1; col <= sheet->LastColumn(); ++col) {
@@ -705,6 +706,10 @@ TEST_F(ZipWorkbookTest, ImportHoldsWhatTheSheetShows) {
     const platform::TResult imported = ImportExcelTable(path, table, 1, u"");
     ASSERT_TRUE(imported) << platform::ToUtf8(imported.failure().Text());
     EXPECT_EQ(table.ToVectors(), cells);
+    // The sheet read again from the workbook that handed it out already.
+    TArrayOfArrayOfString again;
+    book->ReadSheet(1, again);
+    EXPECT_EQ(again.ToVectors(), cells);
   }
 }
 
