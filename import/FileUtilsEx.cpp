@@ -244,7 +244,10 @@ platform::TResult ReadAll(std::u16string_view fileName, FileBytes& bytes) {
   }
   const auto size = static_cast<std::size_t>(st.st_size);
   std::unique_ptr<char[]> data(new (std::nothrow) char[size + 1]);
-  if (!data) return platform::OutOfMemory();
+  if (!data) {
+    return platform::OutOfMemory(
+        platform::FromUtf8(std::to_string(size + 1) + " bytes for the file"));
+  }
   platform::AdviseHugePages(data.get(), size);
   std::size_t done = 0;
   while (done < size) {
@@ -418,8 +421,8 @@ platform::TResult ReadText(std::u16string_view fileName, bool utf8Rule, bool for
     bytes = FileBytes();  // the bytes go before the caller starts working on the text
     text = std::move(decoded);
     return {};
-  } catch (const std::bad_alloc&) {
-    return platform::OutOfMemory();
+  } catch (const std::bad_alloc& e) {
+    return platform::OutOfMemory(platform::FromUtf8(e.what()));
   } catch (const std::exception& e) {
     return Unexpected(e, false);
   }
@@ -456,8 +459,8 @@ platform::TResult ReadTextTableFile(std::u16string_view fileName, bool forceUtf8
     bytes = FileBytes();  // the bytes go before the caller starts working on the text
     text = std::move(decoded);
     return {};
-  } catch (const std::bad_alloc&) {
-    return platform::OutOfMemory();
+  } catch (const std::bad_alloc& e) {
+    return platform::OutOfMemory(platform::FromUtf8(e.what()));
   } catch (const std::exception& e) {
     return Unexpected(e, false);
   }
@@ -575,8 +578,8 @@ platform::TResult ReadTextTableBytes(std::u16string_view fileName, bool forceUtf
     }
     text = std::move(out);
     return {};
-  } catch (const std::bad_alloc&) {
-    return platform::OutOfMemory();
+  } catch (const std::bad_alloc& e) {
+    return platform::OutOfMemory(platform::FromUtf8(e.what()));
   } catch (const std::exception& e) {
     return Unexpected(e, false);
   }

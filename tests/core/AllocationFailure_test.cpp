@@ -16,10 +16,14 @@ namespace {
 // own thread counts: a worker thread must not see a failure it cannot report.
 thread_local long allocationsLeft = -1;
 thread_local bool allocationFailed = false;
+// Only the one allocation fails, the next ones succeed again: memory that was short for a
+// moment, so that what the program then says about it can be seen.
+thread_local bool failOnlyOne = false;
 
 void* Allocate(std::size_t size) {
   if (allocationsLeft == 0) {
     allocationFailed = true;
+    if (failOnlyOne) allocationsLeft = -1;
     throw std::bad_alloc();
   }
   if (allocationsLeft > 0) --allocationsLeft;
@@ -92,6 +96,15 @@ bool FailsAtAllocation(long n, const Operation& operation) {
   return allocationFailed;
 }
 
+// The same with only allocation `n` failing.
+template <class Operation>
+bool FailsOnlyAtAllocation(long n, const Operation& operation) {
+  failOnlyOne = true;
+  const bool failed = FailsAtAllocation(n, operation);
+  failOnlyOne = false;
+  return failed;
+}
+
 class AllocationFailureTest : public ::testing::Test {
  protected:
   // A fresh document for each failure, with the detection run on the first column.
@@ -149,6 +162,34 @@ TEST_F(AllocationFailureTest, RedoThatFailsStaysToBeTriedAgain) {
     document->Undo();
     EXPECT_EQ(TState::Of(*document).table, before.table);
   }
+}
+
+// Memory running out while a file is read: the open either succeeds with the whole table
+// or fails with the one wording of it and a detail below; never a partial table taken for
+// the file. Outside the import the failure reaches the window's handler.
+TEST_F(AllocationFailureTest, OpeningThatRunsOutOfMemorySaysSo) {
+  const std::u16string head =
+      u"Soubor se nepodařilo načíst!\r\n\r\n" + path_ + u"\r\n\r\nNedostatek paměti.\r\n";
+  int reported = 0;
+  for (long n = 0;; ++n) {
+    SCOPED_TRACE(n);
+    TDupDocument document(host_);
+    host_.document = &document;
+    host_.messages.clear();
+    bool opened = false;
+    if (!FailsOnlyAtAllocation(n, [&] { opened = document.OpenFile(path_); })) break;
+    if (opened) {
+      EXPECT_EQ(document.Table().ToVectors(), kSample);
+      EXPECT_TRUE(host_.messages.empty());
+    } else if (!host_.messages.empty()) {
+      ASSERT_EQ(host_.messages.size(), 1u);
+      const std::u16string& message = host_.messages[0];
+      EXPECT_EQ(message.substr(0, head.size()), head);
+      EXPECT_GT(message.size(), head.size()) << "a detail below the sentence";
+      ++reported;
+    }
+  }
+  EXPECT_GT(reported, 0) << "the import's own failures were reached";
 }
 
 }  // namespace
