@@ -38,6 +38,7 @@ std::uint64_t TArrayOfArrayOfString::NewStoreId() {
 TArrayOfArrayOfString::TArrayOfArrayOfString(TArrayOfArrayOfString&& other) noexcept
     : rows_(std::move(other.rows_)),
       ends_(std::move(other.ends_)),
+      wide_(std::move(other.wide_)),
       bytes_(std::move(other.bytes_)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
@@ -50,6 +51,8 @@ TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(TArrayOfArrayOfString&& 
   if (this == &other) return *this;
   rows_ = std::move(other.rows_);
   ends_ = std::move(other.ends_);
+  wide_ = std::move(other.wide_);
+  other.wide_.clear();
   bytes_ = std::move(other.bytes_);
   size_ = std::exchange(other.size_, 0);
   capacity_ = std::exchange(other.capacity_, 0);
@@ -67,6 +70,7 @@ TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(const TArrayOfArrayOfStr
   Clear();
   rows_ = other.rows_;
   ends_ = other.ends_;
+  wide_ = other.wide_;
   if (other.size_ > 0) {
     bytes_ = std::make_unique_for_overwrite<char[]>(other.size_);
     std::memcpy(bytes_.get(), other.bytes_.get(), other.size_);
@@ -80,6 +84,7 @@ TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(const TArrayOfArrayOfStr
 void TArrayOfArrayOfString::Clear() {
   rows_.clear();
   ends_.clear();
+  wide_.clear();
   bytes_.reset();
   size_ = capacity_ = released_ = 0;
   ownText_ = false;
@@ -95,11 +100,41 @@ void TArrayOfArrayOfString::Reserve(std::size_t rows, std::size_t values) {
 
 void TArrayOfArrayOfString::SetRowCount(std::size_t rows) { rows_.resize(rows); }
 
+TArrayOfArrayOfString::WideCounts TArrayOfArrayOfString::WideOf(const Row& r) const noexcept {
+  const auto found = wide_.find(r.first);
+  return found == wide_.end() ? WideCounts{} : found->second;
+}
+
+void TArrayOfArrayOfString::SetRow(Row& r, std::size_t first, std::size_t stored,
+                                   std::size_t length) {
+  const bool wasWide = IsWide(r);
+  const Offset oldKey = r.first;
+  if (stored < kWide && length - stored <= 0xFFFF) {
+    r.first = static_cast<Offset>(first);
+    r.counts = static_cast<Offset>(stored | (length - stored) << 16);
+  } else {
+    if (length > kMaxOffset) throw ETableTooLarge();
+    if (stored == 0 && (wasWide || (r.counts & 0xFFFF) > 0)) {
+      first = oldKey;  // the row's own already
+    } else if (stored == 0) {
+      // An entry of ends_ that no other row can have: one more start, where the last
+      // value ended, so that the next row built still shares it.
+      if (ends_.size() >= kMaxOffset) throw ETableTooLarge();
+      ends_.push_back(ends_.empty() ? 0 : ends_.back());
+      first = ends_.size();
+    }
+    wide_[static_cast<Offset>(first)] =
+        WideCounts{static_cast<Offset>(stored), static_cast<Offset>(length)};
+    r.first = static_cast<Offset>(first);
+    r.counts = kWide;
+  }
+  if (wasWide && (!IsWide(r) || oldKey != r.first)) wide_.erase(oldKey);
+}
+
 void TArrayOfArrayOfString::SetRowLength(std::size_t row, std::size_t length) {
   if (length > kMaxOffset) throw ETableTooLarge();
   Row& r = rows_[row];
-  r.length = static_cast<Offset>(length);
-  if (r.stored > length) r.stored = static_cast<Offset>(length);
+  SetRow(r, r.first, std::min(StoredOf(r), length), length);
 }
 
 std::u16string_view TArrayOfArrayOfString::Text(std::size_t row, std::size_t col,
@@ -170,16 +205,15 @@ void TArrayOfArrayOfString::AppendRefSlow(std::size_t row, std::size_t begin, st
   // Values past `stored` are empty ones never stored, or the row's values are not the
   // last ones: the row moves to the end with the new value after it.
   const std::string value(bytes_.get() + begin, end - begin);
-  const std::size_t length = rows_[row].length;
+  const std::size_t length = LengthOf(rows_[row]);
   RewriteRow(row, length + 1, length, value);
-  rows_[row].length = static_cast<Offset>(length + 1);
 }
 
 void TArrayOfArrayOfString::RewriteRow(std::size_t row, std::size_t length, std::size_t col,
                                        std::string_view value) {
   const Row old = rows_[row];
   std::size_t need = col < length ? value.size() : 0;
-  for (std::size_t c = 0; c < std::min<std::size_t>(old.stored, length); ++c) {
+  for (std::size_t c = 0; c < std::min(StoredOf(old), length); ++c) {
     if (c != col) need += ValueOf(old, c).size();
   }
   if (ends_.size() + length + 1 > kMaxOffset) throw ETableTooLarge();
@@ -192,37 +226,34 @@ void TArrayOfArrayOfString::RewriteRow(std::size_t row, std::size_t length, std:
     size_ += part.size();
     ends_.push_back(static_cast<Offset>(size_));
   }
-  Row& r = rows_[row];
-  r.first = first;
-  r.stored = static_cast<Offset>(length);
+  SetRow(rows_[row], first, length, std::max(LengthOf(old), length));
 }
 
 void TArrayOfArrayOfString::Set(std::size_t row, std::size_t col, std::u16string_view value) {
   std::string bytes = platform::ToUtf8Lossless(value);
   if (!surrogateForms_ && platform::HasSurrogateForms(bytes)) surrogateForms_ = true;
   const Row& r = rows_[row];
+  const std::size_t stored = StoredOf(r);
   const bool atEnd =
-      r.stored > 0 && r.first + r.stored == ends_.size() && ends_.back() == size_ && ownText_;
-  if (col >= r.stored && (r.stored == 0 || atEnd) && ends_.size() + col + 2 < kMaxOffset) {
+      stored > 0 && r.first + stored == ends_.size() && ends_.back() == size_ && ownText_;
+  if (col >= stored && (stored == 0 || atEnd) && ends_.size() + col + 2 < kMaxOffset) {
     // Cells come left to right into the last row: the empty ones before this one are
     // stored as empty and the value goes after them.
     GrowText(bytes.size());
     Row& w = rows_[row];
-    if (w.stored == 0) {
+    std::size_t first = w.first;
+    if (stored == 0) {
       if (ends_.empty() || ends_.back() != size_) ends_.push_back(static_cast<Offset>(size_));
-      w.first = static_cast<Offset>(ends_.size());
+      first = ends_.size();
     }
-    while (w.stored < col) {
-      ends_.push_back(static_cast<Offset>(size_));
-      ++w.stored;
-    }
+    for (std::size_t c = stored; c < col; ++c) ends_.push_back(static_cast<Offset>(size_));
     std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
     ends_.push_back(static_cast<Offset>(size_));
-    ++w.stored;
+    SetRow(w, first, col + 1, LengthOf(w));
     return;
   }
-  RewriteRow(row, std::max<std::size_t>(r.stored, col + 1), col, bytes);
+  RewriteRow(row, std::max(stored, col + 1), col, bytes);
 }
 
 char* TArrayOfArrayOfString::AdoptText(std::unique_ptr<char[]> bytes, std::size_t size) {
@@ -277,6 +308,7 @@ void TArrayOfArrayOfString::AppendRows(TArrayOfArrayOfString&& other) {
   if (ends_.size() + other.ends_.size() > kMaxOffset) throw ETableTooLarge();
   const auto base = static_cast<Offset>(ends_.size());
   Reserve(rows_.size() + other.rows_.size(), ends_.size() + other.ends_.size());
+  for (const auto& [first, counts] : other.wide_) wide_[first + base] = counts;
   for (const Offset end : other.ends_) ends_.push_back(static_cast<Offset>(end + shift));
   for (Row row : other.rows_) {
     row.first += base;
@@ -345,7 +377,7 @@ bool TArrayOfArrayOfString::PutBackRows(TRemovedRows& rows) {
 std::size_t TArrayOfArrayOfString::RemovedRowLength(const TRemovedRows& rows,
                                                     std::size_t i) const noexcept {
   if (rows.store_ != storeId_ || i >= rows.rows_.size()) return 0;
-  return rows.rows_[i].length;
+  return LengthOf(rows.rows_[i]);
 }
 
 std::string_view TArrayOfArrayOfString::RemovedUtf8(const TRemovedRows& rows, std::size_t i,
@@ -363,13 +395,17 @@ std::u16string TArrayOfArrayOfString::RemovedValue(const TRemovedRows& rows, std
 
 std::size_t TArrayOfArrayOfString::RowMemoryBytes(std::size_t row) const noexcept {
   const Row& r = rows_[row];
-  std::size_t bytes = sizeof(Row) + r.stored * sizeof(Offset);
-  for (std::uint32_t c = 0; c < r.stored; ++c) bytes += ValueOf(r, c).size();
+  const std::size_t stored = StoredOf(r);
+  std::size_t bytes = sizeof(Row) + stored * sizeof(Offset);
+  for (std::size_t c = 0; c < stored; ++c) bytes += ValueOf(r, c).size();
   return bytes;
 }
 
 std::size_t TArrayOfArrayOfString::MemoryBytes() const noexcept {
-  return capacity_ - released_ + ends_.capacity() * sizeof(Offset) + rows_.capacity() * sizeof(Row);
+  // The wide rows' counts, roughly: a node of the map and its bucket.
+  return capacity_ - released_ + ends_.capacity() * sizeof(Offset) +
+         rows_.capacity() * sizeof(Row) +
+         wide_.size() * (sizeof(WideCounts) + sizeof(Offset) + 4 * sizeof(void*));
 }
 
 std::vector<std::u16string> TArrayOfArrayOfString::RowValues(std::size_t row) const {

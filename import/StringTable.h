@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/pagearray.h"
@@ -80,7 +81,7 @@ class TArrayOfArrayOfString {
   // its size: room that is never written takes no memory.
   void ReserveText(std::size_t bytes) { GrowText(bytes); }
 
-  std::size_t RowLength(std::size_t row) const noexcept { return rows_[row].length; }
+  std::size_t RowLength(std::size_t row) const noexcept { return LengthOf(rows_[row]); }
   // Grows with empty values, or cuts values off the end of the row.
   void SetRowLength(std::size_t row, std::size_t length);
 
@@ -112,17 +113,17 @@ class TArrayOfArrayOfString {
   void AppendRef(std::size_t row, std::size_t begin, std::size_t end) {
     Row& r = rows_[row];
     // The common case when a table is built row after row: the row's values are the
-    // last ones stored and the new value follows the last one in the text.
-    if (r.stored == r.length && end <= kMaxOffset &&
-        (r.stored == 0 ? ends_.size() < kMaxOffset
-                       : r.first + r.stored == ends_.size() && ends_.back() == begin)) {
-      if (r.stored == 0) {
+    // last ones stored and the new value follows the last one in the text. Such a row
+    // has all its values stored, so its counts are just that number.
+    if (r.counts < kWide - 1 && end <= kMaxOffset &&
+        (r.counts == 0 ? ends_.size() < kMaxOffset
+                       : r.first + r.counts == ends_.size() && ends_.back() == begin)) {
+      if (r.counts == 0) {
         if (ends_.empty() || ends_.back() != begin) ends_.push_back(static_cast<Offset>(begin));
         r.first = static_cast<Offset>(ends_.size());
       }
       ends_.push_back(static_cast<Offset>(end));
-      ++r.stored;
-      ++r.length;
+      ++r.counts;
       return;
     }
     AppendRefSlow(row, begin, end);
@@ -178,17 +179,37 @@ class TArrayOfArrayOfString {
   static constexpr std::size_t kMaxOffset = UINT32_MAX;
   // A row's values are ends_[first, first + stored), and ends_[first - 1] is where its
   // first value starts: rows built one after another share that entry with the end of
-  // the row before, so a row costs this record and one end per value.
+  // the row before, so a row costs this record and one end per value. A row may be
+  // longer than what it stores (the rest reads as empty). Both counts fit the record
+  // itself as `stored | (length - stored) << 16` unless the row stores kWide values or
+  // more or lacks more than 0xFFFF; such a wide row has the low half kWide and its
+  // counts in wide_, by `first`. A wide row that stores nothing gets an `first` of its
+  // own, so that the key is its alone.
   struct Row {
     Offset first = 0;
-    Offset stored = 0;  // values stored in ends_
-    Offset length = 0;  // values of the row; those past `stored` are empty
+    Offset counts = 0;
   };
+  struct WideCounts {
+    Offset stored = 0;
+    Offset length = 0;
+  };
+  static constexpr Offset kWide = 0xFFFF;
 
   static std::uint64_t NewStoreId();
 
+  static bool IsWide(const Row& r) noexcept { return (r.counts & 0xFFFF) == kWide; }
+  std::size_t StoredOf(const Row& r) const noexcept {
+    return IsWide(r) ? WideOf(r).stored : r.counts & 0xFFFF;
+  }
+  std::size_t LengthOf(const Row& r) const noexcept {
+    return IsWide(r) ? WideOf(r).length : (r.counts & 0xFFFF) + (r.counts >> 16);
+  }
+  WideCounts WideOf(const Row& r) const noexcept;
+  // Gives the row these values, ends_[first, first + stored), and this length.
+  void SetRow(Row& r, std::size_t first, std::size_t stored, std::size_t length);
+
   std::string_view ValueOf(const Row& r, std::size_t col) const noexcept {
-    if (col >= r.stored) return {};
+    if (col >= StoredOf(r)) return {};
     const Offset begin = ends_[r.first + col - 1];
     return {bytes_.get() + begin, ends_[r.first + col] - begin};
   }
@@ -201,6 +222,7 @@ class TArrayOfArrayOfString {
 
   platform::TPageArray<Row> rows_;
   platform::TPageArray<Offset> ends_;
+  std::unordered_map<Offset, WideCounts> wide_;
   std::unique_ptr<char[]> bytes_;
   std::size_t size_ = 0;      // bytes of text in use
   std::size_t capacity_ = 0;  // bytes of text held; past them the pages went back

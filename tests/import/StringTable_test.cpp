@@ -198,6 +198,57 @@ TEST(StringTableTest, LongValueBeforeAnyChunkThenManyShortOnes) {
   for (std::size_t r = 1; r <= 20000; ++r) ASSERT_EQ(t.Value(r, 0), value(r)) << r;
 }
 
+// Rows that store 0xFFFF values or more, or read more than 0xFFFF empty ones past what
+// they store, keep their counts outside the row record; each way in and out of that.
+TEST(StringTableTest, WideRowsKeepTheirCountsThroughEveryChange) {
+  constexpr std::size_t kPadded = 70000, kEmpty = 80000, kStored = 66000;
+  TArrayOfArrayOfString t;
+  t.AppendRow();
+  t.Append(0, u"a");
+  t.SetRowLength(0, kPadded);
+  t.AppendRow();
+  t.SetRowLength(1, kEmpty);
+  t.AppendRow();
+  t.Append(2, u"b");
+  t.Append(2, u"c");
+  t.AppendRow();
+  for (std::size_t c = 0; c < kStored; ++c) t.AppendUtf8(3, std::to_string(c));
+  const auto expectRows = [&](const TArrayOfArrayOfString& u, std::size_t at) {
+    ASSERT_EQ(u.RowLength(at), kPadded);
+    EXPECT_EQ(u.Utf8(at, 0), "a");
+    EXPECT_EQ(u.Utf8(at, kPadded - 1), "");
+    ASSERT_EQ(u.RowLength(at + 1), kEmpty);
+    EXPECT_EQ(u.Utf8(at + 1, kEmpty - 1), "");
+    EXPECT_EQ(u.RowValues(at + 2), (std::vector<std::u16string>{u"b", u"c"}));
+    ASSERT_EQ(u.RowLength(at + 3), kStored);
+    for (std::size_t c = 0; c < kStored; ++c) ASSERT_EQ(u.Utf8(at + 3, c), std::to_string(c));
+  };
+  expectRows(t, 0);
+
+  TArrayOfArrayOfString joined{{u"před"}};
+  joined.AppendRows(TArrayOfArrayOfString(t));
+  expectRows(joined, 1);
+
+  auto taken = t.TakeRows({1, 3});
+  EXPECT_EQ(t.RemovedRowLength(taken, 0), kEmpty);
+  EXPECT_EQ(t.RemovedRowLength(taken, 1), kStored);
+  ASSERT_TRUE(t.PutBackRows(taken));
+  expectRows(t, 0);
+
+  t.SetRowLength(0, 5);            // back to a small row
+  t.Set(1, kEmpty - 1, u"z");      // an empty wide row gets a value
+  t.SetRowLength(3, kStored + 1);  // a wide row grows
+  t.Append(2, u"d");
+  EXPECT_EQ(t.RowValues(0), (std::vector<std::u16string>{u"a", u"", u"", u"", u""}));
+  ASSERT_EQ(t.RowLength(1), kEmpty);
+  EXPECT_EQ(t.Value(1, kEmpty - 1), u"z");
+  EXPECT_EQ(t.Value(1, 0), u"");
+  EXPECT_EQ(t.RowValues(2), (std::vector<std::u16string>{u"b", u"c", u"d"}));
+  ASSERT_EQ(t.RowLength(3), kStored + 1);
+  EXPECT_EQ(t.Utf8(3, kStored - 1), std::to_string(kStored - 1));
+  EXPECT_EQ(t.Utf8(3, kStored), "");
+}
+
 TEST(StringTableTest, AdoptedTextBacksReferences) {
   TArrayOfArrayOfString t;
   const std::string_view source = "abc;def\r\ngh";
