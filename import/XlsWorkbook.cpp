@@ -32,7 +32,8 @@ namespace msg = workbook_messages;
 // found, and where when it is known, goes with the report for whoever looks into the file.
 struct TDamaged {
   static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
-  const char* what = "records that contradict each other";
+  // A copy: it may come from an exception that is gone by the time it is reported.
+  std::string what = "records that contradict each other";
   std::size_t offset = kNowhere;  // in the record stream
 };
 // A FILEPASS record: what follows it is encrypted.

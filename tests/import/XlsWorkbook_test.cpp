@@ -656,13 +656,14 @@ TEST(XlsWorkbookTest, DamagedRecordsAndContainers) {
     const char* name;
     std::string bytes;
     const char* message;
+    const char* detail;
   } cases[] = {
-      {"a stream size of almost 4 GiB", hugeStream, "poškozený"},
-      {"a FAT sector list pointing at itself", selfList, "poškozený"},
-      {"a sheet without its EOF", noEof.File(), "poškozený"},
-      {"a shared string that is not there", badIndex.File(), "poškozený"},
-      {"a column past the sheet's end", wideColumn.File(), "poškozený"},
-      {"FILEPASS", encrypted.File(), "chráněn heslem"},
+      {"a stream size of almost 4 GiB", hugeStream, "poškozený", "compound document damaged"},
+      {"a FAT sector list pointing at itself", selfList, "poškozený", "compound document damaged"},
+      {"a sheet without its EOF", noEof.File(), "poškozený", "BIFF: "},
+      {"a shared string that is not there", badIndex.File(), "poškozený", "BIFF: "},
+      {"a column past the sheet's end", wideColumn.File(), "poškozený", "BIFF: "},
+      {"FILEPASS", encrypted.File(), "chráněn heslem", "FILEPASS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -671,6 +672,7 @@ TEST(XlsWorkbookTest, DamagedRecordsAndContainers) {
       ADD_FAILURE() << "read without complaint";
     } catch (const ESpreadsheetError& e) {
       EXPECT_THAT(e.what(), HasSubstr(c.message));
+      EXPECT_THAT(platform::ToUtf8(e.failure().Detail), HasSubstr(c.detail));
     }
   }
 }
