@@ -96,14 +96,14 @@ TDupDocument::TDeletion TDupDocument::SnapshotForDeletion() const {
 void TDupDocument::TakeOutRows(std::vector<std::size_t> places, TDeletion deletion, bool isRedo) {
   const bool memoFits = GroupMemoFits();
   const std::size_t firstRow = HasHeader ? 1 : 0;
-  bool batchTaken = false;
-  try {
+  // The rows go only once they are also held for saving the removed records: a deletion
+  // that went on without that would make the saved removed records silently incomplete
+  // and number later batches' file rows wrongly. Running out of memory here leaves the
+  // document as it was (Take takes a batch whole or not at all).
+  {
     std::vector<bool> remove(table_.RowCount(), false);
     for (std::size_t place : places) remove[place] = true;
     removed_.Take(table_, remove);
-    batchTaken = true;
-  } catch (...) {
-    // Only memory can run out here; the removed rows are then not kept for saving.
   }
   // Everything that needs memory is had before the rows go, so that running out of it
   // leaves the document as it was; once the rows are out, nothing can fail.
@@ -115,7 +115,7 @@ void TDupDocument::TakeOutRows(std::vector<std::size_t> places, TDeletion deleti
     if (undo_.size() == undo_.capacity()) undo_.reserve(std::max<std::size_t>(4, undo_.size() * 2));
     deletion.Rows = table_.TakeRows(std::move(places));
   } catch (...) {
-    if (batchTaken) removed_.DropBatch();
+    removed_.DropBatch();
     throw;
   }
 

@@ -125,20 +125,27 @@ class AllocationFailureTest : public ::testing::Test {
 
 TEST_F(AllocationFailureTest, DeletionEitherLeavesTheDocumentAsItWasOrCanBeUndone) {
   const Rows original = Open()->Table().ToVectors();
-  for (long n = 0;; ++n) {
-    SCOPED_TRACE(n);
-    const auto document = Open();
-    const TState before = TState::Of(*document);
-    if (!FailsAtAllocation(n, [&] { document->DeleteCheckedRecords(); })) break;
-    const TState after = TState::Of(*document);
-    ASSERT_EQ(document->Records().size() + 1, after.table.size());
-    if (after.table == before.table) {
-      // Nothing went: nothing is in the history or held as removed either.
-      EXPECT_EQ(after, before);
-    } else {
-      document->Undo();
-      EXPECT_EQ(document->Table().ToVectors(), original);
-      EXPECT_EQ(document->Removed().Count(), 0u);
+  // Memory that stays short from allocation n on, and memory short for that one
+  // allocation only (after which the deletion could go on as if nothing had happened).
+  for (const bool onlyOne : {false, true}) {
+    for (long n = 0;; ++n) {
+      SCOPED_TRACE(testing::Message() << "allocation " << n << (onlyOne ? " only" : " on"));
+      const auto document = Open();
+      const TState before = TState::Of(*document);
+      const auto deletion = [&] { document->DeleteCheckedRecords(); };
+      if (!(onlyOne ? FailsOnlyAtAllocation(n, deletion) : FailsAtAllocation(n, deletion))) break;
+      const TState after = TState::Of(*document);
+      ASSERT_EQ(document->Records().size() + 1, after.table.size());
+      if (after.table == before.table) {
+        // Nothing went: nothing is in the history or held as removed either.
+        EXPECT_EQ(after, before);
+      } else {
+        // What went is all held for saving the removed records.
+        EXPECT_EQ(after.removedHeld, before.table.size() - after.table.size());
+        document->Undo();
+        EXPECT_EQ(document->Table().ToVectors(), original);
+        EXPECT_EQ(document->Removed().Count(), 0u);
+      }
     }
   }
 }
