@@ -356,24 +356,6 @@ bool Decode(TTextEncoding encoding, std::string_view bytes, std::u16string& text
   return false;
 }
 
-// Without a mark: UTF-8 when the whole file is valid UTF-8 and is not plain ASCII (which
-// reads the same either way), else the ANSI code page. A legacy file whose bytes happen
-// to form valid UTF-8 throughout is practically unknown in real text; the first byte of
-// 0x80 or above in a 1250 file almost always breaks the first sequence.
-bool DecodeUnmarked(std::string_view bytes, std::u16string& text, TTextEncoding& encoding) {
-  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) {
-    if (auto utf8 = platform::FromUtf8Strict(bytes)) {
-      text = std::move(*utf8);
-      encoding = TTextEncoding::kUtf8;
-      return true;
-    }
-  }
-  encoding = TTextEncoding::kAnsi;
-  return DecodeAnsi(bytes, text);
-}
-
 // The pattern is ASCII, and no other character lower-cases to one of its letters, so
 // ASCII lower-casing finds exactly what full lower-casing would.
 bool DeclaresUtf8(std::u16string_view text) {
@@ -441,28 +423,23 @@ platform::TResult ReadTextFileUTF8(std::u16string_view fileName, bool forceUtf8,
 
 platform::TResult ReadTextTableFile(std::u16string_view fileName, bool forceUtf8,
                                     std::u16string& text, TTextEncoding& encoding) {
+  // The table's own reading, decoded: the encoding is decided in one place only, and the
+  // lossless form gives back every unit the file held, lone surrogates included.
+  TTextBytes bytes;
+  TTextEncoding found = TTextEncoding::kAnsi;
+  if (platform::TResult read = ReadTextTableBytes(fileName, forceUtf8, bytes, found); !read) {
+    return read;
+  }
   try {
-    FileBytes bytes;
-    if (platform::TResult read = ReadAll(fileName, bytes); !read) return read;
-    std::size_t markLength = 0;
-    encoding = DetectEncoding(bytes.view(), markLength);
-    const std::string_view body = bytes.view().substr(markLength);
     std::u16string decoded;
-    if (encoding != TTextEncoding::kAnsi) {
-      if (!Decode(encoding, body, decoded)) return CannotDecode();
-    } else if (forceUtf8) {
-      encoding = TTextEncoding::kUtf8;
-      decoded = DecodeUtf8Lenient(body);
-    } else if (!DecodeUnmarked(body, decoded, encoding)) {
-      return CannotDecode();
-    }
-    bytes = FileBytes();  // the bytes go before the caller starts working on the text
+    platform::AppendFromUtf8Lossless({bytes.data.get() + bytes.begin, bytes.size - bytes.begin},
+                                     decoded);
+    bytes = TTextBytes();  // the bytes go before the caller starts working on the text
     text = std::move(decoded);
+    encoding = found;
     return {};
   } catch (const std::bad_alloc& e) {
     return platform::OutOfMemory(platform::FromUtf8(e.what()));
-  } catch (const std::exception& e) {
-    return Unexpected(e, false);
   }
 }
 
@@ -552,7 +529,10 @@ platform::TResult ReadTextTableBytes(std::u16string_view fileName, bool forceUtf
     const std::string_view body = bytes.view().substr(markLength);
     TTextBytes out;
     // Without a mark and not told: UTF-8 only when the bytes are valid UTF-8 and not
-    // plain ASCII (which reads the same either way), as ReadTextTableFile decides.
+    // plain ASCII (which reads the same either way), else the ANSI code page. A legacy
+    // file whose bytes happen to form valid UTF-8 throughout is practically unknown in
+    // real text; the first byte of 0x80 or above in a 1250 file almost always breaks the
+    // first sequence.
     const bool unmarked = encoding == TTextEncoding::kAnsi && !forceUtf8;
     const bool valid = (encoding == TTextEncoding::kAnsi || encoding == TTextEncoding::kUtf8) &&
                        !(unmarked && IsAsciiBytes(body)) && platform::IsUtf8(body);
