@@ -62,9 +62,7 @@ namespace {
 using test::Flags;
 using Rows = std::vector<std::vector<std::u16string>>;
 
-// Two groups by the first column: {a, A, a} and {b, b, b}, four records to delete.
-const Rows kSample{{u"k", u"n"}, {u"a", u"0"}, {u"b", u"1"}, {u"A", u"2"},
-                   {u"c", u"3"}, {u"a", u"4"}, {u"b", u"5"}, {u"b", u"6"}};
+const Rows& kSample = test::kTwoGroupsSample;
 
 struct TState {
   Rows table;

@@ -48,6 +48,12 @@ class FakeHost : public TDupDocumentHost {
   std::vector<std::size_t> scrolledTo;
 };
 
+// Records a, b, A, c, a, b, b under the header "k;n": with the first column as key
+// (ignoring case), groups {0, 2, 4} and {1, 5, 6}, four records checked.
+inline const std::vector<std::vector<std::u16string>> kTwoGroupsSample{
+    {u"k", u"n"}, {u"a", u"0"}, {u"b", u"1"}, {u"A", u"2"},
+    {u"c", u"3"}, {u"a", u"4"}, {u"b", u"5"}, {u"b", u"6"}};
+
 // Writes the bytes to a file of the folder; returns its path as the document takes it.
 inline std::u16string WriteFile(const TempDir& dir, const std::string& name,
                                 std::string_view bytes) {

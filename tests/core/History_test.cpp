@@ -15,9 +15,7 @@ namespace {
 using test::Flags;
 using Rows = std::vector<std::vector<std::u16string>>;
 
-// a, b, A, c, a, b, b with the first column as key: groups {0, 2, 4} and {1, 5, 6}.
-const Rows kSample{{u"k", u"n"}, {u"a", u"0"}, {u"b", u"1"}, {u"A", u"2"},
-                   {u"c", u"3"}, {u"a", u"4"}, {u"b", u"5"}, {u"b", u"6"}};
+const Rows& kSample = test::kTwoGroupsSample;
 
 // Everything undo promises to bring back.
 struct TState {

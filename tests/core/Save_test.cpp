@@ -77,6 +77,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"a\";\"\"\r\n\"b\";\"c\"\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Saves the document row by row and writes its whole saved text at once, in both
+// encodings: the two files must hold the same bytes. The UTF-8 save is left in the
+// folder as "streamed.csv".
+void ExpectStreamedSaveEqualsWholeText(const TDupDocument& document, const test::TempDir& dir) {
+  for (const bool utf8 : {false, true}) {
+    const std::filesystem::path streamed = dir.File("streamed.csv");
+    const std::filesystem::path whole = dir.File("whole.csv");
+    ASSERT_TRUE(document.SaveToFile(test::TempDir::U16(streamed),
+                                    utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi));
+    ASSERT_TRUE(WriteTextFile(document.SaveText(), test::TempDir::U16(whole),
+                              utf8 ? std::optional(TTextEncoding::kUtf8) : std::nullopt, true));
+    EXPECT_EQ(test::ReadBytes(streamed), test::ReadBytes(whole)) << "utf8 " << utf8;
+  }
+}
+
 // Saving goes row by row through a buffer; the file must hold exactly what writing the
 // whole saved text at once gives, in both encodings, also for values with quote
 // characters, characters the ANSI code page lacks and rows of unequal length.
@@ -105,16 +120,8 @@ TEST(Save, StreamedFileEqualsTheWholeTextWritten) {
     ASSERT_TRUE(host.messages.empty());
     document.Quote = round % 3 == 0 ? u"'" : u"\"";
     document.Separator = round % 2 == 0 ? u";" : u" | ";
-    for (const bool utf8 : {false, true}) {
-      const std::filesystem::path streamed = dir.File("streamed.csv");
-      const std::filesystem::path whole = dir.File("whole.csv");
-      ASSERT_TRUE(document.SaveToFile(test::TempDir::U16(streamed),
-                                      utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi));
-      ASSERT_TRUE(WriteTextFile(document.SaveText(), test::TempDir::U16(whole),
-                                utf8 ? std::optional(TTextEncoding::kUtf8) : std::nullopt, true));
-      EXPECT_EQ(test::ReadBytes(streamed), test::ReadBytes(whole))
-          << "round " << round << ", utf8 " << utf8;
-    }
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    ASSERT_NO_FATAL_FAILURE(ExpectStreamedSaveEqualsWholeText(document, dir));
   }
 }
 
@@ -142,15 +149,7 @@ TEST(Save, LoneSurrogatesFromUtf16SurviveOpenAndSave) {
                                                  u"\xDC00"},
                                                 {u"\xDBFF\"", u"\xD83D\xDE00"},
                                                 {u"\xDFFF", u"\xD83D\xDE00\xD800"}}));
-  for (const bool utf8 : {false, true}) {
-    const std::filesystem::path streamed = dir.File("streamed.csv");
-    const std::filesystem::path whole = dir.File("whole.csv");
-    ASSERT_TRUE(document.SaveToFile(test::TempDir::U16(streamed),
-                                    utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi));
-    ASSERT_TRUE(WriteTextFile(document.SaveText(), test::TempDir::U16(whole),
-                              utf8 ? std::optional(TTextEncoding::kUtf8) : std::nullopt, true));
-    EXPECT_EQ(test::ReadBytes(streamed), test::ReadBytes(whole)) << "utf8 " << utf8;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectStreamedSaveEqualsWholeText(document, dir));
   EXPECT_EQ(test::ReadBytes(dir.File("streamed.csv")),
             kBom +
                 "\"a\xEF\xBF\xBD"
