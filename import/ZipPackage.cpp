@@ -127,32 +127,40 @@ struct TParse {
   TXmlNamespaces namespaces{};
 
   void Stop() { XML_StopParser(parser, XML_FALSE); }
+  // The handler has what it wanted; only elements can tell it so.
+  void StopWhenDone() {
+    if (handler->done) Stop();
+  }
 };
 
-void OnStart(void* data, const char* name, const char** attributes) {
+// Runs a step of one of expat's callbacks, its failure kept as TParse says.
+template <class Step>
+void Guarded(void* data, Step step) {
   auto* parse = static_cast<TParse*>(data);
   try {
-    parse->namespaces.Begin(attributes);
-    parse->handler->StartElement(parse->namespaces.Element(name),
-                                 TXmlAttributes(attributes, parse->namespaces));
-    if (parse->handler->done) parse->Stop();
+    step(*parse);
   } catch (...) {
     parse->failure = std::current_exception();
     parse->Stop();
   }
 }
 
+void OnStart(void* data, const char* name, const char** attributes) {
+  Guarded(data, [&](TParse& parse) {
+    parse.namespaces.Begin(attributes);
+    parse.handler->StartElement(parse.namespaces.Element(name),
+                                TXmlAttributes(attributes, parse.namespaces));
+    parse.StopWhenDone();
+  });
+}
+
 void OnEnd(void* data, const char* name) {
-  auto* parse = static_cast<TParse*>(data);
-  try {
-    const TXmlName resolved = parse->namespaces.Element(name);
-    parse->namespaces.End();
-    parse->handler->EndElement(resolved);
-    if (parse->handler->done) parse->Stop();
-  } catch (...) {
-    parse->failure = std::current_exception();
-    parse->Stop();
-  }
+  Guarded(data, [&](TParse& parse) {
+    const TXmlName resolved = parse.namespaces.Element(name);
+    parse.namespaces.End();
+    parse.handler->EndElement(resolved);
+    parse.StopWhenDone();
+  });
 }
 
 // An element's local name: what follows its prefix. One pass over the name, which is
@@ -167,35 +175,23 @@ TXmlName LocalName(const char* name) {
 }
 
 void OnStartLocal(void* data, const char* name, const char** attributes) {
-  auto* parse = static_cast<TParse*>(data);
-  try {
-    parse->handler->StartElement(LocalName(name), TXmlAttributes(attributes, parse->namespaces));
-    if (parse->handler->done) parse->Stop();
-  } catch (...) {
-    parse->failure = std::current_exception();
-    parse->Stop();
-  }
+  Guarded(data, [&](TParse& parse) {
+    parse.handler->StartElement(LocalName(name), TXmlAttributes(attributes, parse.namespaces));
+    parse.StopWhenDone();
+  });
 }
 
 void OnEndLocal(void* data, const char* name) {
-  auto* parse = static_cast<TParse*>(data);
-  try {
-    parse->handler->EndElement(LocalName(name));
-    if (parse->handler->done) parse->Stop();
-  } catch (...) {
-    parse->failure = std::current_exception();
-    parse->Stop();
-  }
+  Guarded(data, [&](TParse& parse) {
+    parse.handler->EndElement(LocalName(name));
+    parse.StopWhenDone();
+  });
 }
 
 void OnCharacters(void* data, const char* text, int length) {
-  auto* parse = static_cast<TParse*>(data);
-  try {
-    parse->handler->Characters(std::string_view(text, static_cast<std::size_t>(length)));
-  } catch (...) {
-    parse->failure = std::current_exception();
-    parse->Stop();
-  }
+  Guarded(data, [&](TParse& parse) {
+    parse.handler->Characters(std::string_view(text, static_cast<std::size_t>(length)));
+  });
 }
 
 // Workbook parts have no document type declaration; one that has it could declare
