@@ -42,8 +42,8 @@
 #include "app/RecordView.h"
 #include "app/Text.h"
 #include "core/ErrorTexts.h"
-#include "import/TextTable.h"
 #include "platform/locale.h"
+#include "text/TextTable.h"
 
 namespace zd {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "import/DbfImport.h"
+#include "dbf/DbfImport.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "import/DbfImport.h"
+#include "dbf/DbfImport.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 

@@ -1,6 +1,6 @@
 // Importing one sheet of 65,000 rows x 10 columns, 130,000 of the values dates, from an
 // .xls workbook. The workbook is made once per run with python3-xlwt
-// (tests/import/data/make_xls_fixtures.py); without it the benchmark is skipped. The
+// (tests/workbook/data/make_xls_fixtures.py); without it the benchmark is skipped. The
 // process's peak resident memory is reported with the times.
 
 #include <benchmark/benchmark.h>
@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "import/ExcelImport.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
+#include "workbook/ExcelImport.h"
 
 namespace {
 

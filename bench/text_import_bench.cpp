@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "AddressGenerator.h"
-#include "import/FileUtilsEx.h"
-#include "import/TextImport.h"
+#include "platform/FileUtilsEx.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
+#include "text/TextImport.h"
 
 namespace {
 

@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "AddressGenerator.h"
-#include "import/ExcelImport.h"
 #include "platform/settings.h"
 #include "platform/startup.h"
 #include "platform/utf.h"
+#include "workbook/ExcelImport.h"
 
 namespace {
 

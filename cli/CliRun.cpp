@@ -7,9 +7,9 @@
 #include "cli/CliOutput.h"
 #include "core/DupDocument.h"
 #include "core/ErrorTexts.h"
-#include "import/ExcelImport.h"
 #include "platform/locale.h"
 #include "platform/utf.h"
+#include "workbook/ExcelImport.h"
 
 namespace zd::cli {
 

@@ -5,10 +5,10 @@
 
 #include "core/DocumentText.h"
 #include "core/DupDocument.h"
-#include "import/FileUtilsEx.h"
-#include "import/TextTable.h"
+#include "platform/FileUtilsEx.h"
 #include "platform/codepage.h"
 #include "platform/utf.h"
+#include "text/TextTable.h"
 
 namespace zd {
 

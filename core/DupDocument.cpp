@@ -9,14 +9,14 @@
 #include "core/DuplicateFinder.h"
 #include "core/ErrorTexts.h"
 #include "core/VTUtilsEx.h"
-#include "import/ImportFailure.h"
-#include "import/ScriptUtils_IO.h"
-#include "import/TextTable.h"
+#include "import/Importers.h"
+#include "platform/ImportFailure.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
+#include "text/TextTable.h"
 
 namespace zd {
 

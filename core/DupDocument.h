@@ -12,8 +12,8 @@
 
 #include "core/KeyNormalizer.h"
 #include "core/RemovedRecords.h"
-#include "import/FileUtilsEx.h"
-#include "import/StringTable.h"
+#include "platform/FileUtilsEx.h"
+#include "platform/StringTable.h"
 
 namespace zd {
 

@@ -18,7 +18,7 @@
 
 #include "core/DupDocument.h"
 #include "core/KeyNormalizer.h"
-#include "import/StringTable.h"
+#include "platform/StringTable.h"
 
 namespace zd {
 

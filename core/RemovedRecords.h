@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "import/StringTable.h"
+#include "platform/StringTable.h"
 
 namespace zd {
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "import/SpreadsheetAutomation.h"
-#include "import/StringTable.h"
+#include "platform/StringTable.h"
 #include "platform/settings.h"
+#include "workbook/SpreadsheetAutomation.h"
 
 namespace zd::fuzz {
 

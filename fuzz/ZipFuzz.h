@@ -11,8 +11,8 @@
 
 #include "FuzzFile.h"
 #include "ReadWorkbook.h"
-#include "import/ZipWorkbook.h"
 #include "support/ZipBytes.h"
+#include "workbook/ZipWorkbook.h"
 
 namespace zd::fuzz {
 

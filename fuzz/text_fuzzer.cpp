@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "FuzzFile.h"
-#include "import/TextImport.h"
 #include "platform/settings.h"
+#include "text/TextImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static zd::platform::ScopedSettings settings("cs_CZ.UTF-8");

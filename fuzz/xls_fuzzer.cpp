@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ReadWorkbook.h"
-#include "import/XlsWorkbook.h"
+#include "workbook/XlsWorkbook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zd::fuzz::ReadWorkbook([&] {

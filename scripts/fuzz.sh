@@ -21,13 +21,13 @@ cmake --build build-fuzz --parallel "$(nproc)" --target fuzzers
 seeds=build-fuzz/seeds
 rm -rf "$seeds" build-fuzz/artifacts
 mkdir -p "$seeds"/{xls,text,dbf} build-fuzz/artifacts
-cp tests/import/data/*.xls "$seeds/xls/"
-if [ -x build/tests/import/import_tests ]; then
-  ZDVOJKY_FUZZ_SEEDS="$PWD/$seeds/xls" build/tests/import/import_tests \
+cp tests/workbook/data/*.xls "$seeds/xls/"
+if [ -x build/tests/workbook/workbook_tests ]; then
+  ZDVOJKY_FUZZ_SEEDS="$PWD/$seeds/xls" build/tests/workbook/workbook_tests \
     --gtest_filter='XlsWorkbookTest.*' >/dev/null
   # The package tests write the archives (zip/), the .xlsx parts (xlsx/) and the .ods
   # content (ods/) they read.
-  ZDVOJKY_ZIP_SEEDS="$PWD/$seeds" build/tests/import/import_tests \
+  ZDVOJKY_ZIP_SEEDS="$PWD/$seeds" build/tests/workbook/workbook_tests \
     --gtest_filter='ZipWorkbookTest.*' >/dev/null
 fi
 head -c 4000 examples/adresy.csv >"$seeds/text/adresy.csv"

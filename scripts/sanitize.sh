@@ -19,4 +19,4 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 # collation proofs, which walk every text of up to three characters through the
 # collator (minutes under the sanitizers); their random long-text sibling runs here.
 ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" \
-  -E '^source_(format|lists)$|CollationShortcutProof\.EveryTextOfUpToThreePlainCharacters'
+  -E '^source_(format|lists|includes)$|CollationShortcutProof\.EveryTextOfUpToThreePlainCharacters'

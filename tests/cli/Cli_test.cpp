@@ -80,7 +80,7 @@ TEST_F(CliTest, JsonHoldsTheWholeDocument) {
 // A workbook's sheet by number or by name (exact, else ignoring letter case); the JSON
 // lists the sheet names.
 TEST_F(CliTest, WorkbookSheetsByNumberOrName) {
-  const std::string book = std::string(ZDVOJKY_TESTS_DIR) + "/import/data/excel_values.xls";
+  const std::string book = std::string(ZDVOJKY_TESTS_DIR) + "/workbook/data/excel_values.xls";
   const std::string second =
       "{\"path\":\"" + book +
       "\",\n\"sheets\":[\"Adresy\",\"Druhý list\",\"Prázdný\",\"Vzorce\",\"Daleká data\"],\n"

@@ -298,7 +298,7 @@ namespace {
 TEST(WorkbookPathLineTest, NamesTheSheet) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
   const std::u16string book =
-      platform::FromUtf8(std::string(ZDVOJKY_TESTS_DIR) + "/import/data/excel_values.xls");
+      platform::FromUtf8(std::string(ZDVOJKY_TESTS_DIR) + "/workbook/data/excel_values.xls");
   const struct {
     int sheet;
     std::u16string suffix;

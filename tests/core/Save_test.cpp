@@ -7,7 +7,7 @@
 
 #include "FakeHost.h"
 #include "core/DocumentText.h"
-#include "import/FileUtilsEx.h"
+#include "platform/FileUtilsEx.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 

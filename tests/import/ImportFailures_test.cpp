@@ -11,12 +11,12 @@
 #include <string>
 
 #include "dbf/dbf_builder.h"
-#include "import/ScriptUtils_IO.h"
-#include "import/WorkbookMessages.h"
-#include "import/ZipPackage.h"
+#include "import/Importers.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 #include "support/TempDir.h"
+#include "workbook/WorkbookMessages.h"
+#include "workbook/ZipPackage.h"
 
 namespace zd {
 namespace {
@@ -58,9 +58,9 @@ TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
                                 .Bytes();
   // Cut inside the field descriptors: the header promises more than the file holds.
   const fs::path truncatedDbf = dir.Write("useknutá.dbf", table.substr(0, 40));
-  const fs::path password = fs::path(ZDVOJKY_TESTS_DIR) / "import/data/excel_password.xls";
+  const fs::path password = fs::path(ZDVOJKY_TESTS_DIR) / "workbook/data/excel_password.xls";
   const std::string values =
-      test::TempDir::Read(fs::path(ZDVOJKY_TESTS_DIR) / "import/data/excel_values.xls");
+      test::TempDir::Read(fs::path(ZDVOJKY_TESTS_DIR) / "workbook/data/excel_values.xls");
   const fs::path damagedXls = dir.Write("poškozený.xls", values.substr(0, values.size() / 2));
   const fs::path damagedXlsx =
       dir.Write("poškozený.xlsx", std::string("PK\x03\x04", 4) + std::string(200, 'x'));

@@ -1,0 +1,41 @@
+#pragma once
+// The text table importer: a delimited text (.csv) or a text of one value per line (.txt)
+// into a string table.
+
+#include <string>
+#include <string_view>
+
+#include "platform/FileUtilsEx.h"
+#include "platform/StringTable.h"
+#include "platform/failure.h"
+
+namespace zd {
+
+// What opening a text table found out besides the table.
+struct TTextImportInfo {
+  // How the file's bytes were decoded.
+  TTextEncoding Encoding = TTextEncoding::kAnsi;
+  // The separator found in the text when asked to look for one (see SniffSeparator); 0
+  // when the given one stands. The table is split at it.
+  char16_t SniffedSeparator = 0;
+  // Line mode: the first line holds the separator text (TAB included, which line mode
+  // drops from the values).
+  bool FirstLineHoldsSeparator = false;
+};
+
+// Delimited text or, with lineMode set, one value per line. On failure the table is empty.
+// Never throws.
+platform::TResult ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+                                  bool lineMode, std::u16string_view quoteText,
+                                  std::u16string_view separatorText,
+                                  std::u16string_view codePageName);
+
+// The same, telling also how the file was read. With `sniffSeparator` set, a text whose
+// first record lacks the given separator is split at the one it seems to use.
+platform::TResult ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+                                  bool lineMode, std::u16string_view quoteText,
+                                  std::u16string_view separatorText,
+                                  std::u16string_view codePageName, bool sniffSeparator,
+                                  TTextImportInfo& info);
+
+}  // namespace zd

@@ -1,0 +1,39 @@
+#pragma once
+// The workbook importer: one sheet of a workbook into a string table, read through the
+// spreadsheet automation interface. The one this platform has is a workbook file reader
+// (import/WorkbookFiles.h); tests give it any other.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/StringTable.h"
+#include "platform/failure.h"
+#include "workbook/SpreadsheetAutomation.h"
+
+namespace zd {
+
+// Reads sheet `sheet` (from 1) of the workbook in the file (.xls, .xlsx, .xlsm, .ods) into
+// the table. A sheet number above the workbook's sheet count gives success with no rows.
+// When `sheetNames` is given, it receives the names of the workbook's sheets once the
+// workbook is open (and stays empty when it cannot be opened). The code page name is
+// accepted and not used: a workbook says how its texts are encoded. Never throws.
+platform::TResult ImportExcelTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+                                   std::int16_t sheet, std::u16string_view codePageName,
+                                   std::vector<std::u16string>* sheetNames = nullptr);
+
+// The same through the application `start` gives.
+platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
+                                   TArrayOfArrayOfString& table, std::int16_t sheet,
+                                   std::u16string_view codePageName,
+                                   std::vector<std::u16string>* sheetNames = nullptr);
+
+// The names of the sheets of the workbook in the file; throws ESpreadsheetError.
+std::vector<std::u16string> WorkbookSheetNames(const std::u16string& fileName);
+
+// The application of this platform: a workbook file reader, as no spreadsheet program
+// is there to automate.
+std::unique_ptr<TSpreadsheetApplication> StartSpreadsheetApplication();
+
+}  // namespace zd

@@ -1,0 +1,119 @@
+#include "workbook/WorkbookFiles.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/utf.h"
+#include "workbook/ExcelImport.h"
+#include "workbook/WorkbookMessages.h"
+#include "workbook/XlsWorkbook.h"
+#include "workbook/ZipWorkbook.h"
+
+namespace zd {
+
+namespace {
+
+namespace msg = workbook_messages;
+
+constexpr std::array<unsigned char, 8> kCompoundSignature = {0xD0, 0xCF, 0x11, 0xE0,
+                                                             0xA1, 0xB1, 0x1A, 0xE1};
+constexpr std::array<unsigned char, 4> kZipSignature = {'P', 'K', 0x03, 0x04};
+// A bare record stream starts with a BOF record: low byte 0x09, high byte the version
+// (0x00 Excel 2.1, 0x02 Excel 3.0, 0x04 Excel 4.0, 0x08 Excel 5.0 and later).
+constexpr unsigned char kBofLow = 0x09;
+constexpr std::array<unsigned char, 4> kBofHigh = {0x00, 0x02, 0x04, 0x08};
+
+[[noreturn]] void Fail(const char* message) { throw ESpreadsheetError(message); }
+
+// The sentence stays the same whatever the cause; the system's text says which it was.
+[[noreturn]] void CannotRead(int error) {
+  throw ESpreadsheetError(msg::kCannotRead, error != 0 ? std::strerror(error) : "");
+}
+
+template <std::size_t N>
+bool StartsWith(std::string_view head, const std::array<unsigned char, N>& signature) {
+  if (head.size() < N) return false;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (static_cast<unsigned char>(head[i]) != signature[i]) return false;
+  }
+  return true;
+}
+
+// The workbooks are read when they are added; no file stays open in between.
+class TWorkbookFileApplication final : public TSpreadsheetApplication {
+ public:
+  void AddWorkbook(const std::u16string& fileName) override {
+    books_.push_back(OpenWorkbookFile(fileName));
+  }
+  int WorkbookCount() override { return static_cast<int>(books_.size()); }
+  std::unique_ptr<TSpreadsheetWorkbook> Workbook(int index) override {
+    if (index < 1 || index > WorkbookCount()) {
+      throw ESpreadsheetError("Sešit číslo " + std::to_string(index) + " není otevřen.");
+    }
+    return std::make_unique<TBookReference>(books_[static_cast<std::size_t>(index - 1)]);
+  }
+
+ private:
+  // Each Workbook() call gives a reference of its own to the one workbook.
+  class TBookReference final : public TSpreadsheetWorkbook {
+   public:
+    explicit TBookReference(std::shared_ptr<TSpreadsheetWorkbook> book) : book_(std::move(book)) {}
+    int SheetCount() override { return book_->SheetCount(); }
+    std::u16string SheetName(int number) override { return book_->SheetName(number); }
+    std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override { return book_->Sheet(number); }
+    bool ReadSheet(int number, TArrayOfArrayOfString& table) override {
+      return book_->ReadSheet(number, table);
+    }
+
+   private:
+    std::shared_ptr<TSpreadsheetWorkbook> book_;
+  };
+
+  std::vector<std::shared_ptr<TSpreadsheetWorkbook>> books_;
+};
+
+}  // namespace
+
+TWorkbookFileKind WorkbookFileKind(std::string_view head) {
+  if (StartsWith(head, kCompoundSignature)) return TWorkbookFileKind::kCompound;
+  if (StartsWith(head, kZipSignature)) return TWorkbookFileKind::kZip;
+  if (head.size() >= 4 && static_cast<unsigned char>(head[0]) == kBofLow) {
+    for (const unsigned char high : kBofHigh) {
+      if (static_cast<unsigned char>(head[1]) == high) return TWorkbookFileKind::kBiff;
+    }
+  }
+  return TWorkbookFileKind::kOther;
+}
+
+std::unique_ptr<TSpreadsheetWorkbook> OpenWorkbookFile(const std::u16string& fileName) {
+  const std::filesystem::path path = platform::ToPath(fileName);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) CannotRead(EISDIR);
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) CannotRead(errno);
+  std::array<char, 8> head{};
+  in.read(head.data(), head.size());
+  const std::string_view read(head.data(), static_cast<std::size_t>(in.gcount()));
+  in.close();
+  switch (WorkbookFileKind(read)) {
+    case TWorkbookFileKind::kCompound:
+    case TWorkbookFileKind::kBiff:
+      return OpenXlsWorkbook(fileName);
+    case TWorkbookFileKind::kZip:
+      return OpenZipWorkbook(fileName);
+    case TWorkbookFileKind::kOther:
+      break;
+  }
+  Fail(msg::kNotWorkbook);
+}
+
+std::unique_ptr<TSpreadsheetApplication> StartSpreadsheetApplication() {
+  return std::make_unique<TWorkbookFileApplication>();
+}
+
+}  // namespace zd

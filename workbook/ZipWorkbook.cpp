@@ -1,0 +1,69 @@
+#include "workbook/ZipWorkbook.h"
+
+#include <string>
+#include <string_view>
+
+#include "workbook/ZipPackage.h"
+#include "workbook/ZipReaders.h"
+
+namespace zd {
+
+namespace {
+
+constexpr std::string_view kOdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
+constexpr std::string_view kOdfMimePrefix = "application/vnd.oasis.opendocument.";
+
+}  // namespace
+
+void CheckSheetNumber(int number, int count) {
+  if (number < 1) {
+    throw ESpreadsheetError("Neplatné číslo listu " + std::to_string(number) +
+                            ": listy se číslují od 1.");
+  }
+  if (number > count) {
+    throw ESpreadsheetError("Sešit nemá list číslo " + std::to_string(number) + ", má jich " +
+                            std::to_string(count) + ".");
+  }
+}
+
+void CheckSheetSize(const TSheetCells& cells) {
+  if (cells.StoredValueCount() > TSheetCells::kMaxValues) {
+    throw ESpreadsheetError("List má víc hodnot (" + std::to_string(cells.StoredValueCount()) +
+                            "), než program umí načíst.");
+  }
+}
+
+void FailSheetTooLarge() {
+  throw ESpreadsheetError(
+      "List má hodnoty za posledním řádkem nebo sloupcem, který program umí načíst "
+      "(1 048 576 řádků, 16 384 sloupců).");
+}
+
+std::unique_ptr<TSpreadsheetWorkbook> OpenZipWorkbook(const std::u16string& fileName) {
+  bool ods = false;
+  bool xlsx = false;
+  {
+    const TZipPackage package(fileName);
+    // An OpenDocument package names its kind in its first part; a spreadsheet template
+    // (…-template) reads the same.
+    const std::string mime = package.ReadHead("mimetype", 256);
+    if (!mime.empty()) {
+      if (mime.compare(0, kOdsMimeType.size(), kOdsMimeType) == 0) {
+        ods = true;
+      } else if (mime.compare(0, kOdfMimePrefix.size(), kOdfMimePrefix) == 0) {
+        throw ESpreadsheetError(
+            "Soubor je dokument OpenDocument, ale ne tabulka (.ods); program čte jen "
+            "tabulky.");
+      }
+    }
+    if (!ods) {
+      xlsx = package.Has("_rels/.rels") || package.Has("xl/workbook.xml");
+      ods = !xlsx && package.Has("content.xml");
+    }
+  }
+  if (xlsx) return OpenXlsxWorkbook(fileName);
+  if (ods) return OpenOdsWorkbook(fileName);
+  throw ESpreadsheetError(zip_messages::kNotWorkbook);
+}
+
+}  // namespace zd
