@@ -95,7 +95,7 @@ void Import(benchmark::State& state, const char* name, bool expectOk) {
   zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
   const std::u16string path = zd::platform::FromPath(Dir() / name);
   for (auto _ : state) {
-    zd::TArrayOfArrayOfString table;
+    zd::TStringTable table;
     const bool ok = zd::ImportDbfTable(path, table, u"").ok();
     if (ok != expectOk) state.SkipWithError("unexpected outcome");
     benchmark::DoNotOptimize(table);

@@ -95,7 +95,7 @@ void BM_ImportDbfTable(benchmark::State& state) {
   zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
   const std::u16string path = zd::platform::FromPath(TablePath());
   for (auto _ : state) {
-    zd::TArrayOfArrayOfString table;
+    zd::TStringTable table;
     const bool ok = zd::ImportDbfTable(path, table, u"").ok();
     if (!ok || table.RowCount() != kRecords + 1) state.SkipWithError("import failed");
     benchmark::DoNotOptimize(table);

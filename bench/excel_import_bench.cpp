@@ -67,7 +67,7 @@ void BM_ImportExcelTable(benchmark::State& state) {
   zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
   const std::u16string file = zd::platform::FromPath(Workbook());
   for (auto _ : state) {
-    zd::TArrayOfArrayOfString table;
+    zd::TStringTable table;
     if (const zd::platform::TResult imported = zd::ImportExcelTable(file, table, 1, u"");
         !imported) {
       state.SkipWithError(

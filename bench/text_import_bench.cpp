@@ -157,7 +157,7 @@ void ImportAddresses(benchmark::State& state, const fs::path& path,
   const std::u16string file = zd::platform::FromPath(path);
   std::size_t tableBytes = 0;
   for (auto _ : state) {
-    zd::TArrayOfArrayOfString table;
+    zd::TStringTable table;
     if (!zd::ImportTextTable(file, table, false, u"\"", u";", u"")) {
       return state.SkipWithError("import failed");
     }

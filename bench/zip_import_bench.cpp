@@ -301,7 +301,7 @@ int RunOnce(const char* file, std::size_t rows, std::size_t columns) {
   zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
   malloc_trim(0);
   const long base = StatusKb("VmRSS:");
-  zd::TArrayOfArrayOfString table;
+  zd::TStringTable table;
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t cpuStart = std::clock();
   const zd::platform::TResult imported =

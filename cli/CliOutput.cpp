@@ -99,7 +99,7 @@ void PrintJson(const TDupDocument& document, TOutput& out) {
   }
 
   out.Raw(",\n\"table\":[");
-  const TArrayOfArrayOfString& table = document.Table();
+  const TStringTable& table = document.Table();
   std::u16string value;
   for (std::size_t r = 0; r < table.RowCount(); ++r) {
     out.Raw(r == 0 ? "\n[" : ",\n[");

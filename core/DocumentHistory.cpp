@@ -2,7 +2,7 @@
 //
 // A deletion does not copy the table: the rows it removes keep their values in the
 // table's own storage, and the history holds only where each row was and its reference
-// into that storage (see TArrayOfArrayOfString::TakeRows). To show the table as it was
+// into that storage (see TStringTable::TakeRows). To show the table as it was
 // before the deletion, the history also keeps each record's three flags, one byte per
 // record, and the view of that moment; when the key columns or options changed since,
 // undo runs detection on the restored table instead.
@@ -42,8 +42,8 @@ std::u16string TDupDocument::RedoText() const {
   return u"Znovu: " + DeletionName(redo_.back().Rows.Count());
 }
 
-std::vector<const TArrayOfArrayOfString::TRemovedRows*> TDupDocument::DeletedRows() const {
-  std::vector<const TArrayOfArrayOfString::TRemovedRows*> rows;
+std::vector<const TStringTable::TRemovedRows*> TDupDocument::DeletedRows() const {
+  std::vector<const TStringTable::TRemovedRows*> rows;
   rows.reserve(undo_.size());
   for (const TDeletion& deletion : undo_) rows.push_back(&deletion.Rows);
   return rows;

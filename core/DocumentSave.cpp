@@ -48,9 +48,8 @@ std::u16string& DecodeBuffer() {
 
 // One row as SaveLineOf writes it, in UTF-8 straight from the table's bytes: `quote` and
 // `separator` are UTF-8 (the quote at most one character, empty for none).
-std::string_view Utf8LineOf(const TArrayOfArrayOfString& table, std::size_t row,
-                            std::string_view quote, std::string_view separator,
-                            std::string& buffer) {
+std::string_view Utf8LineOf(const TStringTable& table, std::size_t row, std::string_view quote,
+                            std::string_view separator, std::string& buffer) {
   const std::size_t values = table.RowLength(row);
   std::size_t room = 2;
   if (values > 0) room += values * 2 * quote.size() + (values - 1) * separator.size();
@@ -92,7 +91,7 @@ std::string_view Utf8LineOf(const TArrayOfArrayOfString& table, std::size_t row,
   return {begin, static_cast<std::size_t>(out - begin)};
 }
 
-TAnsiLoss AnsiLossOf(const TArrayOfArrayOfString& table, bool firstOnly) {
+TAnsiLoss AnsiLossOf(const TStringTable& table, bool firstOnly) {
   TAnsiLoss loss;
   for (std::size_t r = 0; r < table.RowCount(); ++r) {
     for (std::size_t c = 0; c < table.RowLength(r); ++c) {
@@ -112,14 +111,14 @@ std::u16string TDupDocument::SuggestedSaveName() const { return WithoutExtension
 
 std::u16string TDupDocument::SaveText() const { return SaveTextOf(table_); }
 
-std::u16string TDupDocument::SaveTextOf(const TArrayOfArrayOfString& table) const {
+std::u16string TDupDocument::SaveTextOf(const TStringTable& table) const {
   std::u16string text;
   std::u16string buffer;
   for (std::size_t r = 0; r < table.RowCount(); ++r) text += SaveLineOf(table, r, buffer);
   return text;
 }
 
-std::u16string_view TDupDocument::SaveLineOf(const TArrayOfArrayOfString& table, std::size_t row,
+std::u16string_view TDupDocument::SaveLineOf(const TStringTable& table, std::size_t row,
                                              std::u16string& buffer) const {
   const std::u16string_view quote = QuoteOf(Quote);
   const std::u16string_view separator = SeparatorOf(Separator);
@@ -165,7 +164,7 @@ std::u16string_view TDupDocument::SaveLineOf(const TArrayOfArrayOfString& table,
   return {begin, static_cast<std::size_t>(out - begin)};
 }
 
-platform::TResult TDupDocument::WriteSaved(const TArrayOfArrayOfString& table,
+platform::TResult TDupDocument::WriteSaved(const TStringTable& table,
                                            const std::u16string& fileName,
                                            std::optional<TTextEncoding> encoding) const {
   // Row after row into the file: the saved text is never whole in memory.
@@ -212,8 +211,8 @@ std::u16string TDupDocument::AnsiEncodingName() {
 
 namespace zd {
 
-TArrayOfArrayOfString TDupDocument::RemovedTable() const {
-  TArrayOfArrayOfString rows;
+TStringTable TDupDocument::RemovedTable() const {
+  TStringTable rows;
   if (HasHeader && table_.RowCount() > 0) {
     rows.AppendRow();
     for (std::size_t c = 0; c < table_.RowLength(0); ++c) rows.AppendUtf8(0, table_.Utf8(0, c));

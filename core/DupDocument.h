@@ -106,7 +106,7 @@ class TDupDocument {
   TMatchOptions Match() const { return {IgnoreAccents, IgnoreSpacing, AnyWordOrder}; }
 
   // ---- State ----
-  const TArrayOfArrayOfString& Table() const { return table_; }
+  const TStringTable& Table() const { return table_; }
   const std::u16string& PathText() const { return pathText_; }
   // The line the window shows above the grid: the path, and for a workbook the sheet read
   // ("… — list 2: Faktury"), or what is wrong with its number.
@@ -237,7 +237,7 @@ class TDupDocument {
   // What deletions have removed and undo has not put back, oldest deletion first. The
   // values of row i of an entry are Table().RemovedValue(*entry, i, col); its places
   // count in the table as it was just before that deletion.
-  std::vector<const TArrayOfArrayOfString::TRemovedRows*> DeletedRows() const;
+  std::vector<const TStringTable::TRemovedRows*> DeletedRows() const;
   // What the last command did ("Odstraněno 9 záznamů."), until the next one clears it.
   const std::u16string& ResultText() const { return resultText_; }
   void ClearResultText() { resultText_.clear(); }
@@ -269,20 +269,20 @@ class TDupDocument {
   platform::TResult OpenTextTable(const std::u16string& path, bool lines, bool sniffSeparator);
 
   // The delimited text of a table, as saving writes it.
-  std::u16string SaveTextOf(const TArrayOfArrayOfString& table) const;
+  std::u16string SaveTextOf(const TStringTable& table) const;
   // The header row (with the header option on) and the deleted records in file order,
   // copied.
-  TArrayOfArrayOfString RemovedTable() const;
+  TStringTable RemovedTable() const;
   // One row of SaveTextOf(table), its CR LF included, written into `buffer`.
-  std::u16string_view SaveLineOf(const TArrayOfArrayOfString& table, std::size_t row,
+  std::u16string_view SaveLineOf(const TStringTable& table, std::size_t row,
                                  std::u16string& buffer) const;
   // Writes SaveTextOf(table) to the file row by row.
-  platform::TResult WriteSaved(const TArrayOfArrayOfString& table, const std::u16string& fileName,
+  platform::TResult WriteSaved(const TStringTable& table, const std::u16string& fileName,
                                std::optional<TTextEncoding> encoding) const;
   // A deletion as the history keeps it: the rows it took out and, to show the table as
   // it was before, the records' flags and the view of that moment.
   struct TDeletion {
-    TArrayOfArrayOfString::TRemovedRows Rows;
+    TStringTable::TRemovedRows Rows;
     // Per record, bit 0 Visible, bit 1 Checked, bit 2 Grouped; dropped once the entry is
     // old, after which undoing it runs detection instead.
     std::vector<std::uint8_t> Flags;
@@ -332,7 +332,7 @@ class TDupDocument {
   std::size_t VisibleCount() const;
 
   TDupDocumentHost& host_;
-  TArrayOfArrayOfString table_;
+  TStringTable table_;
   std::u16string pathText_ = u"Soubor ...";
   std::vector<std::u16string> sheetNames_;
   std::optional<int> openedSheet_;  // the sheet number a workbook was opened with

@@ -22,15 +22,15 @@ namespace {
 // Every key value is read through here, so that a change in how the table keeps its texts
 // is made in one place. `buffer` is for a value that has to be decoded first; the view
 // lasts until the next call with the same buffer.
-std::u16string_view KeyValue(const TArrayOfArrayOfString& table, std::size_t row,
-                             std::size_t column, std::u16string& buffer) {
+std::u16string_view KeyValue(const TStringTable& table, std::size_t row, std::size_t column,
+                             std::u16string& buffer) {
   return table.Text(row, column, buffer);
 }
 
 // The length of the keys of records [begin, end) before normalisation, which rarely
 // lengthens a value: a buffer of tens of megabytes is sized first rather than grown by
 // doubling, which would copy it over.
-std::size_t KeysLength(const TArrayOfArrayOfString& table, std::size_t firstRow, std::size_t begin,
+std::size_t KeysLength(const TStringTable& table, std::size_t firstRow, std::size_t begin,
                        std::size_t end, const std::vector<TKeyColumn>& keyColumns) {
   // A value has no more UTF-16 units than UTF-8 bytes: an upper bound, without decoding.
   std::size_t length = 0;
@@ -46,9 +46,9 @@ constexpr std::uint32_t kNone = TInterner<std::u16string_view>::kNone;
 
 }  // namespace
 
-void TDuplicateKeys::Build(const TArrayOfArrayOfString& table, std::size_t firstRow,
-                           std::size_t records, const std::vector<TKeyColumn>& keyColumns,
-                           bool ignoreEmpty, bool ignoreCase, const TMatchOptions& match) {
+void TDuplicateKeys::Build(const TStringTable& table, std::size_t firstRow, std::size_t records,
+                           const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty,
+                           bool ignoreCase, const TMatchOptions& match) {
   text_.clear();
   std::u16string().swap(second_);
   split_ = SIZE_MAX;
@@ -85,7 +85,7 @@ namespace {
 // The records go in blocks: the values of a block are hashed, their memo places fetched,
 // then the texts those places hold, so that the lookups that follow do not each wait for
 // memory.
-void NormalizeKeys(const TArrayOfArrayOfString& table, std::size_t firstRow, std::size_t begin,
+void NormalizeKeys(const TStringTable& table, std::size_t firstRow, std::size_t begin,
                    std::size_t end, const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty,
                    TKeyNormalizer& normalizer, std::u16string& text,
                    std::vector<std::size_t>& ends) {
@@ -133,7 +133,7 @@ constexpr std::size_t kNormalizedKeysPerThread = 50000;
 
 }  // namespace
 
-void TDuplicateKeys::BuildNormalized(const TArrayOfArrayOfString& table, std::size_t firstRow,
+void TDuplicateKeys::BuildNormalized(const TStringTable& table, std::size_t firstRow,
                                      std::size_t records, const std::vector<TKeyColumn>& keyColumns,
                                      bool ignoreEmpty, bool ignoreCase,
                                      const TMatchOptions& match) {
@@ -190,7 +190,7 @@ void TDuplicateKeys::Assign(const std::vector<std::u16string>& keys) {
   }
 }
 
-void BuildRecordKey(const TArrayOfArrayOfString& table, std::size_t row,
+void BuildRecordKey(const TStringTable& table, std::size_t row,
                     const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty, bool ignoreCase,
                     std::u16string& key, const TMatchOptions& match) {
   key.clear();

@@ -29,7 +29,7 @@ class TDuplicateKeys {
   // Keys of `records` records whose first row is `firstRow`. With matching options, each
   // value is normalised before it joins the key, and with ignore-empty a value that
   // normalises to nothing counts as empty.
-  void Build(const TArrayOfArrayOfString& table, std::size_t firstRow, std::size_t records,
+  void Build(const TStringTable& table, std::size_t firstRow, std::size_t records,
              const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty, bool ignoreCase,
              const TMatchOptions& match = {});
   // For tests: keys given as they are.
@@ -43,9 +43,9 @@ class TDuplicateKeys {
   }
 
  private:
-  void BuildNormalized(const TArrayOfArrayOfString& table, std::size_t firstRow,
-                       std::size_t records, const std::vector<TKeyColumn>& keyColumns,
-                       bool ignoreEmpty, bool ignoreCase, const TMatchOptions& match);
+  void BuildNormalized(const TStringTable& table, std::size_t firstRow, std::size_t records,
+                       const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty, bool ignoreCase,
+                       const TMatchOptions& match);
 
   // Keys built on two threads stay in the two buffers they were written to: joining them
   // would copy tens of megabytes into memory not yet touched. The keys from split_ on are
@@ -57,7 +57,7 @@ class TDuplicateKeys {
 };
 
 // One record's key, built into `key` (its old content is dropped, its memory reused).
-void BuildRecordKey(const TArrayOfArrayOfString& table, std::size_t row,
+void BuildRecordKey(const TStringTable& table, std::size_t row,
                     const std::vector<TKeyColumn>& keyColumns, bool ignoreEmpty, bool ignoreCase,
                     std::u16string& key, const TMatchOptions& match = {});
 

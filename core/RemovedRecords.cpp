@@ -9,7 +9,7 @@ namespace zd {
 
 void TRemovedRecords::Clear() { *this = TRemovedRecords(); }
 
-void TRemovedRecords::Take(const TArrayOfArrayOfString& table, const std::vector<bool>& remove) {
+void TRemovedRecords::Take(const TStringTable& table, const std::vector<bool>& remove) {
   std::vector<std::size_t> earlier(fileRows_);
   std::sort(earlier.begin(), earlier.end());
   // Row r of the table is the r-th row of the file that is not among the removed ones:

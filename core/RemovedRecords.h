@@ -25,7 +25,7 @@ class TRemovedRecords {
 
   // Copies the rows of `table` whose flag is set (flags.size() == table.RowCount()) as
   // one batch, before the table loses them.
-  void Take(const TArrayOfArrayOfString& table, const std::vector<bool>& remove);
+  void Take(const TStringTable& table, const std::vector<bool>& remove);
   // Forgets the last batch, whose rows are back in the table.
   void DropBatch();
 

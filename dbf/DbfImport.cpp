@@ -163,7 +163,7 @@ std::optional<platform::TFailure> CutShortHeader(const std::u16string& tablePath
 
 }  // namespace
 
-platform::TResult ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+platform::TResult ImportDbfTable(const std::u16string& fileName, TStringTable& table,
                                  std::u16string_view codePageName) {
   table.Clear();
   std::size_t row = 0;

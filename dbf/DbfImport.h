@@ -12,7 +12,7 @@ namespace zd {
 // Row 0 holds the field names, then one row per live record. The failure says what went
 // wrong and where (the field and the record), with the reader's own text as the detail;
 // the rows read before it stay in the table. Never throws.
-platform::TResult ImportDbfTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+platform::TResult ImportDbfTable(const std::u16string& fileName, TStringTable& table,
                                  std::u16string_view codePageName);
 
 }  // namespace zd

@@ -34,7 +34,7 @@ void ReadWorkbook(Open open) {
         continue;
       }
       sheet.reset();
-      zd::TArrayOfArrayOfString table;
+      zd::TStringTable table;
       book->ReadSheet(n, table);
     }
   } catch (const zd::ESpreadsheetError&) {

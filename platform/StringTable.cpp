@@ -22,20 +22,19 @@ ETableTooLarge::ETableTooLarge()
           "Tabulka je příliš velká: text jejích hodnot nesmí přesáhnout 4 GB a hodnot nesmí být "
           "víc než 4 miliardy.") {}
 
-TArrayOfArrayOfString::TArrayOfArrayOfString(
-    std::initializer_list<std::initializer_list<std::u16string_view>> rows) {
+TStringTable::TStringTable(std::initializer_list<std::initializer_list<std::u16string_view>> rows) {
   for (const auto& row : rows) {
     AppendRow();
     for (const auto& value : row) Append(rows_.size() - 1, value);
   }
 }
 
-std::uint64_t TArrayOfArrayOfString::NewStoreId() {
+std::uint64_t TStringTable::NewStoreId() {
   static std::atomic<std::uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-TArrayOfArrayOfString::TArrayOfArrayOfString(TArrayOfArrayOfString&& other) noexcept
+TStringTable::TStringTable(TStringTable&& other) noexcept
     : rows_(std::move(other.rows_)),
       ends_(std::move(other.ends_)),
       wide_(std::move(other.wide_)),
@@ -47,7 +46,7 @@ TArrayOfArrayOfString::TArrayOfArrayOfString(TArrayOfArrayOfString&& other) noex
       surrogateForms_(std::exchange(other.surrogateForms_, false)),
       storeId_(std::exchange(other.storeId_, NewStoreId())) {}
 
-TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(TArrayOfArrayOfString&& other) noexcept {
+TStringTable& TStringTable::operator=(TStringTable&& other) noexcept {
   if (this == &other) return *this;
   rows_ = std::move(other.rows_);
   ends_ = std::move(other.ends_);
@@ -63,9 +62,9 @@ TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(TArrayOfArrayOfString&& 
   return *this;
 }
 
-TArrayOfArrayOfString::TArrayOfArrayOfString(const TArrayOfArrayOfString& other) { *this = other; }
+TStringTable::TStringTable(const TStringTable& other) { *this = other; }
 
-TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(const TArrayOfArrayOfString& other) {
+TStringTable& TStringTable::operator=(const TStringTable& other) {
   if (this == &other) return *this;
   Clear();
   rows_ = other.rows_;
@@ -81,7 +80,7 @@ TArrayOfArrayOfString& TArrayOfArrayOfString::operator=(const TArrayOfArrayOfStr
   return *this;
 }
 
-void TArrayOfArrayOfString::Clear() {
+void TStringTable::Clear() {
   rows_.clear();
   ends_.clear();
   wide_.clear();
@@ -92,21 +91,20 @@ void TArrayOfArrayOfString::Clear() {
   storeId_ = NewStoreId();
 }
 
-void TArrayOfArrayOfString::Reserve(std::size_t rows, std::size_t values) {
+void TStringTable::Reserve(std::size_t rows, std::size_t values) {
   rows_.reserve(rows);
   // One start per row besides the ends, at most.
   ends_.reserve(std::min(values + rows, kMaxOffset));
 }
 
-void TArrayOfArrayOfString::SetRowCount(std::size_t rows) { rows_.resize(rows); }
+void TStringTable::SetRowCount(std::size_t rows) { rows_.resize(rows); }
 
-TArrayOfArrayOfString::WideCounts TArrayOfArrayOfString::WideOf(const Row& r) const noexcept {
+TStringTable::WideCounts TStringTable::WideOf(const Row& r) const noexcept {
   const auto found = wide_.find(r.first);
   return found == wide_.end() ? WideCounts{} : found->second;
 }
 
-void TArrayOfArrayOfString::SetRow(Row& r, std::size_t first, std::size_t stored,
-                                   std::size_t length) {
+void TStringTable::SetRow(Row& r, std::size_t first, std::size_t stored, std::size_t length) {
   const bool wasWide = IsWide(r);
   const Offset oldKey = r.first;
   if (stored < kWide && length - stored <= 0xFFFF) {
@@ -131,31 +129,30 @@ void TArrayOfArrayOfString::SetRow(Row& r, std::size_t first, std::size_t stored
   if (wasWide && (!IsWide(r) || oldKey != r.first)) wide_.erase(oldKey);
 }
 
-void TArrayOfArrayOfString::SetRowLength(std::size_t row, std::size_t length) {
+void TStringTable::SetRowLength(std::size_t row, std::size_t length) {
   if (length > kMaxOffset) throw ETableTooLarge();
   Row& r = rows_[row];
   SetRow(r, r.first, std::min(StoredOf(r), length), length);
 }
 
-std::u16string_view TArrayOfArrayOfString::Text(std::size_t row, std::size_t col,
-                                                std::u16string& buffer) const {
+std::u16string_view TStringTable::Text(std::size_t row, std::size_t col,
+                                       std::u16string& buffer) const {
   buffer.clear();
   platform::AppendFromUtf8Lossless(Utf8(row, col), buffer);
   return buffer;
 }
 
-void TArrayOfArrayOfString::AppendText(std::size_t row, std::size_t col,
-                                       std::u16string& out) const {
+void TStringTable::AppendText(std::size_t row, std::size_t col, std::u16string& out) const {
   platform::AppendFromUtf8Lossless(Utf8(row, col), out);
 }
 
-std::u16string TArrayOfArrayOfString::Value(std::size_t row, std::size_t col) const {
+std::u16string TStringTable::Value(std::size_t row, std::size_t col) const {
   std::u16string value;
   AppendText(row, col, value);
   return value;
 }
 
-void TArrayOfArrayOfString::GrowText(std::size_t more) {
+void TStringTable::GrowText(std::size_t more) {
   if (!ownText_ && !ends_.empty()) {
     throw std::logic_error("a table that refers to another's text cannot copy values in");
   }
@@ -173,7 +170,7 @@ void TArrayOfArrayOfString::GrowText(std::size_t more) {
   released_ = 0;
 }
 
-void TArrayOfArrayOfString::Append(std::size_t row, std::u16string_view value) {
+void TStringTable::Append(std::size_t row, std::u16string_view value) {
   // Three bytes per unit at most; the unused rest stays for the next value.
   GrowText(3 * value.size());
   const std::size_t begin = size_;
@@ -189,7 +186,7 @@ void TArrayOfArrayOfString::Append(std::size_t row, std::u16string_view value) {
   AppendRef(row, begin, size_);
 }
 
-void TArrayOfArrayOfString::AppendUtf8(std::size_t row, std::string_view value) {
+void TStringTable::AppendUtf8(std::size_t row, std::string_view value) {
   GrowText(value.size());
   const std::size_t begin = size_;
   // A table's first values may be empty ones, before it has any text to copy into.
@@ -199,7 +196,7 @@ void TArrayOfArrayOfString::AppendUtf8(std::size_t row, std::string_view value) 
   AppendRef(row, begin, size_);
 }
 
-void TArrayOfArrayOfString::AppendRefSlow(std::size_t row, std::size_t begin, std::size_t end) {
+void TStringTable::AppendRefSlow(std::size_t row, std::size_t begin, std::size_t end) {
   if (end > kMaxOffset || ends_.size() >= kMaxOffset) throw ETableTooLarge();
   if (!ownText_) throw std::logic_error("a table that refers to another's text cannot move rows");
   // Values past `stored` are empty ones never stored, or the row's values are not the
@@ -209,8 +206,8 @@ void TArrayOfArrayOfString::AppendRefSlow(std::size_t row, std::size_t begin, st
   RewriteRow(row, length + 1, length, value);
 }
 
-void TArrayOfArrayOfString::RewriteRow(std::size_t row, std::size_t length, std::size_t col,
-                                       std::string_view value) {
+void TStringTable::RewriteRow(std::size_t row, std::size_t length, std::size_t col,
+                              std::string_view value) {
   const Row old = rows_[row];
   std::size_t need = col < length ? value.size() : 0;
   for (std::size_t c = 0; c < std::min(StoredOf(old), length); ++c) {
@@ -229,7 +226,7 @@ void TArrayOfArrayOfString::RewriteRow(std::size_t row, std::size_t length, std:
   SetRow(rows_[row], first, length, std::max(LengthOf(old), length));
 }
 
-void TArrayOfArrayOfString::Set(std::size_t row, std::size_t col, std::u16string_view value) {
+void TStringTable::Set(std::size_t row, std::size_t col, std::u16string_view value) {
   std::string bytes = platform::ToUtf8Lossless(value);
   if (!surrogateForms_ && platform::HasSurrogateForms(bytes)) surrogateForms_ = true;
   const Row& r = rows_[row];
@@ -256,7 +253,7 @@ void TArrayOfArrayOfString::Set(std::size_t row, std::size_t col, std::u16string
   RewriteRow(row, std::max(stored, col + 1), col, bytes);
 }
 
-char* TArrayOfArrayOfString::AdoptText(std::unique_ptr<char[]> bytes, std::size_t size) {
+char* TStringTable::AdoptText(std::unique_ptr<char[]> bytes, std::size_t size) {
   if (size_ != 0 || !ends_.empty()) throw std::logic_error("AdoptText: the table has text");
   if (size > kMaxOffset) throw ETableTooLarge();
   bytes_ = std::move(bytes);
@@ -272,7 +269,7 @@ std::uintptr_t PageUp(std::uintptr_t at) { return (at + kPage - 1) & ~(kPage - 1
 std::uintptr_t PageDown(std::uintptr_t at) { return at & ~(kPage - 1); }
 }  // namespace
 
-void TArrayOfArrayOfString::ReleaseText(std::size_t begin, std::size_t end) {
+void TStringTable::ReleaseText(std::size_t begin, std::size_t end) {
   if (!bytes_ || begin >= end || end > size_) return;
   const auto base = reinterpret_cast<std::uintptr_t>(bytes_.get());
   const std::uintptr_t from = PageUp(base + begin);
@@ -282,7 +279,7 @@ void TArrayOfArrayOfString::ReleaseText(std::size_t begin, std::size_t end) {
   released_ += to - from;
 }
 
-void TArrayOfArrayOfString::ShrinkToFit(std::size_t textUsed) {
+void TStringTable::ShrinkToFit(std::size_t textUsed) {
   if (bytes_ && textUsed <= size_) {
     // The text stays where it is: the pages past its last value go back, and new values
     // go into a new block rather than onto those pages.
@@ -296,7 +293,7 @@ void TArrayOfArrayOfString::ShrinkToFit(std::size_t textUsed) {
   rows_.ShrinkToFit();
 }
 
-void TArrayOfArrayOfString::AppendRows(TArrayOfArrayOfString&& other) {
+void TStringTable::AppendRows(TStringTable&& other) {
   std::size_t shift = 0;
   if (other.ownText_) {
     GrowText(other.size_);
@@ -317,7 +314,7 @@ void TArrayOfArrayOfString::AppendRows(TArrayOfArrayOfString&& other) {
   other.Clear();
 }
 
-void TArrayOfArrayOfString::EraseRows(const std::vector<bool>& remove) {
+void TStringTable::EraseRows(const std::vector<bool>& remove) {
   std::size_t out = 0;
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     if (r < remove.size() && remove[r]) continue;
@@ -326,10 +323,9 @@ void TArrayOfArrayOfString::EraseRows(const std::vector<bool>& remove) {
   rows_.resize(out);
 }
 
-void TArrayOfArrayOfString::EraseRow(std::size_t row) { rows_.erase(row); }
+void TStringTable::EraseRow(std::size_t row) { rows_.erase(row); }
 
-TArrayOfArrayOfString::TRemovedRows TArrayOfArrayOfString::TakeRows(
-    std::vector<std::size_t> places) {
+TStringTable::TRemovedRows TStringTable::TakeRows(std::vector<std::size_t> places) {
   for (std::size_t k = 0; k < places.size(); ++k) {
     if (places[k] >= rows_.size() || (k > 0 && places[k] <= places[k - 1]))
       throw std::out_of_range("row places out of order or range");
@@ -352,7 +348,7 @@ TArrayOfArrayOfString::TRemovedRows TArrayOfArrayOfString::TakeRows(
   return taken;
 }
 
-bool TArrayOfArrayOfString::PutBackRows(TRemovedRows& rows) {
+bool TStringTable::PutBackRows(TRemovedRows& rows) {
   if (!rows.HoldsRows() || rows.store_ != storeId_) return false;
   const std::size_t kept = rows_.size();
   const std::size_t total = kept + rows.Count();
@@ -374,26 +370,25 @@ bool TArrayOfArrayOfString::PutBackRows(TRemovedRows& rows) {
   return true;
 }
 
-std::size_t TArrayOfArrayOfString::RemovedRowLength(const TRemovedRows& rows,
-                                                    std::size_t i) const noexcept {
+std::size_t TStringTable::RemovedRowLength(const TRemovedRows& rows, std::size_t i) const noexcept {
   if (rows.store_ != storeId_ || i >= rows.rows_.size()) return 0;
   return LengthOf(rows.rows_[i]);
 }
 
-std::string_view TArrayOfArrayOfString::RemovedUtf8(const TRemovedRows& rows, std::size_t i,
-                                                    std::size_t col) const noexcept {
+std::string_view TStringTable::RemovedUtf8(const TRemovedRows& rows, std::size_t i,
+                                           std::size_t col) const noexcept {
   if (rows.store_ != storeId_ || i >= rows.rows_.size()) return {};
   return ValueOf(rows.rows_[i], col);
 }
 
-std::u16string TArrayOfArrayOfString::RemovedValue(const TRemovedRows& rows, std::size_t i,
-                                                   std::size_t col) const {
+std::u16string TStringTable::RemovedValue(const TRemovedRows& rows, std::size_t i,
+                                          std::size_t col) const {
   std::u16string value;
   platform::AppendFromUtf8Lossless(RemovedUtf8(rows, i, col), value);
   return value;
 }
 
-std::size_t TArrayOfArrayOfString::RowMemoryBytes(std::size_t row) const noexcept {
+std::size_t TStringTable::RowMemoryBytes(std::size_t row) const noexcept {
   const Row& r = rows_[row];
   const std::size_t stored = StoredOf(r);
   std::size_t bytes = sizeof(Row) + stored * sizeof(Offset);
@@ -401,28 +396,28 @@ std::size_t TArrayOfArrayOfString::RowMemoryBytes(std::size_t row) const noexcep
   return bytes;
 }
 
-std::size_t TArrayOfArrayOfString::MemoryBytes() const noexcept {
+std::size_t TStringTable::MemoryBytes() const noexcept {
   // The wide rows' counts, roughly: a node of the map and its bucket.
   return capacity_ - released_ + ends_.capacity() * sizeof(Offset) +
          rows_.capacity() * sizeof(Row) +
          wide_.size() * (sizeof(WideCounts) + sizeof(Offset) + 4 * sizeof(void*));
 }
 
-std::vector<std::u16string> TArrayOfArrayOfString::RowValues(std::size_t row) const {
+std::vector<std::u16string> TStringTable::RowValues(std::size_t row) const {
   std::vector<std::u16string> values;
   values.reserve(RowLength(row));
   for (std::size_t c = 0; c < RowLength(row); ++c) values.push_back(Value(row, c));
   return values;
 }
 
-std::vector<std::vector<std::u16string>> TArrayOfArrayOfString::ToVectors() const {
+std::vector<std::vector<std::u16string>> TStringTable::ToVectors() const {
   std::vector<std::vector<std::u16string>> out;
   out.reserve(RowCount());
   for (std::size_t r = 0; r < RowCount(); ++r) out.push_back(RowValues(r));
   return out;
 }
 
-bool operator==(const TArrayOfArrayOfString& a, const TArrayOfArrayOfString& b) {
+bool operator==(const TStringTable& a, const TStringTable& b) {
   if (a.RowCount() != b.RowCount()) return false;
   // A surrogate pair may be kept as one character or as its two halves' forms; they read
   // the same.

@@ -33,7 +33,7 @@ class ETableTooLarge : public std::length_error {
   ETableTooLarge();
 };
 
-class TArrayOfArrayOfString {
+class TStringTable {
   struct Row;
 
  public:
@@ -54,18 +54,18 @@ class TArrayOfArrayOfString {
     }
 
    private:
-    friend class TArrayOfArrayOfString;
+    friend class TStringTable;
     std::vector<std::size_t> places_;
     std::vector<Row> rows_;
     std::uint64_t store_ = 0;  // the storage the rows refer to
   };
 
-  TArrayOfArrayOfString() = default;
-  TArrayOfArrayOfString(std::initializer_list<std::initializer_list<std::u16string_view>> rows);
-  TArrayOfArrayOfString(TArrayOfArrayOfString&& other) noexcept;
-  TArrayOfArrayOfString& operator=(TArrayOfArrayOfString&& other) noexcept;
-  TArrayOfArrayOfString(const TArrayOfArrayOfString& other);
-  TArrayOfArrayOfString& operator=(const TArrayOfArrayOfString& other);
+  TStringTable() = default;
+  TStringTable(std::initializer_list<std::initializer_list<std::u16string_view>> rows);
+  TStringTable(TStringTable&& other) noexcept;
+  TStringTable& operator=(TStringTable&& other) noexcept;
+  TStringTable(const TStringTable& other);
+  TStringTable& operator=(const TStringTable& other);
 
   // Zero rows; all memory is released.
   void Clear();
@@ -142,7 +142,7 @@ class TArrayOfArrayOfString {
   // Moves every row of `other` to the end of this table, leaving `other` empty. When
   // `other` has text of its own it is appended to this table's; otherwise its values
   // lie in this table's text.
-  void AppendRows(TArrayOfArrayOfString&& other);
+  void AppendRows(TStringTable&& other);
 
   // Removes the rows whose flag is set (flags.size() == RowCount()), keeping the order
   // of the rest, in one pass.
@@ -172,7 +172,7 @@ class TArrayOfArrayOfString {
   std::vector<std::u16string> RowValues(std::size_t row) const;
   std::vector<std::vector<std::u16string>> ToVectors() const;
 
-  friend bool operator==(const TArrayOfArrayOfString& a, const TArrayOfArrayOfString& b);
+  friend bool operator==(const TStringTable& a, const TStringTable& b);
 
  private:
   using Offset = std::uint32_t;

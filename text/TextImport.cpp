@@ -143,7 +143,7 @@ inline void SkipPlain(char* const text, std::size_t end, TParseState& st, char a
 class TextParser {
  public:
   // Parses [0, size) of `text`, which lies at `base` in the table's text.
-  TextParser(TArrayOfArrayOfString& table, char* text, std::size_t size, std::size_t base)
+  TextParser(TStringTable& table, char* text, std::size_t size, std::size_t base)
       : table_(table), text_(text), size_(size), base_(base) {}
 
   void ParseDelimited(const TMark& separator, bool quoting, const TMark& quote);
@@ -189,7 +189,7 @@ class TextParser {
   // size_ when the field is never closed: it then runs to the end of the text.
   void CopyQuoted(TParseState& st, const TMark& quote);
 
-  TArrayOfArrayOfString& table_;
+  TStringTable& table_;
   char* const text_;
   const std::size_t size_;
   const std::size_t base_;
@@ -281,8 +281,7 @@ void TextParser::ParseLines() {
 // takes its storage in one piece instead of doubling it (which holds the old and the new
 // storage at once). A guess rather than a count: counting would read the whole text once
 // more, and capacity that is reserved but never touched costs no memory.
-void ReserveFor(TArrayOfArrayOfString& table, std::string_view text, char separator,
-                bool lineMode) {
+void ReserveFor(TStringTable& table, std::string_view text, char separator, bool lineMode) {
   constexpr std::size_t kSample = std::size_t{1} << 18;
   const std::string_view sample = text.substr(0, kSample);
   if (sample.empty()) return;
@@ -408,7 +407,7 @@ std::size_t RecordStartFrom(const char* text, std::size_t size, std::size_t targ
   }
 }
 
-void ParseText(TArrayOfArrayOfString& table, char* text, std::size_t begin, std::size_t end,
+void ParseText(TStringTable& table, char* text, std::size_t begin, std::size_t end,
                const TTextParseOptions& options, std::size_t splitAt) {
   char* const part = text + begin;
   const std::size_t size = end - begin;
@@ -435,7 +434,7 @@ void ParseText(TArrayOfArrayOfString& table, char* text, std::size_t begin, std:
     // each part is parsed as if it were the whole text, which is exact because the split
     // lies where a record starts. That table has no text of its own: its values lie in
     // this one's.
-    TArrayOfArrayOfString rest;
+    TStringTable rest;
     ReserveFor(rest, whole.substr(split), separator.Lead(), options.LineMode);
     rest.AppendRow();
     TextParser second(rest, part + split, size - split, begin + split);
@@ -486,7 +485,7 @@ std::u16string_view SeparatorTextOf(std::u16string_view separatorText) {
   return separatorText == kTabSeparatorName ? std::u16string_view(u"\t") : separatorText;
 }
 
-platform::TResult ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& table,
                                   bool lineMode, std::u16string_view quoteText,
                                   std::u16string_view separatorText,
                                   std::u16string_view codePageName, bool sniffSeparator,
@@ -536,7 +535,7 @@ platform::TResult ImportTextTable(const std::u16string& fileName, TArrayOfArrayO
   }
 }
 
-platform::TResult ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& table,
                                   bool lineMode, std::u16string_view quoteText,
                                   std::u16string_view separatorText,
                                   std::u16string_view codePageName) {

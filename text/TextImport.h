@@ -25,14 +25,14 @@ struct TTextImportInfo {
 
 // Delimited text or, with lineMode set, one value per line. On failure the table is empty.
 // Never throws.
-platform::TResult ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& table,
                                   bool lineMode, std::u16string_view quoteText,
                                   std::u16string_view separatorText,
                                   std::u16string_view codePageName);
 
 // The same, telling also how the file was read. With `sniffSeparator` set, a text whose
 // first record lacks the given separator is split at the one it seems to use.
-platform::TResult ImportTextTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& table,
                                   bool lineMode, std::u16string_view quoteText,
                                   std::u16string_view separatorText,
                                   std::u16string_view codePageName, bool sniffSeparator,

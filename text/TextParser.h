@@ -27,7 +27,7 @@ std::size_t RecordStartFrom(const char* text, std::size_t size, std::size_t targ
 // refers to them there. With `splitAt` below `end - begin`, the records from the first one
 // that starts at or after that position of the part are parsed on a second thread; the
 // table comes out the same.
-void ParseText(TArrayOfArrayOfString& table, char* text, std::size_t begin, std::size_t end,
+void ParseText(TStringTable& table, char* text, std::size_t begin, std::size_t end,
                const TTextParseOptions& options, std::size_t splitAt);
 
 }  // namespace zd

@@ -15,7 +15,7 @@ namespace {
 // Reads the sheet's area from A1 to its last row and last column into the table, which is
 // empty on entry: every cell of it, so no value is lost to gaps of empty rows or columns.
 // Every row gets the area's width; empty cells cost no storage.
-void ScanSheet(TSpreadsheetSheet& sheet, TArrayOfArrayOfString& table) {
+void ScanSheet(TSpreadsheetSheet& sheet, TStringTable& table) {
   const int lastRow = sheet.LastRow();
   const int lastColumn = sheet.LastColumn();
   if (lastRow < 1 || lastColumn < 1) return;
@@ -38,7 +38,7 @@ void ScanSheet(TSpreadsheetSheet& sheet, TArrayOfArrayOfString& table) {
 }  // namespace
 
 platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
-                                   TArrayOfArrayOfString& table, std::int16_t sheet,
+                                   TStringTable& table, std::int16_t sheet,
                                    std::u16string_view /*codePageName*/,
                                    std::vector<std::u16string>* sheetNames) {
   if (sheetNames) sheetNames->clear();
@@ -73,7 +73,7 @@ platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::
   }
 }
 
-platform::TResult ImportExcelTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+platform::TResult ImportExcelTable(const std::u16string& fileName, TStringTable& table,
                                    std::int16_t sheet, std::u16string_view codePageName,
                                    std::vector<std::u16string>* sheetNames) {
   return ImportExcelTable(StartSpreadsheetApplication, fileName, table, sheet, codePageName,

@@ -19,13 +19,13 @@ namespace zd {
 // When `sheetNames` is given, it receives the names of the workbook's sheets once the
 // workbook is open (and stays empty when it cannot be opened). The code page name is
 // accepted and not used: a workbook says how its texts are encoded. Never throws.
-platform::TResult ImportExcelTable(const std::u16string& fileName, TArrayOfArrayOfString& table,
+platform::TResult ImportExcelTable(const std::u16string& fileName, TStringTable& table,
                                    std::int16_t sheet, std::u16string_view codePageName,
                                    std::vector<std::u16string>* sheetNames = nullptr);
 
 // The same through the application `start` gives.
 platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
-                                   TArrayOfArrayOfString& table, std::int16_t sheet,
+                                   TStringTable& table, std::int16_t sheet,
                                    std::u16string_view codePageName,
                                    std::vector<std::u16string>* sheetNames = nullptr);
 

@@ -380,7 +380,7 @@ class TOdsWorkbook final : public TSpreadsheetWorkbook {
   // Each sheet is handed out once; asked for again, the workbook is read again.
   std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override { return TakeSheet(number); }
 
-  bool ReadSheet(int number, TArrayOfArrayOfString& table) override {
+  bool ReadSheet(int number, TStringTable& table) override {
     TakeSheet(number)->Cells().MoveTo(table);
     return true;
   }

@@ -250,7 +250,7 @@ void TSheetCells::Sort() {
   ordered_ = true;
 }
 
-void TSheetCells::MoveTo(TArrayOfArrayOfString& table) {
+void TSheetCells::MoveTo(TStringTable& table) {
   table_ = &table;
   storedValues_ = 0;
   textBytes_ = 0;

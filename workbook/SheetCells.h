@@ -20,7 +20,7 @@
 
 namespace zd {
 
-class TArrayOfArrayOfString;
+class TStringTable;
 
 // Texts that the cells refer to by index (a workbook's shared strings), UTF-8.
 class TTextPool {
@@ -83,9 +83,9 @@ class TSheetCells {
   // From here on, rows go into `table` (which is empty) as they are read, and the cells
   // keep none of them once handed over; Finish() hands over the rest and gives every row
   // the sheet's width. Such cells answer no questions about their texts.
-  void HandTo(TArrayOfArrayOfString& table) noexcept { table_ = &table; }
+  void HandTo(TStringTable& table) noexcept { table_ = &table; }
   // Moves the cells of a finished reading into `table` (empty) as HandTo would have.
-  void MoveTo(TArrayOfArrayOfString& table);
+  void MoveTo(TStringTable& table);
   // Ends the reading: puts cells that came out of order in their places (a later cell
   // at the same address wins) and gives back unused memory.
   void Finish();
@@ -136,7 +136,7 @@ class TSheetCells {
   std::uint32_t lastRow_ = 0;
   std::uint32_t lastColumn_ = 0;
   mutable Cursor cursor_;
-  TArrayOfArrayOfString* table_ = nullptr;
+  TStringTable* table_ = nullptr;
   std::uint32_t handedRows_ = 0;  // rows already in the table
   std::size_t textBytes_ = 0;     // of the values handed over
 };

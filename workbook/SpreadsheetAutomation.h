@@ -18,7 +18,7 @@
 
 namespace zd {
 
-class TArrayOfArrayOfString;
+class TStringTable;
 
 class ESpreadsheetError : public platform::EFailure {
  public:
@@ -70,7 +70,7 @@ class TSpreadsheetWorkbook {
   // from Sheet(number): every row up to the last one with a value, each as wide as the
   // sheet. A reader that can do so without holding the whole sheet first does; false
   // (the table left empty) sends the import through Sheet(number) instead.
-  virtual bool ReadSheet(int /*number*/, TArrayOfArrayOfString& /*table*/) { return false; }
+  virtual bool ReadSheet(int /*number*/, TStringTable& /*table*/) { return false; }
 };
 
 // The application. Destroying it releases every workbook, sheet and file it holds.

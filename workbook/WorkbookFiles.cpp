@@ -65,7 +65,7 @@ class TWorkbookFileApplication final : public TSpreadsheetApplication {
     int SheetCount() override { return book_->SheetCount(); }
     std::u16string SheetName(int number) override { return book_->SheetName(number); }
     std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override { return book_->Sheet(number); }
-    bool ReadSheet(int number, TArrayOfArrayOfString& table) override {
+    bool ReadSheet(int number, TStringTable& table) override {
       return book_->ReadSheet(number, table);
     }
 

@@ -605,7 +605,7 @@ class TXlsxWorkbook final : public TSpreadsheetWorkbook {
     return sheet;
   }
 
-  bool ReadSheet(int number, TArrayOfArrayOfString& table) override {
+  bool ReadSheet(int number, TStringTable& table) override {
     CheckSheetNumber(number, SheetCount());
     const TZipPackage package(fileName_);
     const std::shared_ptr<const TTextPool> pool = ReadStrings(package);
@@ -631,7 +631,7 @@ class TXlsxWorkbook final : public TSpreadsheetWorkbook {
   // move its storage while it fills: a cell takes some 30 bytes of the part and its value
   // some 10 bytes of the table's text, so the guesses are generous, and room never
   // written takes no memory.
-  static void Reserve(TArrayOfArrayOfString& table, std::uint64_t partBytes) {
+  static void Reserve(TStringTable& table, std::uint64_t partBytes) {
     constexpr std::uint64_t kMaxGuess = std::uint64_t{1} << 30;
     const std::uint64_t bytes = std::min(partBytes, kMaxGuess);
     try {

@@ -168,7 +168,7 @@ TEST_F(HistoryTest, DeletedRowsListsWhatIsRemovedAndNotUndone) {
   document_.ToggleDupDisplay();      // every record shown, none checked
   document_.SetChecked(0, true);
   document_.DeleteCheckedRecords();  // the first "a"
-  auto valuesOf = [&](const TArrayOfArrayOfString::TRemovedRows& rows) {
+  auto valuesOf = [&](const TStringTable::TRemovedRows& rows) {
     std::vector<std::u16string> values;
     for (std::size_t i = 0; i < rows.Count(); ++i)
       values.push_back(std::u16string(document_.Table().RemovedValue(rows, i, 1)));

@@ -114,7 +114,7 @@ TEST_F(KeepAndRemovedTest, RemovedRecordsAreSavedInFileOrder) {
 // Rows removed in several batches each find their place in the file, also when a later
 // batch takes rows from between earlier ones; a dropped batch is forgotten.
 TEST(RemovedRecords, FindsEachRowsPlaceInTheFile) {
-  TArrayOfArrayOfString table;
+  TStringTable table;
   for (int r = 0; r < 10; ++r) {
     table.AppendRow();
     table.Append(std::size_t(r), platform::FromUtf8(std::to_string(r)));

@@ -158,7 +158,7 @@ TEST(MatchingOptions, GroupAndMarkAsThePlainRulesSay) {
   std::mt19937 random(2024);
   for (int round = 0; round < 12; ++round) {
     const std::size_t count = 20 + random() % 50;
-    TArrayOfArrayOfString table;
+    TStringTable table;
     std::vector<std::u16string> previous;
     for (std::size_t r = 0; r < count; ++r) {
       table.AppendRow();
@@ -229,7 +229,7 @@ TEST(MatchingOptions, GroupAndMarkAsThePlainRulesSay) {
 TEST(MatchingOptions, TwoThreadsBuildTheKeysOfOne) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
   std::mt19937 random(7);
-  TArrayOfArrayOfString table;
+  TStringTable table;
   std::vector<std::u16string> previous;
   const std::size_t count = 120000;
   for (std::size_t r = 0; r < count; ++r) {

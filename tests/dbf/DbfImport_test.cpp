@@ -31,7 +31,7 @@ class DbfImportTest : public ::testing::Test {
 
   platform::ScopedSettings settings_{"cs_CZ.UTF-8"};
   TempDir dir_;
-  TArrayOfArrayOfString table_;
+  TStringTable table_;
   std::u16string error_;
 };
 

@@ -70,22 +70,20 @@ TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
   const bool canDeny = ::geteuid() != 0;
 
   const auto text = [](const fs::path& p) {
-    return [p](TArrayOfArrayOfString& t) {
+    return [p](TStringTable& t) {
       return ImportTextTable(platform::FromPath(p), t, false, u"\"", u";", u"");
     };
   };
   const auto dbf = [](const fs::path& p) {
-    return [p](TArrayOfArrayOfString& t) { return ImportDbfTable(platform::FromPath(p), t, u""); };
+    return [p](TStringTable& t) { return ImportDbfTable(platform::FromPath(p), t, u""); };
   };
   const auto book = [](const fs::path& p) {
-    return [p](TArrayOfArrayOfString& t) {
-      return ImportExcelTable(platform::FromPath(p), t, 1, u"");
-    };
+    return [p](TStringTable& t) { return ImportExcelTable(platform::FromPath(p), t, 1, u""); };
   };
   const fs::path missing = dir.File("chybí");
   const struct {
     const char* label;
-    std::function<platform::TResult(TArrayOfArrayOfString&)> import;
+    std::function<platform::TResult(TStringTable&)> import;
     std::u16string reason;
     bool needsDenial = false;
   } cases[] = {
@@ -105,7 +103,7 @@ TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
       {"workbook, password", book(password), Czech(msg::kPassword)},
       {"workbook package, damaged", book(damagedXlsx), Czech(zip_messages::kNotZip)},
       {"workbook, out of memory",
-       [](TArrayOfArrayOfString& t) {
+       [](TStringTable& t) {
          return ImportExcelTable([] { return std::make_unique<StarvedApplication>(); }, u"a.xls", t,
                                  1, u"");
        },
@@ -114,7 +112,7 @@ TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     if (c.needsDenial && !canDeny) continue;
-    TArrayOfArrayOfString table;
+    TStringTable table;
     const platform::TResult imported = c.import(table);
     ASSERT_FALSE(imported);
     EXPECT_EQ(imported.failure().Reason, c.reason);

@@ -13,7 +13,7 @@ namespace {
 using Rows = std::vector<std::vector<std::u16string>>;
 
 TEST(StringTableTest, PaddedValuesReadEmptyAndCanBeSetLater) {
-  TArrayOfArrayOfString t;
+  TStringTable t;
   t.AppendRow();
   t.Append(0, u"a");
   t.AppendRow();
@@ -28,7 +28,7 @@ TEST(StringTableTest, PaddedValuesReadEmptyAndCanBeSetLater) {
 }
 
 TEST(StringTableTest, EmptyUtf8ValuesBeforeAnyText) {
-  TArrayOfArrayOfString t;
+  TStringTable t;
   t.AppendRow();
   t.AppendUtf8(0, "");
   t.AppendUtf8(0, "\xC5\x99");
@@ -38,7 +38,7 @@ TEST(StringTableTest, EmptyUtf8ValuesBeforeAnyText) {
 // Values are runs of one text, so a value that cannot go after the row's last one moves
 // the row: rows filled in turns, a value replaced in the middle, joined tables.
 TEST(StringTableTest, RowsFilledOutOfOrderAndJoinedKeepTheirValues) {
-  TArrayOfArrayOfString t;
+  TStringTable t;
   t.AppendRow();
   t.AppendRow();
   for (int i = 0; i < 3; ++i) {
@@ -49,7 +49,7 @@ TEST(StringTableTest, RowsFilledOutOfOrderAndJoinedKeepTheirValues) {
   t.Set(1, 0, u"");
   EXPECT_EQ(t.ToVectors(), (Rows{{u"ax", u"middle", u"axxx"}, {u"", u"\u0159yy", u"\u0159yyy"}}));
 
-  TArrayOfArrayOfString own{{u"p", u"q"}, {u"\xD800"}};
+  TStringTable own{{u"p", u"q"}, {u"\xD800"}};
   t.AppendRows(std::move(own));
   EXPECT_EQ(own.RowCount(), 0u);
   EXPECT_TRUE(t.HoldsSurrogateForms());
@@ -59,14 +59,14 @@ TEST(StringTableTest, RowsFilledOutOfOrderAndJoinedKeepTheirValues) {
                                  {u"\xD800"}}));
 
   // A table without text of its own refers to the one it joins.
-  TArrayOfArrayOfString text;
+  TStringTable text;
   const std::string_view source = "one;two";
   auto bytes = std::make_unique<char[]>(source.size());
   std::copy(source.begin(), source.end(), bytes.get());
   text.AdoptText(std::move(bytes), source.size());
   text.AppendRow();
   text.AppendRef(0, 0, 3);
-  TArrayOfArrayOfString part;
+  TStringTable part;
   part.AppendRow();
   part.AppendRef(0, 4, 7);
   text.AppendRows(std::move(part));
@@ -78,7 +78,7 @@ TEST(StringTableTest, LoneSurrogatesReadBackAsTheyCame) {
                                    u"a\xDBFF"
                                    u"b",
                                    u"\xDC00\xD800", u"\xD83D\xDE00", u"\xDFFF\xD83D\xDE00"};
-  TArrayOfArrayOfString t;
+  TStringTable t;
   t.AppendRow();
   for (const auto& v : values) t.Append(0, v);
   std::u16string buffer;
@@ -90,7 +90,7 @@ TEST(StringTableTest, LoneSurrogatesReadBackAsTheyCame) {
 
 // Offsets are 4 bytes: a larger text is refused with the user's sentence, never wrapped.
 TEST(StringTableTest, TextPastFourGibibytesIsRefused) {
-  TArrayOfArrayOfString t;
+  TStringTable t;
   try {
     t.AdoptText(std::make_unique<char[]>(1), std::size_t{1} << 32);
     FAIL() << "no exception";
@@ -101,7 +101,7 @@ TEST(StringTableTest, TextPastFourGibibytesIsRefused) {
 }
 
 TEST(StringTableTest, EraseRowsKeepsTheOrderOfTheRest) {
-  TArrayOfArrayOfString t{{u"h"}, {u"1"}, {u"2"}, {u"3"}, {u"4"}};
+  TStringTable t{{u"h"}, {u"1"}, {u"2"}, {u"3"}, {u"4"}};
   t.EraseRows({false, true, false, true, false});
   EXPECT_EQ(t.ToVectors(), (Rows{{u"h"}, {u"2"}, {u"4"}}));
   t.EraseRow(0);
@@ -118,7 +118,7 @@ TEST(StringTableTest, TakenRowsGoBackWhereTheyWere) {
                {"a run", {2, 3, 4}}, {"all", {0, 1, 2, 3, 4, 5}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TArrayOfArrayOfString t{{u"h", u"x"}, {u"1"}, {u"2", u"b", u"c"}, {}, {u"4"}, {u"5", u""}};
+    TStringTable t{{u"h", u"x"}, {u"1"}, {u"2", u"b", u"c"}, {}, {u"4"}, {u"5", u""}};
     Rows kept;
     for (std::size_t r = 0; r < original.size(); ++r) {
       if (std::find(c.places.begin(), c.places.end(), r) == c.places.end())
@@ -148,13 +148,13 @@ TEST(StringTableTest, TakenRowsGoBackWhereTheyWere) {
 }
 
 TEST(StringTableTest, RowsTakenFromStorageSinceReplacedAreRefused) {
-  TArrayOfArrayOfString t{{u"a"}, {u"b"}, {u"c"}};
+  TStringTable t{{u"a"}, {u"b"}, {u"c"}};
   EXPECT_THROW(t.TakeRows({2, 1}), std::out_of_range);
   EXPECT_THROW(t.TakeRows({3}), std::out_of_range);
   EXPECT_EQ(t.RowCount(), 3u);
 
   auto taken = t.TakeRows({1});
-  TArrayOfArrayOfString moved = std::move(t);
+  TStringTable moved = std::move(t);
   EXPECT_FALSE(t.PutBackRows(taken));  // the storage went with the move
   ASSERT_TRUE(moved.PutBackRows(taken));
   EXPECT_EQ(moved.ToVectors(), (Rows{{u"a"}, {u"b"}, {u"c"}}));
@@ -169,14 +169,14 @@ TEST(StringTableTest, RowsTakenFromStorageSinceReplacedAreRefused) {
 }
 
 TEST(StringTableTest, ValuesSurviveGrowthAndCopies) {
-  TArrayOfArrayOfString t;
+  TStringTable t;
   const std::u16string longValue(70000, u'x');  // larger than one arena chunk
   for (int r = 0; r < 3000; ++r) {
     t.AppendRow();
     for (int c = 0; c < 5; ++c) t.Append(r, std::u16string(40, char16_t(u'a' + c)));
   }
   t.Set(10, 1, longValue);
-  TArrayOfArrayOfString copy = t;
+  TStringTable copy = t;
   t.Clear();
   EXPECT_EQ(t.RowCount(), 0u);
   EXPECT_EQ(copy.Value(2999, 4), std::u16string(40, u'e'));
@@ -186,7 +186,7 @@ TEST(StringTableTest, ValuesSurviveGrowthAndCopies) {
 TEST(StringTableTest, LongValueBeforeAnyChunkThenManyShortOnes) {
   // The long value gets its own block before any arena chunk exists; the chunks that
   // follow must still be sized for the short values (and grow past the first size).
-  TArrayOfArrayOfString t;
+  TStringTable t;
   t.AppendRow();
   t.Append(0, std::u16string(50000, u'L'));
   auto value = [](std::size_t r) { return std::u16string(1 + r % 9, char16_t(u'a' + r % 26)); };
@@ -202,7 +202,7 @@ TEST(StringTableTest, LongValueBeforeAnyChunkThenManyShortOnes) {
 // they store, keep their counts outside the row record; each way in and out of that.
 TEST(StringTableTest, WideRowsKeepTheirCountsThroughEveryChange) {
   constexpr std::size_t kPadded = 70000, kEmpty = 80000, kStored = 66000;
-  TArrayOfArrayOfString t;
+  TStringTable t;
   t.AppendRow();
   t.Append(0, u"a");
   t.SetRowLength(0, kPadded);
@@ -213,7 +213,7 @@ TEST(StringTableTest, WideRowsKeepTheirCountsThroughEveryChange) {
   t.Append(2, u"c");
   t.AppendRow();
   for (std::size_t c = 0; c < kStored; ++c) t.AppendUtf8(3, std::to_string(c));
-  const auto expectRows = [&](const TArrayOfArrayOfString& u, std::size_t at) {
+  const auto expectRows = [&](const TStringTable& u, std::size_t at) {
     ASSERT_EQ(u.RowLength(at), kPadded);
     EXPECT_EQ(u.Utf8(at, 0), "a");
     EXPECT_EQ(u.Utf8(at, kPadded - 1), "");
@@ -225,8 +225,8 @@ TEST(StringTableTest, WideRowsKeepTheirCountsThroughEveryChange) {
   };
   expectRows(t, 0);
 
-  TArrayOfArrayOfString joined{{u"před"}};
-  joined.AppendRows(TArrayOfArrayOfString(t));
+  TStringTable joined{{u"před"}};
+  joined.AppendRows(TStringTable(t));
   expectRows(joined, 1);
 
   auto taken = t.TakeRows({1, 3});
@@ -250,7 +250,7 @@ TEST(StringTableTest, WideRowsKeepTheirCountsThroughEveryChange) {
 }
 
 TEST(StringTableTest, AdoptedTextBacksReferences) {
-  TArrayOfArrayOfString t;
+  TStringTable t;
   const std::string_view source = "abc;def\r\ngh";
   auto bytes = std::make_unique<char[]>(source.size());
   std::copy(source.begin(), source.end(), bytes.get());
@@ -267,7 +267,7 @@ TEST(StringTableTest, AdoptedTextBacksReferences) {
 TEST(StringTableTest, RoomReservedAndNotUsedGoesBack) {
   // Room guessed generously for values copied in, then trimmed to what they took; the
   // table takes values after the trim as before it.
-  TArrayOfArrayOfString t;
+  TStringTable t;
   t.Reserve(1000, 100000);
   t.ReserveText(std::size_t{8} << 20);
   EXPECT_GE(t.MemoryBytes(), std::size_t{8} << 20);

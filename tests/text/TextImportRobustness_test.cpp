@@ -123,7 +123,7 @@ Rows ModelLines(std::u16string_view t) {
   return rows;
 }
 
-bool IsRectangular(const TArrayOfArrayOfString& table) {
+bool IsRectangular(const TStringTable& table) {
   for (std::size_t r = 0; r < table.RowCount(); ++r) {
     if (table.RowLength(r) != table.RowLength(0)) return false;
   }
@@ -163,7 +163,7 @@ TEST_F(TextImportRobustnessTest, RandomTextsMatchTheRules) {
     const auto& o = options[rng.Below(std::size(options))];
     Write("\xEF\xBB\xBF" + platform::ToUtf8(text));
 
-    TArrayOfArrayOfString table;
+    TStringTable table;
     const bool ok = ImportTextTable(path_, table, false, o.quote, o.sep, u"").ok();
     ASSERT_EQ(ok, !text.empty()) << round;
     if (!ok) continue;
@@ -196,7 +196,7 @@ TEST_F(TextImportRobustnessTest, RandomWideTextsMatchTheRules) {
     }
     Write(bytes);
 
-    TArrayOfArrayOfString table;
+    TStringTable table;
     ASSERT_EQ(ImportTextTable(path_, table, false, o.quote, o.sep, u"").ok(), !text.empty());
     if (text.empty()) continue;
     ASSERT_EQ(table.ToVectors(), ModelDelimited(text, o.sep[0], true, o.quote[0]))
@@ -226,7 +226,7 @@ TEST_F(TextImportRobustnessTest, RandomAndTruncatedBytes) {
     for (int mode = 0; mode < 4; ++mode) {
       const bool lineMode = mode & 1;
       const std::u16string_view codePage = mode & 2 ? u"utf-8" : u"";
-      TArrayOfArrayOfString table;
+      TStringTable table;
       const platform::TResult imported =
           ImportTextTable(path_, table, lineMode, u"\"", u";", codePage);
       SCOPED_TRACE(testing::Message() << "input " << i << " mode " << mode);

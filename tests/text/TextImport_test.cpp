@@ -101,7 +101,7 @@ TEST_F(TextImportTest, DelimitedMode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    TArrayOfArrayOfString table{{u"old"}};
+    TStringTable table{{u"old"}};
     const platform::TResult imported =
         ImportTextTable(WriteText(c.text), table, false, c.quote, c.separator, u"");
     ASSERT_TRUE(imported);
@@ -122,7 +122,7 @@ TEST_F(TextImportTest, LineMode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    TArrayOfArrayOfString table;
+    TStringTable table;
     ASSERT_TRUE(ImportTextTable(WriteText(c.text), table, true, u"\"", u";", u""));
     EXPECT_EQ(table.ToVectors(), c.rows);
   }
@@ -142,7 +142,7 @@ TEST_F(TextImportTest, NothingToReadFailsWithAReason) {
   for (const auto& c : cases) {
     for (bool lineMode : {false, true}) {
       SCOPED_TRACE(c.label);
-      TArrayOfArrayOfString table{{u"old"}};
+      TStringTable table{{u"old"}};
       const platform::TResult imported =
           ImportTextTable(c.path, table, lineMode, u"\"", u";", u"utf-8");
       EXPECT_FALSE(imported);
@@ -154,7 +154,7 @@ TEST_F(TextImportTest, NothingToReadFailsWithAReason) {
 
 TEST_F(TextImportTest, Utf8MarkWithBadBytesOpens) {
   // A value pasted in from a 1250 program into a UTF-8 file: its bytes read as 1250.
-  TArrayOfArrayOfString table;
+  TStringTable table;
   TTextImportInfo info;
   ASSERT_TRUE(ImportTextTable(WriteBytes("\xEF\xBB\xBFjm\xC3\xA9no;m\xECsto\r\nJi\xF8\xED;Brno"),
                               table, false, u"\"", u";", u"", false, info));
@@ -165,7 +165,7 @@ TEST_F(TextImportTest, Utf8MarkWithBadBytesOpens) {
 
 TEST_F(TextImportTest, UnmarkedUtf8WithLfLineEndsOpens) {
   // What most programs on Linux write: UTF-8 without a mark, LF line ends.
-  TArrayOfArrayOfString table;
+  TStringTable table;
   TTextImportInfo info;
   ASSERT_TRUE(
       ImportTextTable(WriteBytes("p\xC5\x99\xC3\xADjmen\xC3\xAD;m\xC4\x9Bsto\nNov\xC3\xA1k;Brno\n"),
@@ -183,7 +183,7 @@ TEST_F(TextImportTest, SniffedSeparatorSplitsTheTable) {
   const std::u16string path = WriteBytes("a,b\r\n1,\"x;y\"\r\n");
   for (bool lineMode : {false, true}) {
     SCOPED_TRACE(lineMode);
-    TArrayOfArrayOfString table;
+    TStringTable table;
     TTextImportInfo info;
     ASSERT_TRUE(ImportTextTable(path, table, lineMode, u"\"", u";", u"", true, info));
     EXPECT_EQ(info.SniffedSeparator, u',');
@@ -215,7 +215,7 @@ TEST_F(TextImportTest, CodePageNameSelectsUtf8InAnyLetterCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
-    TArrayOfArrayOfString table;
+    TStringTable table;
     ASSERT_TRUE(ImportTextTable(path, table, false, u"\"", u";", c.name));
     EXPECT_EQ(table.ToVectors(), (Rows{{std::u16string(c.first), u"\u00E1"}}));
     ASSERT_TRUE(ImportTextTable(path, table, true, u"\"", u";", c.name));
@@ -230,7 +230,7 @@ TEST_F(TextImportTest, ReadsUtf16Files) {
     bytes += static_cast<char>(c & 0xFF);
     bytes += static_cast<char>(c >> 8);
   }
-  TArrayOfArrayOfString table;
+  TStringTable table;
   ASSERT_TRUE(ImportTextTable(WriteBytes(bytes), table, false, u"\"", u";", u""));
   EXPECT_EQ(table.ToVectors(), (Rows{{u"a", u"\u0159"}}));
 }

@@ -17,7 +17,7 @@ namespace {
 using Rows = std::vector<std::vector<std::u16string>>;
 
 Rows Parse(const std::u16string& text, const TTextParseOptions& options, std::size_t splitAt) {
-  TArrayOfArrayOfString table;
+  TStringTable table;
   const std::string bytes = platform::ToUtf8Lossless(text);
   auto buffer = std::make_unique<char[]>(bytes.size() + 1);
   std::copy(bytes.begin(), bytes.end(), buffer.get());
@@ -121,7 +121,7 @@ TEST(TextParserSplitTest, ParsedTableHoldsOnlyItsValuesAndStillTakesMore) {
   }
   for (const std::size_t splitAt : {bytes.size(), bytes.size() / 2}) {
     SCOPED_TRACE(splitAt);
-    TArrayOfArrayOfString table;
+    TStringTable table;
     auto buffer = std::make_unique<char[]>(bytes.size());
     std::copy(bytes.begin(), bytes.end(), buffer.get());
     char* adopted = table.AdoptText(std::move(buffer), bytes.size());

@@ -110,7 +110,7 @@ struct ImportResult {
   std::u16string error;
 };
 
-ImportResult Import(FakeState& state, int sheet, TArrayOfArrayOfString table = {},
+ImportResult Import(FakeState& state, int sheet, TStringTable table = {},
                     std::u16string_view codePage = u"") {
   const platform::TResult imported =
       ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"/data/sešit.xls",
@@ -172,7 +172,7 @@ TEST(ExcelImportTest, ReadsTheChosenSheetAndGivesTheNames) {
   state.sheets = {Grid{{u"první"}}, Grid{{u"druhý", u"list"}}};
   EXPECT_EQ(Import(state, 2).rows, (Rows{{u"druhý", u"list"}}));
   for (const int sheet : {2, 3, 0}) {
-    TArrayOfArrayOfString table;
+    TStringTable table;
     std::vector<std::u16string> names{u"staré"};
     static_cast<void>(ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); },
                                        u"a.xls", table, static_cast<std::int16_t>(sheet), u"",
@@ -180,7 +180,7 @@ TEST(ExcelImportTest, ReadsTheChosenSheetAndGivesTheNames) {
     EXPECT_EQ(names, (std::vector<std::u16string>{u"List 1", u"List 2"})) << sheet;
   }
   state.failAdd = true;
-  TArrayOfArrayOfString table;
+  TStringTable table;
   std::vector<std::u16string> names{u"staré"};
   EXPECT_FALSE(ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"a.xls",
                                 table, 1, u"", &names));
@@ -190,7 +190,7 @@ TEST(ExcelImportTest, ReadsTheChosenSheetAndGivesTheNames) {
 TEST(ExcelImportTest, SheetNumberAboveTheCountGivesNoRows) {
   FakeState state;
   state.sheets = {Grid{{u"a"}}, Grid{{u"b"}}};
-  const ImportResult result = Import(state, 3, TArrayOfArrayOfString{{u"stará data"}});
+  const ImportResult result = Import(state, 3, TStringTable{{u"stará data"}});
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(result.error, u"");
   EXPECT_EQ(result.rows, Rows{});
@@ -231,7 +231,7 @@ TEST(ExcelImportTest, ReadsOnlyTheColumnsASheetLists) {
     }
   };
 
-  TArrayOfArrayOfString table;
+  TStringTable table;
   ASSERT_TRUE(ImportExcelTable([] { return std::make_unique<OneBookApplication>(); }, u"a.xlsx",
                                table, 1, u""));
   ASSERT_EQ(table.RowCount(), 1'048'576u);
@@ -248,7 +248,7 @@ TEST(ExcelImportTest, CodePageNameHasNoEffect) {
 }
 
 TEST(ExcelImportTest, FailuresBecomeTheErrorText) {
-  const TArrayOfArrayOfString before{{u"stará", u"data"}};
+  const TStringTable before{{u"stará", u"data"}};
   const Rows untouched = before.ToVectors();
   {
     SCOPED_TRACE("sheet number 0 or less");
@@ -284,8 +284,8 @@ TEST(ExcelImportTest, FailuresBecomeTheErrorText) {
 }
 
 TEST(ExcelImportTest, ApplicationThatCannotStart) {
-  const TArrayOfArrayOfString before{{u"stará data"}};
-  TArrayOfArrayOfString table = before;
+  const TStringTable before{{u"stará data"}};
+  TStringTable table = before;
   const platform::TResult none = ImportExcelTable(
       [] { return std::unique_ptr<TSpreadsheetApplication>(); }, u"a.xls", table, 1, u"");
   EXPECT_FALSE(none);

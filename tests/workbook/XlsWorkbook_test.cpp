@@ -65,7 +65,7 @@ struct ImportResult {
 };
 
 ImportResult Import(const fs::path& file, int sheet) {
-  TArrayOfArrayOfString table{{u"stará data"}};
+  TStringTable table{{u"stará data"}};
   const std::size_t filesBefore = OpenFileCount();
   const platform::TResult imported =
       ImportExcelTable(platform::FromPath(file), table, static_cast<std::int16_t>(sheet), u"");

@@ -378,7 +378,7 @@ TEST_F(ZipWorkbookTest, OdsValuesRepeatsAndMergedAreas) {
   EXPECT_EQ(Text(*book->Sheet(2), 1, 1), "2");
   // A sheet is handed out once; asked for again, as cells or as a table, it is read again.
   EXPECT_EQ(Text(*book->Sheet(1), 1, 1), "42");
-  TArrayOfArrayOfString table;
+  TStringTable table;
   ASSERT_TRUE(book->ReadSheet(2, table));
   EXPECT_EQ(table.ToVectors(), (std::vector<std::vector<std::u16string>>{{u"2"}}));
 }
@@ -479,7 +479,7 @@ TEST_F(ZipWorkbookTest, ImportReadsThePackageWhateverItsName) {
       {"tabulka.ods", ods, {{u"x", u"", u"", u"", u"", u"", u"2"}}},
   };
   for (const Case& c : cases) {
-    TArrayOfArrayOfString table;
+    TStringTable table;
     const platform::TResult imported =
         ImportExcelTable(platform::FromPath(dir_.Write(c.name, c.bytes)), table, 1, u"");
     EXPECT_TRUE(imported) << c.name << ": " << platform::ToUtf8(imported.failure().Text());
@@ -702,12 +702,12 @@ TEST_F(ZipWorkbookTest, ImportHoldsWhatTheSheetShows) {
         cells[static_cast<std::size_t>(r - 1)].push_back(sheet->CellText(r, col));
       }
     }
-    TArrayOfArrayOfString table;
+    TStringTable table;
     const platform::TResult imported = ImportExcelTable(path, table, 1, u"");
     ASSERT_TRUE(imported) << platform::ToUtf8(imported.failure().Text());
     EXPECT_EQ(table.ToVectors(), cells);
     // The sheet read again from the workbook that handed it out already.
-    TArrayOfArrayOfString again;
+    TStringTable again;
     book->ReadSheet(1, again);
     EXPECT_EQ(again.ToVectors(), cells);
   }
