@@ -42,7 +42,8 @@ const char* const kUsage =
     "  --removed-output FILE\n"
     "                  save the deleted records to FILE, in file order (after the header\n"
     "                  row with the header option on)\n"
-    "  --help          print this text\n";
+    "  --help          print this text\n"
+    "  --version       print the version\n";
 
 namespace {
 
@@ -175,6 +176,9 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
       options.DeleteChecked = true;
     } else if (arg == "--help" || arg == "-h") {
       options.Help = true;
+      return options;
+    } else if (arg == "--version") {
+      options.Version = true;
       return options;
     } else {
       error = "unknown option: " + arg;

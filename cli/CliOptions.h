@@ -35,6 +35,7 @@ struct TCliOptions {
   std::optional<std::u16string> RemovedOutput;
   std::u16string File;
   bool Help = false;
+  bool Version = false;
 };
 
 // Parses the arguments after the program name. On a usage error returns nullopt and sets

@@ -9,6 +9,7 @@
 #include "core/ErrorTexts.h"
 #include "platform/locale.h"
 #include "platform/utf.h"
+#include "platform/version.h"
 #include "workbook/ExcelImport.h"
 
 namespace zd::cli {
@@ -87,6 +88,10 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (!options) return UsageError(err, error);
   if (options->Help) {
     std::fputs(kUsage, out);
+    return 0;
+  }
+  if (options->Version) {
+    std::fprintf(out, "zdvojky-cli %s\n", platform::VersionText().c_str());
     return 0;
   }
 

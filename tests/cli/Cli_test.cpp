@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "support/TempDir.h"
@@ -277,6 +278,17 @@ struct FailureCase {
   int status;
   std::string errStart;
 };
+
+// The version is the project's, with the commit when built from a checkout; asking for it
+// reads no file.
+TEST_F(CliTest, VersionIsTheProjectsWithTheCommit) {
+  const Result r = Run("--version none.csv");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(std::regex_match(
+      r.out, std::regex("zdvojky-cli " ZDVOJKY_PROJECT_VERSION "( \\(commit [0-9a-f]{10}\\))?\n")))
+      << r.out;
+}
 
 // Printed by its name, in test lists and failure messages.
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
