@@ -13,7 +13,7 @@ void setUpApplication(QApplication& app) {
   initAppResources();
   QApplication::setApplicationName(QStringLiteral("zdvojky"));
   QApplication::setApplicationDisplayName(QString::fromUtf16(kAppTitle));
-  QApplication::setDesktopFileName(QStringLiteral("zdvojky"));
+  QApplication::setDesktopFileName(QStringLiteral("cz.zdvojky.Zdvojky"));
 
   QIcon icon;
   for (int size : {16, 32, 48, 256})

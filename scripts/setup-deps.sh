@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-dbf python3-xlwt python3-openpyxl python3-odf
   xvfb xauth desktop-file-utils
+  dpkg-dev file appstream man-db
 )
 
 missing=()
