@@ -20,12 +20,12 @@ struct PluralCase {
 TEST(PluralTest, CzechFormsOfCounts) {
   const ScopedSettings czech("cs_CZ.UTF-8");
   const PluralCase cases[] = {
-      {0, "0 hodnot obsahuje"},         {1, "1 hodnota obsahuje"},
-      {2, "2 hodnoty obsahují"},        {3, "3 hodnoty obsahují"},
-      {4, "4 hodnoty obsahují"},        {5, "5 hodnot obsahuje"},
-      {11, "11 hodnot obsahuje"},       {21, "21 hodnot obsahuje"},
-      {22, "22 hodnot obsahuje"},       {25, "25 hodnot obsahuje"},
-      {101, "101 hodnot obsahuje"},     {1000000, "1\u00a0000\u00a0000 hodnot obsahuje"},
+      {0, "0 hodnot obsahuje"},     {1, "1 hodnota obsahuje"},
+      {2, "2 hodnoty obsahují"},    {3, "3 hodnoty obsahují"},
+      {4, "4 hodnoty obsahují"},    {5, "5 hodnot obsahuje"},
+      {11, "11 hodnot obsahuje"},   {21, "21 hodnot obsahuje"},
+      {22, "22 hodnot obsahuje"},   {25, "25 hodnot obsahuje"},
+      {101, "101 hodnot obsahuje"}, {1000000, "1\u00a0000\u00a0000 hodnot obsahuje"},
   };
   for (const PluralCase& c : cases) {
     EXPECT_EQ(ToUtf8(PluralText(c.count, kValues)), c.czech) << c.count;
