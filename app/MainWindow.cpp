@@ -567,14 +567,21 @@ void TfrmZdvojky::pushOptions() {
   doc_.Quote = toU16(cbQuote_->currentText());
   doc_.Utf8 = cbUTF8_->isChecked();
   doc_.Sheet = edSheet_->value();
-  doc_.IgnoreCase = cbIgnoreCase_->isChecked();
-  doc_.IgnoreEmpty = cbIgnoreEmpty_->isChecked();
-  doc_.IgnoreAccents = cbIgnoreAccents_->isChecked();
-  doc_.IgnoreSpacing = cbIgnoreSpacing_->isChecked();
-  doc_.AnyWordOrder = cbAnyWordOrder_->isChecked();
-  doc_.Keep = static_cast<TKeep>(std::max(0, cbKeep_->currentIndex()));
+  doc_.Detection = detectionOptions();
   // The header option is handed over only with its own command, which rebuilds the
   // records: the record-to-row mapping must never change under the records.
+}
+
+TDetectionOptions TfrmZdvojky::detectionOptions() const {
+  // The key columns are the document's: they change only by its commands.
+  TDetectionOptions options = doc_.Detection;
+  options.IgnoreCase = cbIgnoreCase_->isChecked();
+  options.IgnoreEmpty = cbIgnoreEmpty_->isChecked();
+  options.IgnoreAccents = cbIgnoreAccents_->isChecked();
+  options.IgnoreSpacing = cbIgnoreSpacing_->isChecked();
+  options.AnyWordOrder = cbAnyWordOrder_->isChecked();
+  options.Keep = static_cast<TKeep>(std::max(0, cbKeep_->currentIndex()));
+  return options;
 }
 
 void TfrmZdvojky::FormShow() {

@@ -135,6 +135,8 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void setTabOrders();
 
   void pushOptions();
+  // The detection options the controls show, with the document's key columns.
+  TDetectionOptions detectionOptions() const;
   void syncWidgets();
   void syncStatus();
   QString statusCountText() const;

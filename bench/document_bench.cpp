@@ -95,9 +95,9 @@ void BM_FindDuplicatesMatching(benchmark::State& state) {
   Opened opened;
   if (!opened.Open()) return state.SkipWithError("open failed");
   const bool on = state.range(0) != 0;
-  opened.document.IgnoreAccents = on;
-  opened.document.IgnoreSpacing = on;
-  opened.document.AnyWordOrder = on;
+  opened.document.Detection.IgnoreAccents = on;
+  opened.document.Detection.IgnoreSpacing = on;
+  opened.document.Detection.AnyWordOrder = on;
   for (auto _ : state) {
     state.PauseTiming();
     opened.document.HeaderChanged();

@@ -147,21 +147,21 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
     } else if (arg == "--keep") {
       if (!value(text)) return std::nullopt;
       if (text == "first") {
-        options.Keep = TKeep::First;
+        options.Detection.Keep = TKeep::First;
       } else if (text == "last") {
-        options.Keep = TKeep::Last;
+        options.Detection.Keep = TKeep::Last;
       } else if (text == "complete") {
-        options.Keep = TKeep::Complete;
+        options.Detection.Keep = TKeep::Complete;
       } else {
         error = "--keep takes first, last or complete: " + text;
         return std::nullopt;
       }
     } else if (arg == "--ignore-accents") {
-      options.IgnoreAccents = true;
+      options.Detection.IgnoreAccents = true;
     } else if (arg == "--ignore-spacing") {
-      options.IgnoreSpacing = true;
+      options.Detection.IgnoreSpacing = true;
     } else if (arg == "--any-word-order") {
-      options.AnyWordOrder = true;
+      options.Detection.AnyWordOrder = true;
     } else if (arg == "--utf8") {
       options.Utf8 = true;
     } else if (arg == "--no-header") {
@@ -169,9 +169,9 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
     } else if (arg == "--json") {
       options.Json = true;
     } else if (arg == "--match-case") {
-      options.MatchCase = true;
+      options.Detection.IgnoreCase = false;
     } else if (arg == "--ignore-empty") {
-      options.IgnoreEmpty = true;
+      options.Detection.IgnoreEmpty = true;
     } else if (arg == "--delete") {
       options.DeleteChecked = true;
     } else if (arg == "--help" || arg == "-h") {

@@ -21,13 +21,8 @@ struct TCliOptions {
   std::optional<std::u16string> SheetName;  // --sheet with a name instead of a number
   bool HasHeader = true;
   bool Json = false;
-  std::vector<std::u16string> Keys;  // as given: a column text or a value column number
-  bool MatchCase = false;
-  bool IgnoreEmpty = false;
-  bool IgnoreAccents = false;
-  bool IgnoreSpacing = false;
-  bool AnyWordOrder = false;
-  TKeep Keep = TKeep::First;
+  std::vector<std::u16string> Keys;      // as given: a column text or a value column number
+  TDetectionOptions Detection;           // without key columns: those are found in the file
   std::optional<std::size_t> OneRecord;  // numbered from 1, as in the view
   bool DeleteChecked = false;
   std::optional<std::u16string> Output;

@@ -114,12 +114,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     document.Sheet = *sheet;
   }
   document.HasHeader = options->HasHeader;
-  document.IgnoreCase = !options->MatchCase;
-  document.IgnoreEmpty = options->IgnoreEmpty;
-  document.IgnoreAccents = options->IgnoreAccents;
-  document.IgnoreSpacing = options->IgnoreSpacing;
-  document.AnyWordOrder = options->AnyWordOrder;
-  document.Keep = options->Keep;
+  document.Detection = options->Detection;
 
   if (!document.OpenFile(options->File, !options->SeparatorGiven)) return kExitFailure;
 

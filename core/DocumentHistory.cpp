@@ -55,7 +55,7 @@ std::size_t TDupDocument::HistoryMemoryBytes() const {
     for (const TDeletion& d : *list) {
       bytes += d.Rows.MemoryBytes() + d.Flags.capacity() +
                (d.RemovedGroups.capacity() + d.RemovedTexts.capacity()) * sizeof(std::uint32_t) +
-               d.KeyIndexes.capacity() * sizeof(std::size_t) +
+               d.Detection.KeyColumns.capacity() * sizeof(TKeyColumn) +
                (d.CountText.capacity() + d.DupsText.capacity()) * sizeof(char16_t);
     }
   }
@@ -77,12 +77,8 @@ TDupDocument::TDeletion TDupDocument::SnapshotForDeletion() const {
     d.Flags[i] = static_cast<std::uint8_t>((r.Visible ? kVisible : 0) | (r.Checked ? kChecked : 0) |
                                            (r.Grouped ? kGrouped : 0));
   }
-  for (const TKeyColumn& key : keyColumns_) d.KeyIndexes.push_back(key.ValueIndex);
+  d.Detection = Detection;
   d.DupDisplay = dupDisplay_;
-  d.IgnoreCase = IgnoreCase;
-  d.IgnoreEmpty = IgnoreEmpty;
-  d.Match = Match();
-  d.Keep = Keep;
   d.HasHeader = HasHeader;
   d.OneDup = oneDup_;
   d.FocusedRecord = focusedRecord_;
@@ -161,20 +157,12 @@ void TDupDocument::TakeOutRows(std::vector<std::size_t> places, TDeletion deleti
 }
 
 bool TDupDocument::SnapshotFits(const TDeletion& deletion) const {
-  if (deletion.Flags.size() != records_.size() || deletion.HasHeader != HasHeader ||
-      deletion.DupDisplay != dupDisplay_ || deletion.IgnoreCase != IgnoreCase ||
-      deletion.IgnoreEmpty != IgnoreEmpty || deletion.Match != Match() || deletion.Keep != Keep ||
-      deletion.KeyIndexes.size() != keyColumns_.size()) {
-    return false;
-  }
-  for (std::size_t k = 0; k < keyColumns_.size(); ++k) {
-    if (deletion.KeyIndexes[k] != keyColumns_[k].ValueIndex) return false;
-  }
-  return true;
+  return deletion.Flags.size() == records_.size() && deletion.HasHeader == HasHeader &&
+         deletion.DupDisplay == dupDisplay_ && deletion.Detection == Detection;
 }
 
 bool TDupDocument::RestoreSnapshot(TDeletion& deletion) {
-  const bool groupsShown = dupDisplay_ && !keyColumns_.empty();
+  const bool groupsShown = dupDisplay_ && !Detection.KeyColumns.empty();
   const std::vector<std::size_t>& places = deletion.Rows.Places();
   if (groupsShown) {
     // The groups of the detection come back with the removed records' groups, so that

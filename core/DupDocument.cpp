@@ -45,16 +45,9 @@ std::u16string TDupDocument::CellText(std::size_t record, std::size_t column) co
 bool TDupDocument::GroupMemoFits() const {
   if (!groupMemo_) return false;
   const TGroupMemo& memo = *groupMemo_;
-  if (memo.Rows != table_.RowCount() || memo.Grouping.GroupOf.size() != records_.size() ||
-      memo.IgnoreCase != IgnoreCase || memo.IgnoreEmpty != IgnoreEmpty || memo.Match != Match() ||
-      memo.HasHeader != HasHeader || memo.Locale != platform::CurrentSettings().locale ||
-      memo.KeyIndexes.size() != keyColumns_.size()) {
-    return false;
-  }
-  for (std::size_t k = 0; k < keyColumns_.size(); ++k) {
-    if (memo.KeyIndexes[k] != keyColumns_[k].ValueIndex) return false;
-  }
-  return true;
+  return memo.Rows == table_.RowCount() && memo.Grouping.GroupOf.size() == records_.size() &&
+         memo.Detection.SameGroups(Detection) && memo.HasHeader == HasHeader &&
+         memo.Locale == platform::CurrentSettings().locale;
 }
 
 std::size_t TDupDocument::RecordCountOfTable() const {
@@ -132,7 +125,7 @@ bool TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
     // would remain could be taken for the file's content and saved over it. The path
     // stays, so that a changed option can read the file again.
     ClearTable();
-    keyColumns_.clear();
+    Detection.KeyColumns.clear();
     countText_.clear();
     dupsText_.clear();
     duplicateCount_ = 0;
@@ -197,7 +190,7 @@ void TDupDocument::ClearTable() {
 }
 
 void TDupDocument::BuildColumns() {
-  keyColumns_.clear();
+  Detection.KeyColumns.clear();
   columns_.clear();
   const std::size_t n = table_.RowCount() == 0 ? 0 : table_.RowLength(0);
   columns_.reserve(n + 1);
@@ -249,9 +242,10 @@ void TDupDocument::AddKeyColumns(const std::vector<std::size_t>& columns) {
   for (std::size_t column : columns) {
     if (column < 1 || column >= columns_.size()) continue;
     bool present = false;
-    for (const TKeyColumn& key : keyColumns_) present = present || key.ValueIndex == column - 1;
+    for (const TKeyColumn& key : Detection.KeyColumns)
+      present = present || key.ValueIndex == column - 1;
     if (present) continue;
-    keyColumns_.push_back(TKeyColumn{columns_[column].Text, column - 1});
+    Detection.KeyColumns.push_back(TKeyColumn{columns_[column].Text, column - 1});
     added = true;
   }
   if (!added) return;
@@ -260,9 +254,9 @@ void TDupDocument::AddKeyColumns(const std::vector<std::size_t>& columns) {
 }
 
 void TDupDocument::RemoveKeyColumn(std::size_t index) {
-  if (index >= keyColumns_.size()) return;
-  keyColumns_.erase(keyColumns_.begin() + static_cast<std::ptrdiff_t>(index));
-  if (keyColumns_.empty()) dupDisplay_ = false;
+  if (index >= Detection.KeyColumns.size()) return;
+  Detection.KeyColumns.erase(Detection.KeyColumns.begin() + static_cast<std::ptrdiff_t>(index));
+  if (Detection.KeyColumns.empty()) dupDisplay_ = false;
   FindDuplicates();
 }
 
@@ -276,7 +270,7 @@ void TDupDocument::OptionsChanged() {
 }
 
 void TDupDocument::KeepChanged() {
-  if (!dupDisplay_ || keyColumns_.empty()) return;
+  if (!dupDisplay_ || Detection.KeyColumns.empty()) return;
   if (!GroupMemoFits()) {
     FindDuplicates();
     return;
@@ -288,9 +282,9 @@ void TDupDocument::KeepChanged() {
 }
 
 void TDupDocument::MarkFromMemo(bool checksOnly) {
-  MarkGroups(groupMemo_->Grouping, Keep,
-             Keep == TKeep::Complete ? Completeness() : std::vector<std::uint32_t>(), records_,
-             checksOnly);
+  MarkGroups(groupMemo_->Grouping, Detection.Keep,
+             Detection.Keep == TKeep::Complete ? Completeness() : std::vector<std::uint32_t>(),
+             records_, checksOnly);
 }
 
 std::vector<std::uint32_t> TDupDocument::Completeness() const {
@@ -331,7 +325,7 @@ void TDupDocument::FindDuplicates() {
   TUpdateLock lock(host_);
   groupNumbers_.clear();
   groupSizes_.clear();
-  if (!dupDisplay_ || keyColumns_.empty()) {
+  if (!dupDisplay_ || Detection.KeyColumns.empty()) {
     SetAllVisible(records_, true);
     SetAllGrouped(records_, false);
     SetAllCheckState(records_, false);
@@ -355,8 +349,8 @@ void TDupDocument::FindDuplicates() {
     if (!GroupMemoFits()) {
       groupMemo_.reset();
       TDuplicateKeys keys;
-      keys.Build(table_, HasHeader ? 1 : 0, records_.size(), keyColumns_, IgnoreEmpty, IgnoreCase,
-                 Match());
+      keys.Build(table_, HasHeader ? 1 : 0, records_.size(), Detection.KeyColumns,
+                 Detection.IgnoreEmpty, Detection.IgnoreCase, Detection.Match());
       TGroupMemo memo;
       // Building the keys took about a tenth of the time; the grouping reports the rest.
       std::size_t lastPercent = 0;
@@ -369,11 +363,8 @@ void TDupDocument::FindDuplicates() {
                               },
                               10, 100};
       if (records_.size() >= (std::size_t{1} << 16)) progress.Report(10);
-      memo.Grouping = GroupRecords(keys, IgnoreEmpty, progress);
-      for (const TKeyColumn& key : keyColumns_) memo.KeyIndexes.push_back(key.ValueIndex);
-      memo.IgnoreCase = IgnoreCase;
-      memo.IgnoreEmpty = IgnoreEmpty;
-      memo.Match = Match();
+      memo.Grouping = GroupRecords(keys, Detection.IgnoreEmpty, progress);
+      memo.Detection = Detection;
       memo.HasHeader = HasHeader;
       memo.Locale = platform::CurrentSettings().locale;
       memo.Rows = table_.RowCount();
@@ -392,13 +383,13 @@ void TDupDocument::FindDuplicates() {
 
 void TDupDocument::SetOneDup(bool on) {
   oneDup_ = on;
-  if (!keyColumns_.empty()) ShowRecordDuplicates(on);
+  if (!Detection.KeyColumns.empty()) ShowRecordDuplicates(on);
 }
 
 void TDupDocument::ShowRecordDuplicates(bool on) {
   TWaitCursor cursor(host_);
   TUpdateLock lock(host_);
-  const bool groupsShown = dupDisplay_ && !keyColumns_.empty();
+  const bool groupsShown = dupDisplay_ && !Detection.KeyColumns.empty();
   const bool focusedVisible =
       focusedRecord_ && *focusedRecord_ < records_.size() && records_[*focusedRecord_].Visible;
 
@@ -418,13 +409,14 @@ void TDupDocument::ShowRecordDuplicates(bool on) {
       return;
     }
     std::u16string focusedKey;
-    BuildRecordKey(table_, RowOfRecord(*focusedRecord_), keyColumns_, false, IgnoreCase, focusedKey,
-                   Match());
+    BuildRecordKey(table_, RowOfRecord(*focusedRecord_), Detection.KeyColumns, false,
+                   Detection.IgnoreCase, focusedKey, Detection.Match());
     std::u16string key;
     for (std::size_t i = 0; i < records_.size(); ++i) {
       TRecordEntry& record = records_[i];
       if (groupsShown && !record.Grouped) continue;
-      BuildRecordKey(table_, RowOfRecord(i), keyColumns_, false, IgnoreCase, key, Match());
+      BuildRecordKey(table_, RowOfRecord(i), Detection.KeyColumns, false, Detection.IgnoreCase, key,
+                     Detection.Match());
       record.Visible = key == focusedKey;
     }
     return;

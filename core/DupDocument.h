@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/KeyNormalizer.h"
+#include "core/DetectionOptions.h"
 #include "core/RemovedRecords.h"
 #include "platform/FileUtilsEx.h"
 #include "platform/StringTable.h"
@@ -59,13 +59,6 @@ struct TRecordEntry {
   bool Grouped = false;
 };
 
-// Which member of each run of identical keys in a group stays unchecked.
-enum class TKeep {
-  First,     // "první"
-  Last,      // "poslední"
-  Complete,  // "nejúplnější": the most non-empty values; the first of them on a tie
-};
-
 inline constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
 
 // What detection found, per record: its group (records whose keys compare equal share
@@ -82,11 +75,6 @@ struct TColumn {
   int Width = 112;  // pixels
 };
 
-struct TKeyColumn {
-  std::u16string Caption;  // the column's header text when it was added
-  std::size_t ValueIndex;  // 0-based index of the value in a row
-};
-
 class TDupDocument {
  public:
   explicit TDupDocument(TDupDocumentHost& host);
@@ -97,13 +85,8 @@ class TDupDocument {
   bool Utf8 = false;
   int Sheet = 1;
   bool HasHeader = true;
-  bool IgnoreCase = true;
-  bool IgnoreEmpty = false;
-  bool IgnoreAccents = false;
-  bool IgnoreSpacing = false;
-  bool AnyWordOrder = false;
-  TKeep Keep = TKeep::First;
-  TMatchOptions Match() const { return {IgnoreAccents, IgnoreSpacing, AnyWordOrder}; }
+  // Its key columns change through AddKeyColumns and RemoveKeyColumn, which run detection.
+  TDetectionOptions Detection;
 
   // ---- State ----
   const TStringTable& Table() const { return table_; }
@@ -115,7 +98,7 @@ class TDupDocument {
   const std::vector<std::u16string>& SheetNames() const { return sheetNames_; }
   const std::vector<TColumn>& Columns() const { return columns_; }
   const std::vector<TRecordEntry>& Records() const { return records_; }
-  const std::vector<TKeyColumn>& KeyColumns() const { return keyColumns_; }
+  const std::vector<TKeyColumn>& KeyColumns() const { return Detection.KeyColumns; }
   bool DupDisplay() const { return dupDisplay_; }
   bool OneDup() const { return oneDup_; }
   const std::u16string& CountText() const { return countText_; }
@@ -167,7 +150,7 @@ class TDupDocument {
   void OptionsChanged();  // ignore case, ignore empty or a matching option clicked
   // Keep changed: the check marks of the groups are set anew, nothing else changes.
   void KeepChanged();
-  bool DupEnabled() const { return !keyColumns_.empty(); }
+  bool DupEnabled() const { return !Detection.KeyColumns.empty(); }
   void FindDuplicates();
   // With the duplicate display on, each record's group numbered from 1 in the order of
   // the groups' first members (0: in no group), and the size of group n at n - 1. Empty
@@ -249,10 +232,7 @@ class TDupDocument {
   // removal of records changes no other record's key, so the groups stay as they were.
   struct TGroupMemo {
     TGrouping Grouping;  // per record
-    std::vector<std::size_t> KeyIndexes;
-    bool IgnoreCase = false;
-    bool IgnoreEmpty = false;
-    TMatchOptions Match;
+    TDetectionOptions Detection;
     bool HasHeader = false;
     std::string Locale;
     std::size_t Rows = 0;  // of the string table the groups describe
@@ -291,12 +271,8 @@ class TDupDocument {
     std::vector<std::uint32_t> RemovedGroups;
     std::vector<std::uint32_t> RemovedTexts;
     std::uint64_t GroupMemoId = 0;  // the detection whose numbers these are
-    std::vector<std::size_t> KeyIndexes;
+    TDetectionOptions Detection;
     bool DupDisplay = false;
-    bool IgnoreCase = false;
-    bool IgnoreEmpty = false;
-    TMatchOptions Match;
-    TKeep Keep = TKeep::First;
     bool HasHeader = false;
     bool OneDup = false;
     std::optional<std::size_t> FocusedRecord;
@@ -338,7 +314,6 @@ class TDupDocument {
   std::optional<int> openedSheet_;  // the sheet number a workbook was opened with
   std::vector<TColumn> columns_;
   std::vector<TRecordEntry> records_;
-  std::vector<TKeyColumn> keyColumns_;
   bool dupDisplay_ = false;
   bool oneDup_ = false;
   std::optional<std::size_t> focusedRecord_;

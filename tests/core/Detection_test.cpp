@@ -36,8 +36,8 @@ TEST_P(DetectionTest, MarksGroupsAndChecksLaterMembers) {
   test::FakeHost host;
   TDupDocument document(host);
   host.document = &document;
-  document.IgnoreCase = c.ignoreCase;
-  document.IgnoreEmpty = c.ignoreEmpty;
+  document.Detection.IgnoreCase = c.ignoreCase;
+  document.Detection.IgnoreEmpty = c.ignoreEmpty;
   document.OpenFile(test::WriteCsv(dir, "t.csv", c.rows));
   ASSERT_TRUE(host.messages.empty());
   host.progressSeen.clear();
@@ -253,7 +253,7 @@ TEST_F(KeyColumnsTest, AddingNeedsAFocusedRecordAndAValueColumn) {
 }
 
 TEST_F(KeyColumnsTest, NothingIsAddedWhenNoRecordIsVisible) {
-  document_.IgnoreCase = false;
+  document_.Detection.IgnoreCase = false;
   document_.AddKeyColumns({1});
   ASSERT_EQ(Flags(document_), "....");
   document_.SetFocus(0, 2);
@@ -279,13 +279,13 @@ TEST_F(KeyColumnsTest, TogglingAndOptionsRerunFromScratch) {
   document_.ToggleDupDisplay();
   EXPECT_EQ(Flags(document_), "ox.x");
 
-  document_.IgnoreCase = false;
+  document_.Detection.IgnoreCase = false;
   document_.OptionsChanged();
   EXPECT_EQ(Flags(document_), "....");
   EXPECT_EQ(document_.DupsText(), u"Duplicitních: 0");
 
   document_.ToggleDupDisplay();
-  document_.IgnoreCase = true;
+  document_.Detection.IgnoreCase = true;
   document_.OptionsChanged();  // display off: nothing runs
   EXPECT_EQ(Flags(document_), "++++");
   EXPECT_EQ(document_.DupsText(), u"");
@@ -314,12 +314,12 @@ TEST(MarkDuplicates, RerunAfterDeletionMatchesAFreshRun) {
     }
     test::FakeHost host;
     TDupDocument document(host);
-    document.IgnoreCase = round % 2 == 0;
-    document.IgnoreEmpty = round % 3 == 0;
-    document.IgnoreAccents = round % 4 < 2;
-    document.IgnoreSpacing = round % 5 < 2;
-    document.AnyWordOrder = round % 7 < 3;
-    document.Keep = static_cast<TKeep>(round % 3);
+    document.Detection.IgnoreCase = round % 2 == 0;
+    document.Detection.IgnoreEmpty = round % 3 == 0;
+    document.Detection.IgnoreAccents = round % 4 < 2;
+    document.Detection.IgnoreSpacing = round % 5 < 2;
+    document.Detection.AnyWordOrder = round % 7 < 3;
+    document.Detection.Keep = static_cast<TKeep>(round % 3);
     document.OpenFile(test::WriteCsv(dir, std::to_string(round) + "r.csv", rows));
     document.AddKeyColumns({1, 2});
     for (std::size_t i = 0; i < document.Records().size(); ++i) {
@@ -331,12 +331,7 @@ TEST(MarkDuplicates, RerunAfterDeletionMatchesAFreshRun) {
     document.Utf8 = true;
     ASSERT_TRUE(document.SaveToFile(saved));
     TDupDocument fresh(host);
-    fresh.IgnoreCase = document.IgnoreCase;
-    fresh.IgnoreEmpty = document.IgnoreEmpty;
-    fresh.IgnoreAccents = document.IgnoreAccents;
-    fresh.IgnoreSpacing = document.IgnoreSpacing;
-    fresh.AnyWordOrder = document.AnyWordOrder;
-    fresh.Keep = document.Keep;
+    fresh.Detection = document.Detection;  // its key columns go with the open
     fresh.Utf8 = true;
     fresh.OpenFile(saved);
     fresh.AddKeyColumns({1, 2});
@@ -411,6 +406,94 @@ TEST(MarkDuplicates, LargeDetectionReportsItsProgressInSmallSteps) {
   }
   ::unsetenv("ZDVOJKY_THREADS");
 }
+
+// Each option that decides detection, changed between two runs and between a deletion
+// and its undo: the marks are those of a fresh run with the new options, never those
+// kept from the old ones (the groups kept for a rerun, the marks kept for undo).
+struct OptionChange {
+  const char* name;
+  std::vector<std::vector<std::u16string>> rows;  // the header "a;b" first
+  void (*change)(TDetectionOptions&);
+};
+
+void PrintTo(const OptionChange& c, std::ostream* os) { *os << c.name; }
+
+class OptionChangeTest : public ::testing::TestWithParam<OptionChange> {};
+
+TEST_P(OptionChangeTest, MarksAsAFreshRunAfterAChangeAndAfterUndo) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const OptionChange& c = GetParam();
+  test::TempDir dir;
+  const std::u16string path = test::WriteCsv(dir, "t.csv", c.rows);
+  TDetectionOptions before;
+  before.KeyColumns = {TKeyColumn{u"a", 0}};
+  TDetectionOptions after = before;
+  c.change(after);
+  const auto fresh = [&](const TDetectionOptions& options) {
+    test::FakeHost host;
+    TDupDocument document(host);
+    host.document = &document;
+    document.Detection = options;
+    document.OpenFile(path);
+    std::vector<std::size_t> columns;
+    for (const TKeyColumn& key : options.KeyColumns) columns.push_back(key.ValueIndex + 1);
+    document.AddKeyColumns(columns);
+    return Flags(document);
+  };
+  const std::string expected = fresh(after);
+  ASSERT_NE(fresh(before), expected) << "the change must show in the marks";
+
+  for (const bool deletion : {false, true}) {
+    SCOPED_TRACE(deletion ? "between a deletion and its undo" : "between two detections");
+    test::FakeHost host;
+    TDupDocument document(host);
+    host.document = &document;
+    document.OpenFile(path);
+    document.AddKeyColumns({1});
+    ASSERT_EQ(document.Detection, before);
+    if (deletion) document.DeleteCheckedRecords();
+    const bool keepOnly = after.SameGroups(document.Detection);
+    document.Detection = after;
+    if (keepOnly) {
+      document.KeepChanged();
+    } else {
+      document.OptionsChanged();
+    }
+    if (deletion) document.Undo();
+    EXPECT_EQ(Flags(document), expected);
+    EXPECT_TRUE(host.messages.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachOption, OptionChangeTest,
+    ::testing::Values(
+        OptionChange{"key_column",
+                     {{u"a", u"b"}, {u"x", u"p"}, {u"x", u"q"}, {u"y", u"q"}},
+                     [](TDetectionOptions& o) {
+                       o.KeyColumns = {TKeyColumn{u"b", 1}};
+                     }},
+        OptionChange{"case",
+                     {{u"a", u"b"}, {u"Praha", u"-"}, {u"praha", u"-"}, {u"Brno", u"-"}},
+                     [](TDetectionOptions& o) { o.IgnoreCase = false; }},
+        OptionChange{"empty_keys",
+                     {{u"a", u"b"}, {u"", u"-"}, {u"", u"-"}, {u"x", u"-"}},
+                     [](TDetectionOptions& o) { o.IgnoreEmpty = true; }},
+        OptionChange{"accents",
+                     {{u"a", u"b"}, {u"Novák", u"-"}, {u"Novak", u"-"}, {u"x", u"-"}},
+                     [](TDetectionOptions& o) { o.IgnoreAccents = true; }},
+        OptionChange{"spacing",
+                     {{u"a", u"b"}, {u"Praha 1", u"-"}, {u"Praha1", u"-"}, {u"x", u"-"}},
+                     [](TDetectionOptions& o) { o.IgnoreSpacing = true; }},
+        OptionChange{"word_order",
+                     {{u"a", u"b"}, {u"Jana Nová", u"-"}, {u"Nová Jana", u"-"}, {u"x", u"-"}},
+                     [](TDetectionOptions& o) { o.AnyWordOrder = true; }},
+        OptionChange{"keep",
+                     {{u"a", u"b"}, {u"x", u"-"}, {u"x", u"-"}, {u"y", u"-"}},
+                     [](TDetectionOptions& o) { o.Keep = TKeep::Last; }}),
+    [](const ::testing::TestParamInfo<OptionChange>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace zd

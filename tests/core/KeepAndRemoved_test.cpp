@@ -59,13 +59,13 @@ TEST_F(KeepAndRemovedTest, KeepRuleChangesOnlyTheCheckMarks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.keep));
-    document_.Keep = c.keep;
+    document_.Detection.Keep = c.keep;
     document_.KeepChanged();
     EXPECT_EQ(Flags(document_), c.flags);
     EXPECT_TRUE(host_.Balanced());
   }
   document_.SetOneDup(false);
-  document_.Keep = TKeep::Complete;
+  document_.Detection.Keep = TKeep::Complete;
   document_.KeepChanged();
   EXPECT_EQ(Flags(document_), "xooxxoox");
 }
@@ -75,7 +75,7 @@ TEST_F(KeepAndRemovedTest, RemovedRecordsAreSavedInFileOrder) {
   document_.SetChecked(4, true);  // Eva, by hand with the display off
   document_.DeleteCheckedRecords();
   document_.AddKeyColumns({1});  // Jan ×3 and Ján ×2 are left
-  document_.Keep = TKeep::Complete;
+  document_.Detection.Keep = TKeep::Complete;
   document_.KeepChanged();
   ASSERT_EQ(Flags(document_), "x.oxoox");
   document_.DeleteCheckedRecords();

@@ -84,7 +84,7 @@ TEST_F(ViewTest, OneRecordViewComparesTextsNotTheCollation) {
 
 TEST_F(ViewTest, OneRecordViewIgnoresTheIgnoreEmptyOption) {
   Open({{u"k", u"v"}, {u"", u"1"}, {u"x", u"2"}, {u"", u"3"}});
-  document_.IgnoreEmpty = true;
+  document_.Detection.IgnoreEmpty = true;
   document_.AddKeyColumns({1});
   ASSERT_EQ(Flags(document_), "...");
   document_.ToggleDupDisplay();
@@ -112,17 +112,17 @@ TEST_F(ViewTest, OneRecordViewShowsTheRecordsOfTheSameKeyTextWhateverTheOptions)
   document_.AddKeyColumns({1, 2});
   for (int options = 0; options < 32; ++options) {
     SCOPED_TRACE(options);
-    document_.IgnoreCase = (options & 1) != 0;
-    document_.IgnoreEmpty = (options & 2) != 0;
-    document_.IgnoreAccents = (options & 4) != 0;
-    document_.IgnoreSpacing = (options & 8) != 0;
-    document_.AnyWordOrder = (options & 16) != 0;
+    document_.Detection.IgnoreCase = (options & 1) != 0;
+    document_.Detection.IgnoreEmpty = (options & 2) != 0;
+    document_.Detection.IgnoreAccents = (options & 4) != 0;
+    document_.Detection.IgnoreSpacing = (options & 8) != 0;
+    document_.Detection.AnyWordOrder = (options & 16) != 0;
     document_.OptionsChanged();
     const std::vector<TRecordEntry> detected = document_.Records();
     std::vector<std::u16string> keys(detected.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
       BuildRecordKey(document_.Table(), document_.RowOfRecord(i), document_.KeyColumns(), false,
-                     document_.IgnoreCase, keys[i], document_.Match());
+                     document_.Detection.IgnoreCase, keys[i], document_.Detection.Match());
     }
     for (std::size_t focused = 0; focused < detected.size(); ++focused) {
       if (!detected[focused].Grouped) continue;
