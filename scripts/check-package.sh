@@ -66,11 +66,6 @@ cli_version=$("$root/usr/bin/zdvojky-cli" --version) || fail "zdvojky-cli --vers
 "$root/usr/bin/zdvojky-cli" --key 2 "$share/doc/zdvojky/examples/adresy.csv" >/dev/null ||
   fail "zdvojky-cli cannot read the sample"
 
-# A library linked later (a new reader's) must be named with its licence.
-for program in "$root/usr/bin/zdvojky" "$root/usr/bin/zdvojky-cli"; do
-  for soname in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    grep -qF "$soname" "$share/doc/zdvojky/copyright" ||
-      fail "copyright does not name $soname, which ${program##*/} is linked against"
-  done
-done
+"$here/check-copyright.sh" "$share/doc/zdvojky/copyright" "$root/usr/bin/zdvojky" \
+  "$root/usr/bin/zdvojky-cli" || fail "copyright"
 exit $status
