@@ -54,6 +54,8 @@ version=$(field Version)
 
 desktop-file-validate "$share/applications/cz.zdvojky.Zdvojky.desktop" ||
   fail "desktop entry does not validate"
+# The AppStream entry as a software centre finds it: beside its desktop entry and icon.
+appstreamcli validate-tree --no-net --explain --strict "$root" || fail "AppStream tree"
 "$here/check-metainfo.sh" "$share/metainfo/cz.zdvojky.Zdvojky.metainfo.xml" \
   "$share/applications/cz.zdvojky.Zdvojky.desktop" "$version" || fail "metainfo"
 "$here/check-manpage.sh" "$share/man/man1/zdvojky-cli.1.gz" "$version" \
