@@ -50,7 +50,9 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb --extract "$package" "$root"
 share=$root/usr/share
+# The program's own version: a package built between releases adds +git and the commit.
 version=$(field Version)
+version=${version%%+git*}
 
 desktop-file-validate "$share/applications/cz.zdvojky.Zdvojky.desktop" ||
   fail "desktop entry does not validate"
