@@ -164,8 +164,10 @@ std::optional<platform::TFailure> CutShortHeader(const std::u16string& tablePath
 }  // namespace
 
 platform::TResult ImportDbfTable(const std::u16string& fileName, TStringTable& table,
-                                 std::u16string_view codePageName) {
+                                 std::u16string_view codePageName,
+                                 std::vector<std::int32_t>* recordNumbers) {
   table.Clear();
+  if (recordNumbers) recordNumbers->clear();
   std::size_t row = 0;
   int fields = 0;
   int field = -1;
@@ -224,8 +226,10 @@ platform::TResult ImportDbfTable(const std::u16string& fileName, TStringTable& t
     dataset.First();
     // One buffer for every value: the table copies each into its own store.
     std::u16string value;
+    if (recordNumbers) recordNumbers->reserve(static_cast<std::size_t>(count));
     for (row = 1; row <= static_cast<std::size_t>(count); ++row) {
       if (dataset.Eof()) break;
+      if (recordNumbers) recordNumbers->push_back(dataset.RecordNumber());
       for (field = 0; field < fields; ++field) {
         value.clear();
         dataset.AppendFieldText(field, value);

@@ -1,8 +1,10 @@
 #pragma once
 // The dBase and FoxPro table importer.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/StringTable.h"
 #include "platform/failure.h"
@@ -11,8 +13,11 @@ namespace zd {
 
 // Row 0 holds the field names, then one row per live record. The failure says what went
 // wrong and where (the field and the record), with the reader's own text as the detail;
-// the rows read before it stay in the table. Never throws.
+// the rows read before it stay in the table. When `recordNumbers` is given, it receives
+// the number in the file (from 1) of the record of each row after row 0, so that the
+// records can be copied later as they are. Never throws.
 platform::TResult ImportDbfTable(const std::u16string& fileName, TStringTable& table,
-                                 std::u16string_view codePageName);
+                                 std::u16string_view codePageName,
+                                 std::vector<std::int32_t>* recordNumbers = nullptr);
 
 }  // namespace zd

@@ -58,7 +58,8 @@ bool IsPlainInteger(std::string_view text) {
 
 }  // namespace
 
-TCellTyper::TCellTyper() : decimal_(platform::ToUtf8(std::u16string(1, platform::DecimalSeparator()))) {
+TCellTyper::TCellTyper()
+    : decimal_(platform::ToUtf8(std::u16string(1, platform::DecimalSeparator()))) {
   FindOrder(platform::DateToText(2033, 11, 22), {u"22", u"11", u"2033"}, dateOrder_);
   FindOrder(platform::TimeToText(13, 45, 56), {u"13", u"45", u"56"}, timeOrder_);
 }

@@ -47,11 +47,20 @@ constexpr std::string_view kManifest =
 void AppendEscaped(std::string& out, std::string_view text) {
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
 }
@@ -88,13 +97,26 @@ void AppendParagraphText(std::string& out, std::string_view text) {
       continue;
     }
     switch (c) {
-      case '\t': out += "<text:tab/>"; break;
-      case '\n': out += "<text:line-break/>"; break;
-      case '\r': out += "&#13;"; break;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out.push_back(c);
+      case '\t':
+        out += "<text:tab/>";
+        break;
+      case '\n':
+        out += "<text:line-break/>";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out.push_back(c);
     }
     ++i;
   }
@@ -129,15 +151,26 @@ std::string DateStyle(std::string_view name, bool time) {
         if (part.Count >= 3) out += " number:textual=\"true\"";
         out += "/>";
         break;
-      case u'd': out += std::string("<number:day") + style + "/>"; break;
+      case u'd':
+        out += std::string("<number:day") + style + "/>";
+        break;
       case u'H':
       case u'h':
       case u'k':
-      case u'K': out += std::string("<number:hours") + style + "/>"; break;
-      case u'm': out += std::string("<number:minutes") + style + "/>"; break;
-      case u's': out += std::string("<number:seconds") + style + "/>"; break;
-      case u'a': out += "<number:am-pm/>"; break;
-      default: break;
+      case u'K':
+        out += std::string("<number:hours") + style + "/>";
+        break;
+      case u'm':
+        out += std::string("<number:minutes") + style + "/>";
+        break;
+      case u's':
+        out += std::string("<number:seconds") + style + "/>";
+        break;
+      case u'a':
+        out += "<number:am-pm/>";
+        break;
+      default:
+        break;
     }
   }
   out += "</number:date-style>";
@@ -312,7 +345,8 @@ class TContent {
         buffer_ += "mm\"/></style:style>";
       }
     }
-    buffer_ += "</office:automatic-styles><office:body><office:spreadsheet><table:table table:name=\"";
+    buffer_ +=
+        "</office:automatic-styles><office:body><office:spreadsheet><table:table table:name=\"";
     AppendEscaped(buffer_, sheetName_);
     buffer_ += "\">";
     for (std::size_t c = 0; c < widths.size();) {
@@ -355,7 +389,8 @@ class TContent {
       const TTypedCell cell = names ? TTypedCell{} : typer_.Classify(value);
       switch (cell.Kind) {
         case TCellKind::kText:
-          buffer_ += names ? "<table:table-cell table:style-name=\"Zahlavi\" office:value-type=\"string\"><text:p>"
+          buffer_ += names ? "<table:table-cell table:style-name=\"Zahlavi\" "
+                             "office:value-type=\"string\"><text:p>"
                            : "<table:table-cell office:value-type=\"string\"><text:p>";
           AppendParagraphText(buffer_, value);
           break;
@@ -438,7 +473,8 @@ platform::TFailure ZipFailure(zip_error_t* error) {
 platform::TResult WriteOdsFile(const TRowSource& rows, const std::string& path,
                                const TSheetOptions& options) {
   int code = 0;
-  std::unique_ptr<zip_t, ArchiveDiscarder> archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+  std::unique_ptr<zip_t, ArchiveDiscarder> archive(
+      zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
   if (!archive) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
@@ -449,7 +485,8 @@ platform::TResult WriteOdsFile(const TRowSource& rows, const std::string& path,
   zip_t* zip = archive.get();
   // Texts that live until the archive is closed.
   const std::string styles = Styles();
-  const std::string settings = Settings(platform::ToUtf8(SheetNameOf(options)), options.Header && rows.RowCount() > 0);
+  const std::string settings =
+      Settings(platform::ToUtf8(SheetNameOf(options)), options.Header && rows.RowCount() > 0);
   TContent content(rows, options);
 
   auto addBuffer = [zip](const char* name, std::string_view bytes, bool store) -> bool {
@@ -468,12 +505,13 @@ platform::TResult WriteOdsFile(const TRowSource& rows, const std::string& path,
                addBuffer("styles.xml", styles, false) && addBuffer("settings.xml", settings, false);
   if (added) {
     zip_source_t* source = zip_source_function(zip, &TContent::Callback, &content);
-    const zip_int64_t index = source ? zip_file_add(zip, "content.xml", source, ZIP_FL_ENC_UTF_8) : -1;
+    const zip_int64_t index =
+        source ? zip_file_add(zip, "content.xml", source, ZIP_FL_ENC_UTF_8) : -1;
     if (source && index < 0) zip_source_free(source);
     // The fastest deflate: the sheet's XML is large and repetitive, and most of the time
     // of a save would otherwise go into squeezing out its last few per cent.
-    added = index >= 0 && zip_set_file_compression(zip, static_cast<zip_uint64_t>(index),
-                                                   ZIP_CM_DEFLATE, 1) == 0;
+    added = index >= 0 &&
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) == 0;
   }
   if (!added) return ZipFailure(zip_get_error(zip));
   if (zip_close(zip) != 0) return ZipFailure(zip_get_error(zip));

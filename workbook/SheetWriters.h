@@ -54,8 +54,7 @@ inline constexpr std::size_t kCellMaxLength = 32767;
 
 // What of the rows the format cannot hold, the first such thing named, or nullopt when
 // everything fits. Checked before anything is written: a sheet is never cut short.
-std::optional<platform::TFailure> SheetLimitFailure(const TRowSource& rows,
-                                                    TWorkbookFormat format);
+std::optional<platform::TFailure> SheetLimitFailure(const TRowSource& rows, TWorkbookFormat format);
 
 // Writes the rows as the only sheet of a new workbook; the file that was there is
 // replaced only once the new one is complete. Refuses (SheetLimitFailure) what does

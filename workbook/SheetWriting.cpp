@@ -144,12 +144,14 @@ std::u16string SheetNameOf(const TSheetOptions& options) {
 
 }  // namespace sheet
 
-std::optional<platform::TFailure> SheetLimitFailure(const TRowSource& rows, TWorkbookFormat format) {
+std::optional<platform::TFailure> SheetLimitFailure(const TRowSource& rows,
+                                                    TWorkbookFormat format) {
   const std::u16string sentence = u"Tabulku nelze uložit jako sešit: ";
   if (rows.RowCount() > kSheetMaxRows) {
     return platform::TFailure{sentence + u"má " + sheet::Count(rows.RowCount()) +
                                   u" řádků, list sešitu jich pojme nejvýš " +
-                                  sheet::Count(kSheetMaxRows) + u"." + std::u16string(sheet::kUseCsv),
+                                  sheet::Count(kSheetMaxRows) + u"." +
+                                  std::u16string(sheet::kUseCsv),
                               {}};
   }
   for (std::size_t r = 0; r < rows.RowCount(); ++r) {
@@ -166,11 +168,11 @@ std::optional<platform::TFailure> SheetLimitFailure(const TRowSource& rows, TWor
       if (value.size() > kCellMaxLength) {
         const std::size_t units = sheet::Utf16Length(value);
         if (units > kCellMaxLength) {
-          return platform::TFailure{sentence + u"hodnota " + sheet::Place(r, c) + u" má " +
-                                        sheet::Count(units) + u" znaků, buňka sešitu pojme nejvýš " +
-                                        sheet::Count(kCellMaxLength) + u"." +
-                                        std::u16string(sheet::kUseCsv),
-                                    {}};
+          return platform::TFailure{
+              sentence + u"hodnota " + sheet::Place(r, c) + u" má " + sheet::Count(units) +
+                  u" znaků, buňka sešitu pojme nejvýš " + sheet::Count(kCellMaxLength) + u"." +
+                  std::u16string(sheet::kUseCsv),
+              {}};
         }
       }
       // .xlsx writes such characters in its own escaped form; OpenDocument has none.

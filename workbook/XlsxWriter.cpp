@@ -18,7 +18,9 @@ struct WorkbookCloser {
   void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
 };
 
-bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 // Excel's form for what XML cannot hold: a control character (and a carriage return,
 // which XML reading would turn into a line feed) is "_xHHHH_", and a "_x" that would
@@ -49,7 +51,8 @@ std::string Escaped(std::string_view text) {
     if (c < 0x20 && c != '\t' && c != '\n') {
       AppendUnit(out, c);
     } else if (c == '_' && i + 6 < text.size() && text[i + 1] == 'x' && IsHex(text[i + 2]) &&
-               IsHex(text[i + 3]) && IsHex(text[i + 4]) && IsHex(text[i + 5]) && text[i + 6] == '_') {
+               IsHex(text[i + 3]) && IsHex(text[i + 4]) && IsHex(text[i + 5]) &&
+               text[i + 6] == '_') {
       AppendUnit(out, '_');
     } else if (c == 0xEF && i + 2 < text.size() &&
                static_cast<unsigned char>(text[i + 1]) == 0xBF &&
@@ -70,27 +73,51 @@ std::string FormatCode(bool time) {
   for (const TPicturePart& part : DatePicture(time)) {
     if (part.Letter == 0) {
       bool plain = true;
-      for (char16_t c : part.Literal) plain = plain && std::u16string_view(u" .,:/-").find(c) != std::u16string_view::npos;
+      for (char16_t c : part.Literal)
+        plain = plain && std::u16string_view(u" .,:/-").find(c) != std::u16string_view::npos;
       if (plain) {
         code += part.Literal;
       } else {
         code += u"\"";
-        for (char16_t c : part.Literal) code += c == u'"' ? std::u16string(u"\\\"") : std::u16string(1, c);
+        for (char16_t c : part.Literal)
+          code += c == u'"' ? std::u16string(u"\\\"") : std::u16string(1, c);
         code += u"\"";
       }
       continue;
     }
     char16_t letter = 0;
     switch (part.Letter) {
-      case u'y': letter = u'y'; break;
-      case u'M': case u'L': letter = u'm'; break;
-      case u'd': letter = u'd'; break;
-      case u'H': case u'k': letter = u'h'; break;
-      case u'h': case u'K': letter = u'h'; twelveHours = true; break;
-      case u'm': letter = u'm'; break;
-      case u's': letter = u's'; break;
-      case u'a': code += u"AM/PM"; hasAmPm = true; continue;
-      default: continue;
+      case u'y':
+        letter = u'y';
+        break;
+      case u'M':
+      case u'L':
+        letter = u'm';
+        break;
+      case u'd':
+        letter = u'd';
+        break;
+      case u'H':
+      case u'k':
+        letter = u'h';
+        break;
+      case u'h':
+      case u'K':
+        letter = u'h';
+        twelveHours = true;
+        break;
+      case u'm':
+        letter = u'm';
+        break;
+      case u's':
+        letter = u's';
+        break;
+      case u'a':
+        code += u"AM/PM";
+        hasAmPm = true;
+        continue;
+      default:
+        continue;
     }
     // A year of one or two letters stands for the whole year in these pictures.
     const int count = part.Letter == u'y' && part.Count != 2 ? 4 : part.Count;
@@ -130,8 +157,8 @@ platform::TResult WriteXlsxFile(const TRowSource& rows, const std::string& path,
   const std::size_t columns = ColumnCount(rows);
   const std::vector<double> widths = ColumnWidths(rows, columns, options.Header);
   for (std::size_t c = 0; c < columns; ++c) {
-    worksheet_set_column(worksheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                         widths[c], nullptr);
+    worksheet_set_column(worksheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c],
+                         nullptr);
   }
   const bool header = options.Header && rows.RowCount() > 0;
   if (header) {
@@ -181,7 +208,8 @@ platform::TResult WriteXlsxFile(const TRowSource& rows, const std::string& path,
   const lxw_error closed = workbook_close(workbook.release());
   if (error == LXW_NO_ERROR) error = closed;
   if (error != LXW_NO_ERROR) {
-    return platform::TFailure{u"Sešit se nepodařilo zapsat.", platform::FromUtf8(lxw_strerror(error))};
+    return platform::TFailure{u"Sešit se nepodařilo zapsat.",
+                              platform::FromUtf8(lxw_strerror(error))};
   }
   return {};
 }

@@ -107,7 +107,8 @@ TEST_F(SheetWritersTest, WhatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
   cases.push_back({TStringTable{{u"a", longPairs}}, TWorkbookFormat::kOds,
                    u"hodnota v řádku 1, sloupci 2 má 32 768 znaků"});
   cases.push_back({TStringTable{{u"a"}, {u"x\u0001y"}}, TWorkbookFormat::kOds, u"U+0001"});
-  cases.push_back({TStringTable{{u"a"}, {std::u16string(u"x\0y", 3)}}, TWorkbookFormat::kOds, u"U+0000"});
+  cases.push_back(
+      {TStringTable{{u"a"}, {std::u16string(u"x\0y", 3)}}, TWorkbookFormat::kOds, u"U+0000"});
   for (Case& c : cases) {
     const auto path = dir_.File(c.format == TWorkbookFormat::kXlsx ? "out.xlsx" : "out.ods");
     dir_.Write(path.filename().string(), "old");
@@ -130,21 +131,41 @@ TEST_F(SheetWritersTest, WhatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
 
 // A value of the kinds real lists hold, in one of the forms that must survive.
 std::u16string RandomValue(std::mt19937& random) {
-  static const std::vector<std::u16string> kFixed = {
-      u"0012", u"110 00", u"+420 777 123 456", u"12345678901234567", u"1,50", u"123,5",
-      u"-7", u"29.2.2024", u"29.2.2024 12:30:00", u"31.12.1899", u"Příliš žluťoučký kůň",
-      u"  dvě mezery  ", u"řádek\nřádek", u"tab\tulátor", u"a\r\nb", u"<&>\"'", u"_x0041_",
-      u"x\u0001y", u"😀", u"=1+1", u"TRUE", u"1E-5", u" ", u"0,1"};
+  static const std::vector<std::u16string> kFixed = {u"0012",
+                                                     u"110 00",
+                                                     u"+420 777 123 456",
+                                                     u"12345678901234567",
+                                                     u"1,50",
+                                                     u"123,5",
+                                                     u"-7",
+                                                     u"29.2.2024",
+                                                     u"29.2.2024 12:30:00",
+                                                     u"31.12.1899",
+                                                     u"Příliš žluťoučký kůň",
+                                                     u"  dvě mezery  ",
+                                                     u"řádek\nřádek",
+                                                     u"tab\tulátor",
+                                                     u"a\r\nb",
+                                                     u"<&>\"'",
+                                                     u"_x0041_",
+                                                     u"x\u0001y",
+                                                     u"😀",
+                                                     u"=1+1",
+                                                     u"TRUE",
+                                                     u"1E-5",
+                                                     u" ",
+                                                     u"0,1"};
   switch (random() % 6) {
     case 0:
       return {};
     case 1:
       return platform::FromUtf8(std::to_string(static_cast<int>(random() % 200000) - 100000));
     case 2: {
-      const int day = 1 + static_cast<int>(random() % 28), month = 1 + static_cast<int>(random() % 12);
-      return platform::DateTimeToText(1950 + static_cast<int>(random() % 100), month, day,
-                                      static_cast<int>(random() % 24), static_cast<int>(random() % 60),
-                                      static_cast<int>(random() % 60));
+      const int day = 1 + static_cast<int>(random() % 28),
+                month = 1 + static_cast<int>(random() % 12);
+      return platform::DateTimeToText(
+          1950 + static_cast<int>(random() % 100), month, day, static_cast<int>(random() % 24),
+          static_cast<int>(random() % 60), static_cast<int>(random() % 60));
     }
     case 3: {
       std::u16string text(1 + random() % (random() % 20 == 0 ? 3000 : 12), u'a');
@@ -203,7 +224,8 @@ TEST_F(SheetWritersTest, RandomTablesReadBackUnchanged) {
       EXPECT_EQ(names[0], round % 3 == 0 ? u"Adresy 2024" : u"List1");
       ASSERT_EQ(back.RowCount(), usable.RowCount());
       for (std::size_t r = 0; r < usable.RowCount(); ++r) {
-        EXPECT_EQ(back.RowValues(r), usable.RowValues(r)) << "row " << r << (ods ? " ods" : " xlsx");
+        EXPECT_EQ(back.RowValues(r), usable.RowValues(r))
+            << "row " << r << (ods ? " ods" : " xlsx");
       }
     }
   }
