@@ -35,13 +35,19 @@ const char* const kUsage =
     "  --one N         focus record N (as numbered in the view, from 1) and switch the\n"
     "                  one-record view on\n"
     "  --delete        delete the visible checked records\n"
-    "  --output FILE   save the whole table to FILE\n"
+    "  --output FILE   save the whole table to FILE, in the format of its extension:\n"
+    "                  .csv or .txt (delimited text; any other extension too), .xlsx,\n"
+    "                  .ods, or .dbf (only for a .dbf source: its records copied as\n"
+    "                  they are)\n"
     "  --save-encoding utf-8|ansi\n"
     "                  encoding of --output (default: utf-8 when the file was read as\n"
     "                  Unicode or holds characters the ANSI code page lacks, else ansi)\n"
     "  --removed-output FILE\n"
     "                  save the deleted records to FILE, in file order (after the header\n"
-    "                  row with the header option on)\n"
+    "                  row with the header option on), in the format of its extension\n"
+    "  --dbf-removed drop|flag\n"
+    "                  a .dbf output leaves the removed records out (drop, default) or\n"
+    "                  keeps every record, the removed ones marked deleted (flag)\n"
     "  --help          print this text\n"
     "  --version       print the version\n";
 
@@ -144,6 +150,16 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
     } else if (arg == "--removed-output") {
       if (!value(text)) return std::nullopt;
       options.RemovedOutput = platform::FromPath(text);
+    } else if (arg == "--dbf-removed") {
+      if (!value(text)) return std::nullopt;
+      if (text == "drop") {
+        options.DbfRemoved = TSaveFormat::kDbf;
+      } else if (text == "flag") {
+        options.DbfRemoved = TSaveFormat::kDbfFlagged;
+      } else {
+        error = "--dbf-removed takes drop or flag: " + text;
+        return std::nullopt;
+      }
     } else if (arg == "--keep") {
       if (!value(text)) return std::nullopt;
       if (text == "first") {

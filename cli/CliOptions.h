@@ -28,6 +28,8 @@ struct TCliOptions {
   std::optional<std::u16string> Output;
   TCliSaveEncoding SaveEncoding = TCliSaveEncoding::kPreferred;
   std::optional<std::u16string> RemovedOutput;
+  // How a .dbf output treats the removed records: left out, or kept marked deleted.
+  TSaveFormat DbfRemoved = TSaveFormat::kDbf;
   std::u16string File;
   bool Help = false;
   bool Version = false;

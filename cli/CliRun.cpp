@@ -117,6 +117,21 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   document.Detection = options->Detection;
 
   if (!document.OpenFile(options->File, !options->SeparatorGiven)) return kExitFailure;
+  // Delimited text for any extension the others do not claim, as before there were others.
+  const auto formatOf = [&](const std::u16string& fileName) {
+    return SaveFormatOfFileName(fileName, options->DbfRemoved).value_or(TSaveFormat::kCsv);
+  };
+  for (const auto& output : {options->Output, options->RemovedOutput}) {
+    // Refused before anything is done, so that no output is written half.
+    if (output && IsDbfFormat(formatOf(*output)) && !document.FromDbf()) {
+      std::fprintf(err,
+                   "%s: tabulku DBF lze uložit jen z tabulky otevřené ze souboru DBF (nová "
+                   "tabulka přebírá jeho hlavičku a bajty záznamů); zvolte .csv, .xlsx nebo "
+                   ".ods.\n",
+                   platform::ToUtf8(*output).c_str());
+      return kExitFailure;
+    }
+  }
 
   if (!options->Keys.empty()) {
     std::vector<std::size_t> columns;
@@ -156,7 +171,22 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
                  loss.Values, platform::ToUtf8(TDupDocument::AnsiEncodingName()).c_str(),
                  platform::ToUtf8(loss.Example).c_str());
   };
-  if (options->Output) {
+  // Formats other than delimited text carry their own encoding.
+  const auto saveAs = [&](const std::u16string& fileName, bool removed) {
+    std::u16string note;
+    const platform::TResult saved =
+        removed ? document.SaveRemovedAs(fileName, formatOf(fileName), &note)
+                : document.SaveAs(fileName, formatOf(fileName), &note);
+    if (!saved) {
+      host.ShowMessage(SaveFailedMessage(fileName, saved.failure()));
+      return false;
+    }
+    if (!note.empty()) std::fprintf(err, "%s\n", platform::ToUtf8(note).c_str());
+    return true;
+  };
+  if (options->Output && formatOf(*options->Output) != TSaveFormat::kCsv) {
+    if (!saveAs(*options->Output, false)) return kExitFailure;
+  } else if (options->Output) {
     const TSaveEncoding encoding = chosen(document.PreferredSaveEncoding());
     if (encoding == TSaveEncoding::kAnsi) warnAnsiLoss(document.AnsiLoss());
     if (const platform::TResult saved = document.SaveToFile(*options->Output, encoding); !saved) {
@@ -165,7 +195,9 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     }
   }
 
-  if (options->RemovedOutput) {
+  if (options->RemovedOutput && formatOf(*options->RemovedOutput) != TSaveFormat::kCsv) {
+    if (!saveAs(*options->RemovedOutput, true)) return kExitFailure;
+  } else if (options->RemovedOutput) {
     const TSaveEncoding encoding = chosen(document.PreferredRemovedSaveEncoding());
     if (encoding == TSaveEncoding::kAnsi) warnAnsiLoss(document.RemovedAnsiLoss());
     if (const platform::TResult saved =

@@ -1,14 +1,18 @@
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/DocumentText.h"
 #include "core/DupDocument.h"
+#include "dbf/DbfCopy.h"
 #include "platform/FileUtilsEx.h"
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/utf.h"
 #include "text/TextTable.h"
+#include "workbook/SheetWriters.h"
 
 namespace zd {
 
@@ -247,6 +251,127 @@ platform::TResult TDupDocument::SaveRemovedToFile(const std::u16string& fileName
       saveEncoding == TSaveEncoding::kUtf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8)
                                            : std::nullopt;
   return WriteSaved(RemovedTable(), fileName, encoding);
+}
+
+}  // namespace zd
+
+namespace zd {
+
+bool IsDbfFormat(TSaveFormat format) {
+  return format == TSaveFormat::kDbf || format == TSaveFormat::kDbfFlagged;
+}
+
+std::optional<TSaveFormat> SaveFormatOfFileName(std::u16string_view fileName,
+                                                TSaveFormat dbfFormat) {
+  const std::u16string extension = platform::AsciiLowered(ExtensionOf(fileName));
+  if (extension == u".csv" || extension == u".txt") return TSaveFormat::kCsv;
+  if (extension == u".xlsx") return TSaveFormat::kXlsx;
+  if (extension == u".ods") return TSaveFormat::kOds;
+  if (extension == u".dbf") return IsDbfFormat(dbfFormat) ? dbfFormat : TSaveFormat::kDbf;
+  return std::nullopt;
+}
+
+std::u16string TDupDocument::SuggestedSaveAsName() const {
+  return WithoutExtension(pathText_) + u" (bez zdvojek)";
+}
+
+TSaveFormat TDupDocument::SourceSaveFormat() const {
+  if (FromDbf()) return TSaveFormat::kDbf;
+  const std::u16string extension = platform::AsciiLowered(ExtensionOf(pathText_));
+  if (extension == u".xlsx" || extension == u".xlsm" || extension == u".xls") {
+    return TSaveFormat::kXlsx;
+  }
+  if (extension == u".ods") return TSaveFormat::kOds;
+  return TSaveFormat::kCsv;
+}
+
+std::u16string TDupDocument::SourceSheetName() const {
+  if (!openedSheet_ || *openedSheet_ < 1 ||
+      static_cast<std::size_t>(*openedSheet_) > sheetNames_.size()) {
+    return {};
+  }
+  return sheetNames_[static_cast<std::size_t>(*openedSheet_ - 1)];
+}
+
+namespace {
+
+TWorkbookFormat WorkbookFormatOf(TSaveFormat format) {
+  return format == TSaveFormat::kOds ? TWorkbookFormat::kOds : TWorkbookFormat::kXlsx;
+}
+
+}  // namespace
+
+platform::TResult TDupDocument::SaveAs(const std::u16string& fileName, TSaveFormat format,
+                                       std::u16string* note) const {
+  if (note) note->clear();
+  if (format == TSaveFormat::kCsv) return SaveToFile(fileName);
+  if (IsDbfFormat(format)) {
+    // Every file row after row 0 that is still in the table.
+    std::vector<bool> chosen(table_.RowCount() + removed_.Count(), true);
+    for (std::size_t i = 0; i < removed_.Count(); ++i) chosen[removed_.FileRow(i)] = false;
+    return SaveDbfRows(fileName, format, chosen, note);
+  }
+  TSheetOptions options;
+  options.SheetName = SourceSheetName();
+  options.Header = HasHeader;
+  return WriteWorkbook(TTableRows(table_), fileName, WorkbookFormatOf(format), options);
+}
+
+platform::TResult TDupDocument::SaveRemovedAs(const std::u16string& fileName, TSaveFormat format,
+                                              std::u16string* note) const {
+  if (note) note->clear();
+  if (format == TSaveFormat::kCsv) return SaveRemovedToFile(fileName);
+  if (IsDbfFormat(format)) {
+    std::vector<bool> chosen(table_.RowCount() + removed_.Count(), false);
+    for (std::size_t i = 0; i < removed_.Count(); ++i) chosen[removed_.FileRow(i)] = true;
+    return SaveDbfRows(fileName, format, chosen, note);
+  }
+  TSheetOptions options;
+  options.SheetName = SourceSheetName();
+  options.Header = HasHeader;
+  const TStringTable rows = RemovedTable();
+  return WriteWorkbook(TTableRows(rows), fileName, WorkbookFormatOf(format), options);
+}
+
+platform::TResult TDupDocument::SaveDbfRows(const std::u16string& fileName, TSaveFormat format,
+                                            const std::vector<bool>& chosen,
+                                            std::u16string* note) const {
+  if (!dbfSource_) {
+    return platform::TFailure{
+        u"Jako tabulku DBF lze uložit jen tabulku otevřenou ze souboru DBF: nová tabulka "
+        u"přebírá jeho hlavičku a bajty záznamů. Uložte ji jako CSV, .xlsx nebo .ods.",
+        {}};
+  }
+  // The records are copied by their numbers in the file as it was read.
+  std::error_code error;
+  const std::filesystem::path source = platform::ToPath(pathText_);
+  const std::uintmax_t size = std::filesystem::file_size(source, error);
+  const auto modified = std::filesystem::last_write_time(source, error).time_since_epoch().count();
+  if (error || size != dbfSource_->Size || modified != dbfSource_->Modified) {
+    return platform::TFailure{
+        u"Tabulka DBF se od otevření změnila nebo už neexistuje, takže její záznamy nelze "
+        u"zkopírovat. Otevřete ji znovu, nebo tabulku uložte jako CSV, .xlsx či .ods.",
+        {}};
+  }
+  std::vector<std::int32_t> records;
+  const std::vector<std::int32_t>& numbers = dbfSource_->Records;
+  for (std::size_t row = 1; row < chosen.size() && row - 1 < numbers.size(); ++row) {
+    if (chosen[row]) records.push_back(numbers[row - 1]);
+  }
+  TDbfCopyInfo info;
+  const TDbfRemoved removed =
+      format == TSaveFormat::kDbfFlagged ? TDbfRemoved::kFlag : TDbfRemoved::kDrop;
+  platform::TResult copied = CopyDbfTable(pathText_, fileName, records, removed, &info);
+  if (copied && note && info.IndexesLeftOut) {
+    std::u16string names;
+    for (const std::u16string& name : info.IndexFiles) {
+      names += (names.empty() ? u"" : u", ") + name;
+    }
+    *note = u"Indexy tabulky nebyly zkopírovány, protože by popisovaly odstraněné záznamy";
+    if (!names.empty()) *note += u" (" + names + u")";
+    *note += u": aplikace, které tabulka patří, je musí znovu vytvořit.";
+  }
+  return copied;
 }
 
 }  // namespace zd

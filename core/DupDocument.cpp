@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 
 #include "core/AppTitle.h"
 #include "core/DocumentGuards.h"
@@ -99,7 +100,15 @@ bool TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
     if (extension == u".csv" || extension == u".txt") {
       opened = OpenTextTable(path, extension == u".txt", sniffSeparator);
     } else if (extension == u".dbf") {
-      opened = ImportDbfTable(path, table_, codePageName);
+      TDbfSource source;
+      opened = ImportDbfTable(path, table_, codePageName, &source.Records);
+      if (opened) {
+        std::error_code error;
+        const std::filesystem::path file = platform::ToPath(path);
+        source.Size = std::filesystem::file_size(file, error);
+        source.Modified = std::filesystem::last_write_time(file, error).time_since_epoch().count();
+        dbfSource_ = std::move(source);
+      }
     } else if (extension == u".xls" || extension == u".xlsx" || extension == u".xlsm" ||
                extension == u".ods") {
       opened = ImportExcelTable(path, table_, static_cast<std::int16_t>(Sheet), codePageName,
@@ -179,6 +188,7 @@ void TDupDocument::ClearTable() {
   groupNumbers_.clear();
   groupSizes_.clear();
   removed_.Clear();
+  dbfSource_.reset();
   ClearHistory();
   {
     TUpdateLock lock(host_);

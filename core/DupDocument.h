@@ -47,6 +47,23 @@ enum class TSaveEncoding {
   kAnsi,  // the system's ANSI code page, no mark
 };
 
+// The kinds of file a table is saved as. Delimited text goes with its encoding
+// (TSaveEncoding); the others carry their own.
+enum class TSaveFormat {
+  kCsv,
+  kXlsx,
+  kOds,
+  kDbf,         // the DBF source's records copied, the removed ones left out
+  kDbfFlagged,  // every record of the DBF source, the removed ones marked deleted
+};
+
+bool IsDbfFormat(TSaveFormat format);
+
+// The format a file name asks for by its extension (.csv and .txt, .xlsx, .ods, .dbf
+// with the way removed records go), nullopt for any other.
+std::optional<TSaveFormat> SaveFormatOfFileName(std::u16string_view fileName,
+                                                TSaveFormat dbfFormat = TSaveFormat::kDbf);
+
 // Values that the ANSI code page cannot hold whole.
 struct TAnsiLoss {
   std::size_t Values = 0;
@@ -174,6 +191,21 @@ class TDupDocument {
   bool ReadAsUnicode() const { return readAsUnicode_; }
   // The file name the save dialog suggests.
   std::u16string SuggestedSaveName() const;
+  // The name "Uložit jako…" suggests, without an extension: the source's name with
+  // " (bez zdvojek)", so that the source is never overwritten by accident.
+  std::u16string SuggestedSaveAsName() const;
+  // The format of the source's own family: .xlsx for Excel workbooks, .ods, DBF for a
+  // .dbf table, delimited text otherwise.
+  TSaveFormat SourceSaveFormat() const;
+  // The table came from a .dbf file whose records can be copied.
+  bool FromDbf() const { return dbfSource_.has_value(); }
+  // Saves in a format other than delimited text. A DBF save needs a DBF source and
+  // leaves in `note` what the user must know of it (indexes left out), empty otherwise.
+  // What a workbook cannot hold is refused before anything is written.
+  platform::TResult SaveAs(const std::u16string& fileName, TSaveFormat format,
+                           std::u16string* note = nullptr) const;
+  platform::TResult SaveRemovedAs(const std::u16string& fileName, TSaveFormat format,
+                                  std::u16string* note = nullptr) const;
   // The text that saving writes.
   std::u16string SaveText() const;
   // Writes SaveText() to the file in the encoding (PreferredSaveEncoding() when none is
@@ -325,6 +357,19 @@ class TDupDocument {
   std::vector<std::uint32_t> groupNumbers_;
   std::vector<std::uint32_t> groupSizes_;
   TRemovedRecords removed_;
+  // A .dbf source: the record number of each file row after row 0, and what the file
+  // was when read, so that a save copies the very records that were read.
+  struct TDbfSource {
+    std::vector<std::int32_t> Records;
+    std::uintmax_t Size = 0;
+    std::int64_t Modified = 0;
+  };
+  std::optional<TDbfSource> dbfSource_;
+  // Writes the records whose file rows (from 1) `chosen` picks as a copy of the source.
+  platform::TResult SaveDbfRows(const std::u16string& fileName, TSaveFormat format,
+                                const std::vector<bool>& chosen, std::u16string* note) const;
+  // The sheet name a workbook save gives: the source sheet's, else none.
+  std::u16string SourceSheetName() const;
   bool readAsUnicode_ = false;
   std::uint64_t groupMemoRuns_ = 0;
   bool hasFile_ = false;

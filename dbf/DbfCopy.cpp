@@ -1,14 +1,14 @@
 #include "dbf/DbfCopy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <algorithm>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "dbf/dbf_dbffile.h"
 #include "platform/byteorder.h"
@@ -109,8 +109,7 @@ platform::TResult CopyDbfTable(const std::u16string& source, const std::u16strin
   const std::uintmax_t size = fs::file_size(from, sizeError);
   if (sizeError) return platform::ReadFailure(sizeError.value());
   const std::uintmax_t held = (size - headerLength + recordLength - 1) / recordLength;
-  const std::uint32_t count =
-      static_cast<std::uint32_t>(std::min<std::uintmax_t>(declared, held));
+  const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uintmax_t>(declared, held));
 
   // The companions: the memo file goes along in every case; the index files only when
   // the records keep their places.
@@ -131,9 +130,11 @@ platform::TResult CopyDbfTable(const std::u16string& source, const std::u16strin
       }
     }
   }
-  const bool indexFlag = (static_cast<std::uint8_t>(header[dbf::header::kMdxFlag]) & kProductionIndex) != 0;
+  const bool indexFlag =
+      (static_cast<std::uint8_t>(header[dbf::header::kMdxFlag]) & kProductionIndex) != 0;
   if (removed == TDbfRemoved::kDrop) {
-    header[dbf::header::kMdxFlag] = static_cast<char>(header[dbf::header::kMdxFlag] & ~kProductionIndex);
+    header[dbf::header::kMdxFlag] =
+        static_cast<char>(header[dbf::header::kMdxFlag] & ~kProductionIndex);
     done.IndexesLeftOut = done.IndexesLeftOut || indexFlag;
   }
 
@@ -156,12 +157,14 @@ platform::TResult CopyDbfTable(const std::u16string& source, const std::u16strin
   std::vector<char> block(perBlock * recordLength);
   std::uint32_t copied = 0;
   std::size_t next = 0;  // in `records`
-  for (std::uint32_t first = 1; first <= count && written; first += static_cast<std::uint32_t>(perBlock)) {
+  for (std::uint32_t first = 1; first <= count && written;
+       first += static_cast<std::uint32_t>(perBlock)) {
     const std::size_t n = std::min<std::size_t>(perBlock, count - first + 1);
     const std::size_t got = std::fread(block.data(), 1, n * recordLength, in.get());
     if (got < n * recordLength) {
       if (std::ferror(in.get())) return platform::ReadFailure(errno);
-      std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.begin() + static_cast<std::ptrdiff_t>(n * recordLength), '\0');
+      std::fill(block.begin() + static_cast<std::ptrdiff_t>(got),
+                block.begin() + static_cast<std::ptrdiff_t>(n * recordLength), '\0');
     }
     for (std::size_t i = 0; i < n && written; ++i) {
       const std::int32_t number = static_cast<std::int32_t>(first + i);
@@ -180,9 +183,10 @@ platform::TResult CopyDbfTable(const std::u16string& source, const std::u16strin
   for (int i = 0; i < 4; ++i) {
     header[dbf::header::kRecordCount + i] = static_cast<char>((copied >> (8 * i)) & 0xFF);
   }
-  written = written && std::fputc(kEndOfFile, out.get()) != EOF &&
-            std::fseek(out.get(), 0, SEEK_SET) == 0 &&
-            std::fwrite(header.data(), 1, dbf::header::kFixedSize, out.get()) == dbf::header::kFixedSize;
+  written =
+      written && std::fputc(kEndOfFile, out.get()) != EOF &&
+      std::fseek(out.get(), 0, SEEK_SET) == 0 &&
+      std::fwrite(header.data(), 1, dbf::header::kFixedSize, out.get()) == dbf::header::kFixedSize;
   const int writeError = errno;
   if (std::fclose(out.release()) != 0 && written) return platform::WriteFailure(errno);
   if (!written) return platform::WriteFailure(writeError);
@@ -190,7 +194,9 @@ platform::TResult CopyDbfTable(const std::u16string& source, const std::u16strin
   std::vector<std::unique_ptr<platform::TFileReplacement>> copies;
   for (const auto& [companion, name] : companions) {
     if (fs::exists(name, sameError) && fs::equivalent(companion, name, sameError)) {
-      return platform::TFailure{u"Tabulku DBF nelze uložit přes soubor, ze kterého byla otevřena. Zvolte jiný název.", {}};
+      return platform::TFailure{
+          u"Tabulku DBF nelze uložit přes soubor, ze kterého byla otevřena. Zvolte jiný název.",
+          {}};
     }
     copies.push_back(std::make_unique<platform::TFileReplacement>(platform::FromPath(name)));
     if (platform::TResult copied = CopyWhole(companion, *copies.back()); !copied) return copied;

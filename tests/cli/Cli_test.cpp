@@ -130,6 +130,61 @@ TEST_F(CliTest, DeleteAndOutputWriteTheRemainingTable) {
   EXPECT_EQ(Read(out), "'id','x'\r\n'1','\x9A'\r\n");
 }
 
+// The output's format follows its extension; each reads back as the table it was
+// written from.
+TEST_F(CliTest, OutputFormatFollowsTheExtension) {
+  const std::string file = Write("list.csv", kList);
+  const auto tableOf = [](const std::string& json) {
+    const std::size_t begin = json.find("\"table\"");
+    return begin == std::string::npos ? json : json.substr(begin, json.find("\"columns\"") - begin);
+  };
+  const std::string kept = tableOf(Run("--json --key 1 --key obec --delete '" + file + "'").out);
+  for (const char* name : {"out.xlsx", "out.ods"}) {
+    SCOPED_TRACE(name);
+    const std::string out = (dir_ / name).string();
+    const std::string removed = (dir_ / (std::string("removed ") + name)).string();
+    const Result r = Run("--key 1 --key obec --delete --output '" + out + "' --removed-output '" +
+                         removed + "' '" + file + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tableOf(Run("--json '" + out + "'").out), kept);
+    EXPECT_NE(Run("--json '" + removed + "'").out.find("\"JAN\",\"brno\""), std::string::npos);
+  }
+
+  // A .dbf only from a .dbf, refused before anything is written.
+  const std::string refused = (dir_ / "out.dbf").string();
+  const std::string xlsx = (dir_ / "again.xlsx").string();
+  const Result r = Run("--output '" + xlsx + "' --removed-output '" + refused + "' '" + file + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("tabulku DBF lze uložit jen z tabulky otevřené ze souboru DBF"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(refused));
+  EXPECT_FALSE(std::filesystem::exists(xlsx));
+  EXPECT_EQ(Run("--dbf-removed keep '" + file + "'").status, 2);
+
+  // From a .dbf: the removed record left out, or kept and marked deleted.
+  const std::filesystem::path data = std::filesystem::path(ZDVOJKY_TESTS_DIR) / "dbf" / "data";
+  std::filesystem::copy_file(data / "db3_people.dbt", dir_ / "lide.dbt");
+  // The first record once more at the end: a duplicate to remove.
+  std::string table = Read((data / "db3_people.dbf").string());
+  const std::size_t header =
+      static_cast<unsigned char>(table[8]) | static_cast<unsigned char>(table[9]) << 8;
+  const std::size_t length =
+      static_cast<unsigned char>(table[10]) | static_cast<unsigned char>(table[11]) << 8;
+  table.insert(header + 3 * length, table.substr(header, length));
+  table[4] = 4;
+  const std::string source = Write("lide.dbf", table);
+  const std::string dropped = (dir_ / "drop.dbf").string();
+  const std::string flagged = (dir_ / "flag.dbf").string();
+  ASSERT_EQ(Run("--key 1 --delete --output '" + dropped + "' '" + source + "'").status, 0);
+  ASSERT_EQ(
+      Run("--key 1 --delete --dbf-removed flag --output '" + flagged + "' '" + source + "'").status,
+      0);
+  EXPECT_NE(Run("'" + dropped + "'").out.find("Záznamů: 2"), std::string::npos);
+  EXPECT_NE(Run("'" + flagged + "'").out.find("Záznamů: 2"), std::string::npos);
+  EXPECT_EQ(Read(flagged).size(), Read(source).size());
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "drop.dbt"));
+}
+
 TEST_F(CliTest, SaveEncodingFollowsTheFileUnlessGiven) {
   const std::string out = (dir_ / "out.csv").string();
   const std::string utf8 = Write("u.csv", "jm\xC3\xA9no\nS\xC3\xB8ren\nJi\xC5\x99\xC3\xAD\n");

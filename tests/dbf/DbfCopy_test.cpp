@@ -27,9 +27,9 @@ using dbf::testing::TableBuilder;
 const fs::path kData = fs::path(ZDVOJKY_TESTS_DIR) / "dbf" / "data";
 
 struct Family {
-  const char* name;  // of the table in the temporary folder
-  const char* memo;  // its memo file's extension, or ""
-  const char* index; // an index file beside it, or ""
+  const char* name;   // of the table in the temporary folder
+  const char* memo;   // its memo file's extension, or ""
+  const char* index;  // an index file beside it, or ""
 };
 
 std::uint16_t Le16(const std::string& b, std::size_t at) {
@@ -103,8 +103,8 @@ TEST_F(DbfCopyTest, KeptRecordsAreCopiedByteForByte) {
     }
     const fs::path target = dir_.File(std::string("out ") + family.name);
     TDbfCopyInfo info;
-    const platform::TResult copied =
-        CopyDbfTable(platform::FromPath(source), platform::FromPath(target), kept, TDbfRemoved::kDrop, &info);
+    const platform::TResult copied = CopyDbfTable(
+        platform::FromPath(source), platform::FromPath(target), kept, TDbfRemoved::kDrop, &info);
     ASSERT_TRUE(copied.ok()) << platform::ToUtf8(copied.failure().Text());
 
     const std::string from = dir_.Read(source);
@@ -119,10 +119,12 @@ TEST_F(DbfCopyTest, KeptRecordsAreCopiedByteForByte) {
     expected[1] = static_cast<char>(today.tm_year % 256);
     expected[2] = static_cast<char>(today.tm_mon + 1);
     expected[3] = static_cast<char>(today.tm_mday);
-    for (int k = 0; k < 4; ++k) expected[4 + k] = static_cast<char>((kept.size() >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+      expected[4 + k] = static_cast<char>((kept.size() >> (8 * k)) & 0xFF);
     expected[28] = static_cast<char>(expected[28] & ~0x01);
     for (const std::int32_t number : kept) {
-      expected += from.substr(headerLength + static_cast<std::size_t>(number - 1) * recordLength, recordLength);
+      expected += from.substr(headerLength + static_cast<std::size_t>(number - 1) * recordLength,
+                              recordLength);
     }
     expected += '\x1A';
     EXPECT_TRUE(to == expected);
@@ -178,7 +180,8 @@ TEST_F(DbfCopyTest, FlaggedCopyKeepsEveryRecordInItsPlace) {
     }
     const TStringTable back = Import(target);
     ASSERT_EQ(back.RowCount(), table.RowCount() - 1);
-    for (std::size_t r = 1; r < back.RowCount(); ++r) EXPECT_EQ(back.RowValues(r), table.RowValues(r + 1));
+    for (std::size_t r = 1; r < back.RowCount(); ++r)
+      EXPECT_EQ(back.RowValues(r), table.RowValues(r + 1));
   }
 }
 
@@ -186,12 +189,14 @@ TEST_F(DbfCopyTest, FlaggedCopyKeepsEveryRecordInItsPlace) {
 TEST_F(DbfCopyTest, IndependentReaderReadsTheSameValues) {
   const std::string script = (kData / "dbfread_records.py").string();
   auto records = [&](const fs::path& table, std::vector<std::string>& lines) {
-    const std::string command = "/usr/bin/python3 '" + script + "' '" + table.string() + "' 2>/dev/null";
+    const std::string command =
+        "/usr/bin/python3 '" + script + "' '" + table.string() + "' 2>/dev/null";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return false;
     std::string out;
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, n);
     if (::pclose(pipe) != 0) return false;
     lines.clear();
     for (std::size_t at = 0; at < out.size();) {
