@@ -45,8 +45,10 @@ TEST_F(SaveFormatsTest, DbfCopyFollowsDeletionsAndUndo) {
   fs::copy_file(data / "db3_people.dbt", dir_.File("lidé.dbt"));
   // Four more live records, copies of the first.
   std::string bytes = dir_.Read(dir_.File("lidé.dbf"));
-  const std::size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
-  const std::size_t length = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  const std::size_t header =
+      static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const std::size_t length =
+      static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
   const std::string first = bytes.substr(header, length);
   bytes.resize(header + 3 * length);
   for (int i = 0; i < 4; ++i) bytes += first;
@@ -62,7 +64,7 @@ TEST_F(SaveFormatsTest, DbfCopyFollowsDeletionsAndUndo) {
   document_.DeleteCheckedRecords();
   ASSERT_EQ(document_.Records().size(), 2u);
   document_.Undo();
-  document_.ToggleDupDisplay();  // all records on show
+  document_.ToggleDupDisplay();   // all records on show
   document_.SetChecked(1, true);  // "Anna", the last of the original records
   for (std::size_t r = 2; r < document_.Records().size(); ++r) document_.SetChecked(r, false);
   document_.DeleteCheckedRecords();
@@ -89,16 +91,18 @@ TEST_F(SaveFormatsTest, DbfCopyFollowsDeletionsAndUndo) {
 }
 
 TEST_F(SaveFormatsTest, WorkbookSaveKeepsTheSheetNameAndRefusesDbf) {
-  const std::u16string csv = test::WriteCsv(dir_, "seznam.csv", {{u"jméno", u"PSČ", u"částka"},
-                                                                 {u"Jan", u"110 00", u"123,5"},
-                                                                 {u"Eva", u"0012", u"-7"}});
+  const std::u16string csv = test::WriteCsv(
+      dir_, "seznam.csv",
+      {{u"jméno", u"PSČ", u"částka"}, {u"Jan", u"110 00", u"123,5"}, {u"Eva", u"0012", u"-7"}});
   ASSERT_TRUE(document_.OpenFile(csv));
   EXPECT_EQ(document_.SourceSaveFormat(), TSaveFormat::kCsv);
-  EXPECT_EQ(document_.SuggestedSaveAsName(), platform::FromPath(dir_.File("seznam")) + u" (bez zdvojek)");
+  EXPECT_EQ(document_.SuggestedSaveAsName(),
+            platform::FromPath(dir_.File("seznam")) + u" (bez zdvojek)");
   const platform::TResult refused =
       document_.SaveAs(platform::FromPath(dir_.File("x.dbf")), TSaveFormat::kDbf);
   ASSERT_FALSE(refused.ok());
-  EXPECT_NE(refused.failure().Reason.find(u"jen tabulku otevřenou ze souboru DBF"), std::u16string::npos);
+  EXPECT_NE(refused.failure().Reason.find(u"jen tabulku otevřenou ze souboru DBF"),
+            std::u16string::npos);
   EXPECT_FALSE(fs::exists(dir_.File("x.dbf")));
 
   const fs::path xlsx = dir_.File("seznam (bez zdvojek).xlsx");
@@ -122,9 +126,12 @@ TEST_F(SaveFormatsTest, FormatByExtension) {
     const char16_t* name;
     std::optional<TSaveFormat> format;
   } cases[] = {
-      {u"a.csv", TSaveFormat::kCsv},   {u"a.TXT", TSaveFormat::kCsv},
-      {u"a.xlsx", TSaveFormat::kXlsx}, {u"b/a.Ods", TSaveFormat::kOds},
-      {u"a.dbf", TSaveFormat::kDbf},   {u"a.xls", std::nullopt},
+      {u"a.csv", TSaveFormat::kCsv},
+      {u"a.TXT", TSaveFormat::kCsv},
+      {u"a.xlsx", TSaveFormat::kXlsx},
+      {u"b/a.Ods", TSaveFormat::kOds},
+      {u"a.dbf", TSaveFormat::kDbf},
+      {u"a.xls", std::nullopt},
       {u"a", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(SaveFormatOfFileName(c.name), c.format);
