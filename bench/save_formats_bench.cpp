@@ -33,7 +33,8 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 const fs::path& Folder() {
   static const fs::path dir = [] {
-    const fs::path d = fs::temp_directory_path() / ("zdvojky-save-bench-" + std::to_string(::getpid()));
+    const fs::path d =
+        fs::temp_directory_path() / ("zdvojky-save-bench-" + std::to_string(::getpid()));
     fs::create_directories(d);
     return d;
   }();
@@ -78,8 +79,10 @@ fs::path WriteAddressTable(const zd::TStringTable& table) {
   const std::uint32_t records = static_cast<std::uint32_t>(table.RowCount() - 1);
   header[0] = 0x03, header[1] = 124, header[2] = 1, header[3] = 1;
   for (int k = 0; k < 4; ++k) header[4 + k] = static_cast<char>((records >> (8 * k)) & 0xFF);
-  header[8] = static_cast<char>(headerLength & 0xFF), header[9] = static_cast<char>(headerLength >> 8);
-  header[10] = static_cast<char>(recordLength & 0xFF), header[11] = static_cast<char>(recordLength >> 8);
+  header[8] = static_cast<char>(headerLength & 0xFF),
+  header[9] = static_cast<char>(headerLength >> 8);
+  header[10] = static_cast<char>(recordLength & 0xFF),
+  header[11] = static_cast<char>(recordLength >> 8);
   header[29] = static_cast<char>(0xC8);
   for (std::size_t c = 0; c < fields; ++c) {
     const std::size_t at = 32 + 32 * c;
@@ -130,7 +133,8 @@ void Save(benchmark::State& state, zd::TSaveFormat format, const char* name) {
   }
   state.counters["peak_extra_MiB"] = extra;
   state.counters["table_MiB"] = static_cast<double>(document.Table().MemoryBytes()) / (1 << 20);
-  state.counters["file_MB"] = static_cast<double>(fs::file_size(zd::platform::ToPath(target))) / 1e6;
+  state.counters["file_MB"] =
+      static_cast<double>(fs::file_size(zd::platform::ToPath(target))) / 1e6;
 }
 
 void BM_SaveXlsx(benchmark::State& state) { Save(state, zd::TSaveFormat::kXlsx, "a.xlsx"); }
