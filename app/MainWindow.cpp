@@ -41,6 +41,7 @@
 #include "app/RecordModel.h"
 #include "app/RecordView.h"
 #include "app/Text.h"
+#include "core/Command.h"
 #include "core/ErrorTexts.h"
 #include "platform/locale.h"
 #include "text/TextTable.h"
@@ -542,24 +543,15 @@ void TfrmZdvojky::run(const std::function<void()>& operation) {
   pushOptions();
   // What the previous command did is shown until the next one starts.
   doc_.ClearResultText();
-  std::u16string failure;
-  try {
-    operation();
-  } catch (const std::exception& e) {
-    // The document keeps itself consistent; what an interrupted operation can leave
-    // behind in the window is the wait cursor and a suspended grid, undone below. The
-    // user learns that the command did not finish, and why.
-    failure = OperationFailedMessage(e);
-  } catch (...) {
-    // Nothing of ours throws anything but std::exception, so there is no reason to give;
-    // the user still learns that the command did not finish.
-    failure = OperationFailedMessage(std::runtime_error(""));
-  }
+  // The document keeps itself consistent; what an interrupted operation can leave behind
+  // in the window is the wait cursor and a suspended grid, undone below. The user learns
+  // that the command did not finish, and why.
+  const platform::TResult done = RunCommand(operation);
   while (updateDepth_ > updateDepth) EndUpdate();
   while (waitDepth_ > waitDepth) SetWaitCursor(false);
   busy_ = false;
   syncWidgets();
-  if (!failure.empty()) ShowMessage(failure);
+  if (!done) ShowMessage(CommandFailedMessage(done.failure()));
 }
 
 void TfrmZdvojky::pushOptions() {

@@ -5,6 +5,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
+#include "core/Command.h"
 #include "core/DupDocument.h"
 #include "core/ErrorTexts.h"
 #include "platform/locale.h"
@@ -80,9 +81,8 @@ std::optional<int> FindSheet(const std::u16string& file, const std::u16string& n
   return std::nullopt;
 }
 
-}  // namespace
-
-int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+// The whole run; what stops it by throwing is worded by Run.
+int RunOptions(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   std::string error;
   const std::optional<TCliOptions> options = ParseOptions(args, error);
   if (!options) return UsageError(err, error);
@@ -215,6 +215,17 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     PrintView(document, output);
   }
   return output.Flush() ? 0 : kExitFailure;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  int status = kExitFailure;
+  const platform::TResult done = RunCommand([&] { status = RunOptions(args, out, err); });
+  if (done) return status;
+  // A file being written was left as it was (the writer puts it in place only whole).
+  TCliHost(err).ShowMessage(CommandFailedMessage(done.failure()));
+  return kExitFailure;
 }
 
 }  // namespace zd::cli

@@ -7,7 +7,7 @@
 
 namespace zd::cli {
 
-inline constexpr int kExitFailure = 1;  // the file could not be opened or saved
+inline constexpr int kExitFailure = 1;  // the file could not be opened or saved, or memory ran out
 inline constexpr int kExitUsage = 2;
 
 // `args` are the arguments after the program name. Returns the exit status.

@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 
-#include "platform/StringTable.h"
 #include "platform/utf.h"
 
 namespace zd {
@@ -14,8 +13,6 @@ platform::TFailure ImportFailure(const std::exception& error, std::u16string_vie
   if (const auto* failure = dynamic_cast<const platform::EFailure*>(&error)) {
     return failure->failure();
   }
-  // Its text is the user's sentence already.
-  if (dynamic_cast<const ETableTooLarge*>(&error)) return {std::move(detail), {}};
   return {std::u16string(reason), std::move(detail)};
 }
 

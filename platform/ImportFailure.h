@@ -10,7 +10,7 @@
 namespace zd {
 
 // The failure the exception stands for: memory running out in its one wording, a failure
-// that already has a sentence for the user (platform::EFailure, ETableTooLarge) as it
+// that already has a sentence for the user (platform::EFailure) as it
 // stands, and anything else as `reason` with the exception's own text as the detail.
 platform::TFailure ImportFailure(const std::exception& error, std::u16string_view reason);
 

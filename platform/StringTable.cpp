@@ -18,9 +18,9 @@ constexpr std::size_t kFirstTextSize = std::size_t{1} << 16;
 }  // namespace
 
 ETableTooLarge::ETableTooLarge()
-    : std::length_error(
-          "Tabulka je příliš velká: text jejích hodnot nesmí přesáhnout 4 GB a hodnot nesmí být "
-          "víc než 4 miliardy.") {}
+    : platform::EFailure({u"Tabulka je příliš velká: text jejích hodnot nesmí přesáhnout 4 GB a "
+                          u"hodnot nesmí být víc než 4 miliardy.",
+                          {}}) {}
 
 TStringTable::TStringTable(std::initializer_list<std::initializer_list<std::u16string_view>> rows) {
   for (const auto& row : rows) {

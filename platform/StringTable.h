@@ -23,12 +23,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/pagearray.h"
 
 namespace zd {
 
-// What() is the sentence for the user, in UTF-8.
-class ETableTooLarge : public std::length_error {
+// A failure with the sentence for the user and no detail.
+class ETableTooLarge : public platform::EFailure {
  public:
   ETableTooLarge();
 };

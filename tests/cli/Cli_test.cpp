@@ -32,11 +32,12 @@ class CliTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  // Arguments are passed to the shell as written: quote them there.
-  Result Run(const std::string& args) {
+  // Arguments are passed to the shell as written: quote them there. `before` is a shell
+  // command run first, in the same shell.
+  Result Run(const std::string& args, const std::string& before = "") {
     const std::string errFile = (dir_ / "stderr.txt").string();
-    const std::string command =
-        "LC_ALL=cs_CZ.UTF-8 '" + std::string(ZDVOJKY_CLI) + "' " + args + " 2>'" + errFile + "'";
+    const std::string command = before + "LC_ALL=cs_CZ.UTF-8 '" + std::string(ZDVOJKY_CLI) + "' " +
+                                args + " 2>'" + errFile + "'";
     Result result;
     std::FILE* pipe = ::popen(command.c_str(), "r");
     char buffer[4096];
@@ -343,6 +344,39 @@ TEST_F(CliTest, VersionIsTheProjectsWithTheCommit) {
   EXPECT_TRUE(std::regex_match(
       r.out, std::regex("zdvojky-cli " ZDVOJKY_PROJECT_VERSION "( \\(commit [0-9a-f]{10}\\))?\n")))
       << r.out;
+}
+
+// Memory running out anywhere in the run, from reading the file to writing the output:
+// the program says so and fails, and leaves no output file, neither part of the output
+// nor a file of its own beside it. The address space is limited ever more loosely until
+// the run succeeds; the smallest limits already fail in the dynamic loader, before the
+// program runs.
+TEST_F(CliTest, OutOfMemoryIsReportedAndLeavesNoOutput) {
+  std::string list = "jméno;obec\n";
+  for (int i = 0; i < 100000; ++i) {
+    list += "Jana Nováková " + std::to_string(i % 5000) + ";Praha " + std::to_string(i) + "\n";
+  }
+  Write("big.csv", list);
+  const std::filesystem::path output = dir_ / "out" / "list.csv";
+  std::filesystem::create_directory(output.parent_path());
+  const std::string args = "--key 1 --ignore-accents --any-word-order --delete --output '" +
+                           output.string() + "' '" + (dir_ / "big.csv").string() + "'";
+  bool outOfMemory = false;  // after the file was read, in detection, deletion or saving
+  for (long limit = 20; limit <= 4096; limit += 10) {
+    SCOPED_TRACE(testing::Message() << "ulimit -v " << limit << " MiB");
+    const Result r = Run(args, "ulimit -v " + std::to_string(limit * 1024) + "; ");
+    if (r.status == 0) {
+      EXPECT_TRUE(outOfMemory) << "no limit ran out of memory after the open: start lower";
+      EXPECT_TRUE(std::filesystem::exists(output));
+      return;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(output.parent_path()));
+    if (r.status == 127) continue;  // the dynamic loader failed
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Nedostatek paměti."), std::string::npos) << r.err;
+    outOfMemory = outOfMemory || r.err == "Nedostatek paměti.\n";
+  }
+  FAIL() << "no limit let the run finish";
 }
 
 // Printed by its name, in test lists and failure messages.

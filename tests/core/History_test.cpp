@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 #include "FakeHost.h"
+#include "core/Command.h"
 #include "core/DocumentText.h"
 #include "core/ErrorTexts.h"
 #include "platform/settings.h"
@@ -209,26 +213,32 @@ TEST(HistoryTextTest, CzechFormsOfCountedRecords) {
   EXPECT_EQ(RestoredRecordsText(2), u"Obnoveny 2 záznamy.");
 }
 
-TEST(ErrorTextTest, KnownEnglishTextsGetACzechSentenceAbove) {
+// Whatever stops a command reaches the user as one message, whichever front end runs it.
+TEST(ErrorTextTest, CommandFailuresAreWordedOnce) {
   const struct {
-    const char16_t* in;
-    const char16_t* out;
+    const char* name;
+    std::function<void()> command;
+    const char16_t* message;  // empty: the command succeeds
   } cases[] = {
-      {u"Invalid DBF file.", u"Soubor není platná tabulka DBF.\r\nInvalid DBF file."},
-      {u"Open: file not found: \"/a/b.dbf\".",
-       u"Soubor nebyl nalezen.\r\nOpen: file not found: \"/a/b.dbf\"."},
-      {u"Cannot open file \"/a/b.dbf\". Permission denied",
-       u"Soubor nelze otevřít.\r\nCannot open file \"/a/b.dbf\". Permission denied"},
-      {u"'12.5' is not a valid timestamp",
-       u"Tabulka obsahuje neplatné datum a čas.\r\n'12.5' is not a valid timestamp"},
-      {u"std::bad_alloc", u"Nedostatek paměti."},
-      {u"Nedostatek paměti.", u"Nedostatek paměti."},  // Czech already
-      {u"Something else", u"Something else"},
-      {u"", u""},
+      {"done", [] {}, u""},
+      {"memory", [] { throw std::bad_alloc(); }, u"Nedostatek paměti."},
+      {"table_too_large", [] { throw ETableTooLarge(); },
+       u"Operaci se nepodařilo dokončit.\r\n\r\nTabulka je příliš velká: text jejích hodnot "
+       u"nesmí přesáhnout 4 GB a hodnot nesmí být víc než 4 miliardy."},
+      {"failure_with_detail",
+       [] {
+         throw platform::EFailure({u"Nedostatek paměti.", u"4096 bajtů"});
+       },
+       u"Operaci se nepodařilo dokončit.\r\n\r\nNedostatek paměti.\r\n4096 bajtů"},
+      {"library", [] { throw std::runtime_error("Disk odpojen"); },
+       u"Operaci se nepodařilo dokončit.\r\n\r\nDisk odpojen"},
+      {"foreign", [] { throw 42; }, u"Operaci se nepodařilo dokončit."},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(platform::ToUtf8(c.in));
-    EXPECT_EQ(ExplainErrorText(c.in), c.out);
+    SCOPED_TRACE(c.name);
+    const platform::TResult done = RunCommand(c.command);
+    EXPECT_EQ(done.ok(), std::u16string_view(c.message).empty());
+    if (!done) EXPECT_EQ(CommandFailedMessage(done.failure()), c.message);
   }
   EXPECT_EQ(SaveFailedMessage(u"/x/y.csv", platform::WriteFailure(EACCES)),
             u"Soubor se nepodařilo uložit!\r\n\r\n/x/y.csv\r\n\r\n"
