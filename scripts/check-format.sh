@@ -9,12 +9,12 @@ if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"
   exit 0
 fi
-bad=()
-for f in "${files[@]}"; do
-  clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || bad+=("$f")
-done
-if [ ${#bad[@]} -ne 0 ]; then
-  printf 'not formatted: %s\n' "${bad[@]}"
+# One clang-format for all the files (one per file took minutes); each misformatted place
+# is reported as "FILE:LINE:COL: error: ...".
+status=0
+report=$(clang-format --dry-run -Werror "${files[@]}" 2>&1 >/dev/null) || status=$?
+if [ "$status" -ne 0 ]; then
+  sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*/not formatted: \1/p' <<<"$report" | sort -u
   echo "run scripts/check-format.sh --fix"
   exit 1
 fi

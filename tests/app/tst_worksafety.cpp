@@ -172,7 +172,8 @@ void TestWorkSafety::failedOpenLeavesACleanWindow() {
   QCOMPARE(window_->windowTitle(), QStringLiteral("Zdvojky"));
   // Ctrl+S does nothing now: no dialog comes up, no file is written.
   pressKey(Qt::Key_S, Qt::ControlModifier);
-  QTest::qWait(100);
+  // A dialog the shortcut opened would be shown by now or by the events it queued.
+  QCoreApplication::processEvents();
   QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 

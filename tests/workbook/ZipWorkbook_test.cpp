@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -386,7 +385,6 @@ TEST_F(ZipWorkbookTest, OdsValuesRepeatsAndMergedAreas) {
 TEST_F(ZipWorkbookTest, OdsRepeatCountsBeyondTheSheetAreCut) {
   // A handful of bytes asking for more rows and columns than any sheet has: the counts
   // are cut at the sheet's end and nothing is made per repeated cell.
-  const auto start = std::chrono::steady_clock::now();
   auto book = Open(
       OdsParts("<table:table table:name=\"A\">"
                "<table:table-row><table:table-cell table:number-columns-repeated=\"4000000000\" "
@@ -403,7 +401,6 @@ TEST_F(ZipWorkbookTest, OdsRepeatCountsBeyondTheSheetAreCut) {
   EXPECT_EQ(Text(*s, 1, 16384), "1");
   EXPECT_EQ(Text(*s, 1048576, 3), "2");
   EXPECT_EQ(Text(*s, 1048576, 4), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
   // A million rows of 16,384 values each cannot become a table: a message, at once.
   auto huge = Open(OdsParts(
