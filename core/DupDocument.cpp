@@ -9,7 +9,6 @@
 #include "core/DocumentText.h"
 #include "core/DuplicateFinder.h"
 #include "core/ErrorTexts.h"
-#include "core/VTUtilsEx.h"
 #include "import/Importers.h"
 #include "platform/ImportFailure.h"
 #include "platform/ascii.h"
@@ -287,7 +286,7 @@ void TDupDocument::KeepChanged() {
   }
   TWaitCursor cursor(host_);
   TUpdateLock lock(host_);
-  SetAllCheckState(records_, false);
+  for (TRecordEntry& record : records_) record.Checked = false;
   MarkFromMemo(true);
 }
 
@@ -336,9 +335,7 @@ void TDupDocument::FindDuplicates() {
   groupNumbers_.clear();
   groupSizes_.clear();
   if (!dupDisplay_ || Detection.KeyColumns.empty()) {
-    SetAllVisible(records_, true);
-    SetAllGrouped(records_, false);
-    SetAllCheckState(records_, false);
+    std::fill(records_.begin(), records_.end(), TRecordEntry{});
     lock.Release();
     cursor.Release();
     UpdateCounts();
@@ -350,9 +347,7 @@ void TDupDocument::FindDuplicates() {
     progressText_ = u"Zjišťování duplicit ...";
     host_.ProcessMessages();
 
-    SetAllVisible(records_, false);
-    SetAllGrouped(records_, false);
-    SetAllCheckState(records_, false);
+    std::fill(records_.begin(), records_.end(), TRecordEntry{false, false, false});
 
     // Removing records changes no other record's key, so after a deletion the groups
     // found before still hold and no key needs building.
@@ -437,7 +432,7 @@ void TDupDocument::ShowRecordDuplicates(bool on) {
       if (record.Grouped) record.Visible = true;
     }
   } else {
-    SetAllVisible(records_, true);
+    for (TRecordEntry& record : records_) record.Visible = true;
   }
   lock.Release();
   if (focusedRecord_ && *focusedRecord_ < records_.size()) host_.ScrollIntoView(*focusedRecord_);
