@@ -110,6 +110,29 @@ QStringList saveEncodingFilters() {
   };
 }
 
+// The save dialog's types after the two of CSV, in the order of the dialog, and their
+// extensions; the DBF ones only for a DBF source.
+struct SaveType {
+  const char* text;
+  TSaveFormat format;
+  const char* extension;
+};
+constexpr SaveType kSaveTypes[] = {
+    {"Sešit Excelu (*.xlsx)", TSaveFormat::kXlsx, "xlsx"},
+    {"Tabulka OpenDocument (*.ods)", TSaveFormat::kOds, "ods"},
+    {"Tabulka DBF (*.dbf)", TSaveFormat::kDbf, "dbf"},
+    {"Tabulka DBF, odstraněné jen označit (*.dbf)", TSaveFormat::kDbfFlagged, "dbf"},
+};
+
+QStringList saveFilters(bool dbf) {
+  QStringList types = saveEncodingFilters();
+  for (const SaveType& type : kSaveTypes) {
+    if (IsDbfFormat(type.format) && !dbf) continue;
+    types << filter(QString::fromUtf8(type.text), {QString::fromLatin1(type.extension)});
+  }
+  return types;
+}
+
 // The recent files menu keeps this many.
 constexpr int kRecentFiles = 8;
 // Widths remembered for at most this many column names.
@@ -628,13 +651,16 @@ void TfrmZdvojky::acSaveExecute() {
 
 bool TfrmZdvojky::saveWithDialog() {
   if (busy_ || !doc_.SaveEnabled()) return false;
+  // A workbook or DBF source is never the target: its other sheets, formatting or
+  // indexes would be lost.
+  const TSaveFormat format = doc_.SourceSaveFormat();
+  const QString suggested = toQString(format == TSaveFormat::kCsv ? doc_.SuggestedSaveName()
+                                                                  : doc_.SuggestedSaveAsName());
   const std::optional<SaveChoice> choice =
-      askSaveFile("sdFile", QString(), toQString(doc_.SuggestedSaveName()),
-                  doc_.PreferredSaveEncoding(), [this] { return doc_.AnsiLoss(); });
+      askSaveFile("sdFile", QString(), suggested, format, doc_.PreferredSaveEncoding(),
+                  [this] { return doc_.AnsiLoss(); });
   if (!choice) return false;
-  const bool written = writeFile(
-      choice->fileName, [&] { return doc_.SaveToFile(toU16(choice->fileName), choice->encoding); });
-  if (!written) return false;
+  if (!saveChosen(*choice, false)) return false;
   doc_.MarkSaved();
   syncWidgets();
   return true;
@@ -645,39 +671,80 @@ void TfrmZdvojky::acSaveRemovedExecute() {
   const std::optional<SaveChoice> choice =
       askSaveFile("sdRemoved", QStringLiteral("Uložit odstraněné záznamy"),
                   toQString(doc_.SuggestedSaveName()) + QStringLiteral(" - odstraněné"),
-                  doc_.PreferredRemovedSaveEncoding(), [this] { return doc_.RemovedAnsiLoss(); });
+                  doc_.SourceSaveFormat(), doc_.PreferredRemovedSaveEncoding(),
+                  [this] { return doc_.RemovedAnsiLoss(); });
   if (!choice) return;
-  writeFile(choice->fileName,
-            [&] { return doc_.SaveRemovedToFile(toU16(choice->fileName), choice->encoding); });
+  saveChosen(*choice, true);
+}
+
+bool TfrmZdvojky::saveChosen(const SaveChoice& choice, bool removed) {
+  const std::u16string fileName = toU16(choice.fileName);
+  std::u16string note;
+  const bool written = writeFile(choice.fileName, [&] {
+    if (choice.format == TSaveFormat::kCsv) {
+      return removed ? doc_.SaveRemovedToFile(fileName, choice.encoding)
+                     : doc_.SaveToFile(fileName, choice.encoding);
+    }
+    return removed ? doc_.SaveRemovedAs(fileName, choice.format, &note)
+                   : doc_.SaveAs(fileName, choice.format, &note);
+  });
+  if (written && !note.empty()) {
+    doc_.SetResultText(note);
+    syncStatus();
+  }
+  return written;
 }
 
 std::optional<TfrmZdvojky::SaveChoice> TfrmZdvojky::askSaveFile(
-    const char* name, const QString& title, const QString& suggested, TSaveEncoding preferred,
-    const std::function<TAnsiLoss()>& loss) {
+    const char* name, const QString& title, const QString& suggested, TSaveFormat format,
+    TSaveEncoding preferred, const std::function<TAnsiLoss()>& loss) {
   QFileDialog dialog(this);
   dialog.setObjectName(QLatin1String(name));
   if (!title.isEmpty()) dialog.setWindowTitle(title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  const QStringList types = saveEncodingFilters();
+  const QStringList types = saveFilters(doc_.FromDbf());
+  // The format of each type, in the dialog's order.
+  std::vector<TSaveFormat> formats = {TSaveFormat::kCsv, TSaveFormat::kCsv};
+  std::vector<QString> suffixes = {QStringLiteral("csv"), QStringLiteral("csv")};
+  for (const SaveType& type : kSaveTypes) {
+    if (IsDbfFormat(type.format) && !doc_.FromDbf()) continue;
+    formats.push_back(type.format);
+    suffixes.push_back(QString::fromLatin1(type.extension));
+  }
+  int preselected = preferred == TSaveEncoding::kUtf8 ? 0 : 1;
+  for (std::size_t i = 2; i < formats.size(); ++i) {
+    if (formats[i] == format) preselected = static_cast<int>(i);
+  }
   dialog.setNameFilters(types);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   // The dialog asks before it replaces an existing file, the opened one included.
   // After the options: setting them fills the list of types anew.
-  dialog.selectNameFilter(types[preferred == TSaveEncoding::kUtf8 ? 0 : 1]);
-  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  dialog.selectNameFilter(types[preselected]);
+  dialog.setDefaultSuffix(suffixes[static_cast<std::size_t>(preselected)]);
+  // The name typed without an extension gets the chosen type's.
+  const auto typeIndex = [&types](const QString& shown) {
+    for (int i = 0; i < types.size(); ++i) {
+      if (shown == types[i] || types[i].startsWith(shown + QStringLiteral(" ("))) return i;
+    }
+    return 0;
+  };
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& shown) {
+    dialog.setDefaultSuffix(suffixes[static_cast<std::size_t>(typeIndex(shown))]);
+  });
   const QFileInfo suggestedFile(suggested);
   dialog.setDirectory(suggestedFile.absolutePath());
   dialog.selectFile(suggestedFile.fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString fileName = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
   // With the details hidden the dialog reports the shown text of the type, not the filter.
-  const QString type = dialog.selectedNameFilter();
-  const bool utf8 = type == types[0] || types[0].startsWith(type + QStringLiteral(" ("));
+  const int type = typeIndex(dialog.selectedNameFilter());
+  const TSaveFormat chosen = formats[static_cast<std::size_t>(type)];
+  if (chosen != TSaveFormat::kCsv) return SaveChoice{fileName, chosen, preferred};
   const std::optional<TSaveEncoding> encoding =
-      confirmSaveEncoding(utf8 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi, loss);
+      confirmSaveEncoding(type == 0 ? TSaveEncoding::kUtf8 : TSaveEncoding::kAnsi, loss);
   if (!encoding) return std::nullopt;
-  return SaveChoice{fileName, *encoding};
+  return SaveChoice{fileName, TSaveFormat::kCsv, *encoding};
 }
 
 bool TfrmZdvojky::writeFile(const QString& fileName,

@@ -102,14 +102,19 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   // Where and how to save, as the user chose it.
   struct SaveChoice {
     QString fileName;
-    TSaveEncoding encoding;
+    TSaveFormat format;
+    TSaveEncoding encoding;  // for kCsv
   };
-  // The save dialog named `name` with the two file types, `preferred` preselected, and
-  // `suggested` as the file; then, for ANSI, the question before values would change
-  // (`loss` counts them). None when the user cancels.
+  // The save dialog named `name` with the file types (the two DBF ones for a DBF source),
+  // `format` preselected (for CSV, in the encoding `preferred`), and `suggested` as the
+  // file; then, for ANSI, the question before values would change (`loss` counts them).
+  // None when the user cancels.
   std::optional<SaveChoice> askSaveFile(const char* name, const QString& title,
-                                        const QString& suggested, TSaveEncoding preferred,
+                                        const QString& suggested, TSaveFormat format,
+                                        TSaveEncoding preferred,
                                         const std::function<TAnsiLoss()>& loss);
+  // Writes the chosen file; a save's note goes to the status bar.
+  bool saveChosen(const SaveChoice& choice, bool removed);
   // The encoding to save in when the user chose `chosen` in the save dialog: ANSI with
   // values it cannot hold asks first. None when the user cancels.
   std::optional<TSaveEncoding> confirmSaveEncoding(TSaveEncoding chosen,

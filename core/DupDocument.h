@@ -256,6 +256,8 @@ class TDupDocument {
   // What the last command did ("Odstraněno 9 záznamů."), until the next one clears it.
   const std::u16string& ResultText() const { return resultText_; }
   void ClearResultText() { resultText_.clear(); }
+  // What a save left to tell (indexes not copied), shown like a command's result.
+  void SetResultText(std::u16string text) { resultText_ = std::move(text); }
   // Memory the undo history holds, for measuring.
   std::size_t HistoryMemoryBytes() const;
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,7 @@ class TestFrmZdvojky : public WindowTest {
   void qtOwnTextsAreCzech();
   void fileDialogsShowTheirFilters_data();
   void fileDialogsShowTheirFilters();
+  void saveDialogOffersTheSourcesOwnFormat();
   void commandLineFileOpensWhenShown();
   void missingFileIsReportedInTitledMessageBox();
   void doubleClickAddsKeyColumnAndShowsGroups();
@@ -222,7 +224,8 @@ void TestFrmZdvojky::fileDialogsShowTheirFilters_data() {
                                        QStringLiteral("CSV v kódování ") +
                                            QString::fromStdU16String(
                                                zd::TDupDocument::AnsiEncodingName()) +
-                                           QStringLiteral(" (*.csv)")}
+                                           QStringLiteral(" (*.csv)"),
+                                       "Sešit Excelu (*.xlsx)", "Tabulka OpenDocument (*.ods)"}
                         << true;
 }
 
@@ -248,6 +251,39 @@ void TestFrmZdvojky::fileDialogsShowTheirFilters() {
   QCOMPARE(seen, shown);
   QCOMPARE(suffix, QStringLiteral("csv"));
   QCOMPARE(confirms, asksBeforeReplacing);
+}
+
+// A DBF source: the save dialog adds the two DBF types, preselects the table's own and
+// suggests a new name beside it, never the source.
+void TestFrmZdvojky::saveDialogOffersTheSourcesOwnFormat() {
+  const QString table = dir_.filePath(QStringLiteral("lidé.dbf"));
+  QVERIFY(QFile::copy(QStringLiteral(ZDVOJKY_TESTS_DIR "/dbf/data/db3_people.dbf"), table));
+  QVERIFY(QFile::copy(QStringLiteral(ZDVOJKY_TESTS_DIR "/dbf/data/db3_people.dbt"),
+                      dir_.filePath(QStringLiteral("lidé.dbt"))));
+  window_.reset();
+  openWindow(table);
+  QStringList seen;
+  QString selected, file, suffix;
+  DialogScript script({[&](QWidget* w) -> QString {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (!dialog) return QStringLiteral("expected a file dialog");
+    if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+      for (int i = 0; i < types->count(); ++i) seen << types->itemText(i);
+    selected = dialog->selectedNameFilter();
+    file = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    suffix = dialog->defaultSuffix();
+    dialog->reject();
+    return {};
+  }});
+  child<QAction>("acSave")->trigger();
+  QVERIFY2(script.finish(), qPrintable(script.report()));
+  QCOMPARE(seen.mid(2),
+           (QStringList{"Sešit Excelu (*.xlsx)", "Tabulka OpenDocument (*.ods)",
+                        "Tabulka DBF (*.dbf)", "Tabulka DBF, odstraněné jen označit (*.dbf)"}));
+  QVERIFY2(selected.startsWith(QStringLiteral("Tabulka DBF")) && !selected.contains(u','),
+           qPrintable(selected));
+  QVERIFY2(file.startsWith(QStringLiteral("lidé (bez zdvojek)")), qPrintable(file));
+  QCOMPARE(suffix, QStringLiteral("dbf"));
 }
 
 void TestFrmZdvojky::commandLineFileOpensWhenShown() {
