@@ -1,5 +1,6 @@
 #include "cli/CliOutput.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/utf.h"
@@ -152,14 +153,20 @@ void PrintView(const TDupDocument& document, TOutput& out) {
   }
   out.Char('\n');
   const std::vector<TRecordEntry>& records = document.Records();
+  const TStringTable& table = document.Table();
   std::u16string value;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (!records[i].Visible) continue;
     out.Text(document.CellText(i, 0), false);
     out.Raw(records[i].Checked ? " [x]" : " [ ]");
-    for (std::size_t c = 1; c < columns.size(); ++c) {
+    // A record shows the values its row holds: a row that is padded to a far wider one
+    // would print a line of separators for nothing, and a file of one wide line over
+    // many short ones gigabytes of them.
+    const std::size_t row = document.RowOfRecord(i);
+    const std::size_t shown = std::min(table.StoredLength(row), columns.size() - 1);
+    for (std::size_t c = 0; c < shown; ++c) {
       out.Char('\t');
-      out.Text(document.Table().Text(document.RowOfRecord(i), c - 1, value), false);
+      out.Text(table.Text(row, c, value), false);
     }
     out.Char('\n');
   }

@@ -98,7 +98,7 @@ std::string_view Utf8LineOf(const TStringTable& table, std::size_t row, std::str
 TAnsiLoss AnsiLossOf(const TStringTable& table, bool firstOnly) {
   TAnsiLoss loss;
   for (std::size_t r = 0; r < table.RowCount(); ++r) {
-    for (std::size_t c = 0; c < table.RowLength(r); ++c) {
+    for (std::size_t c = 0; c < table.StoredLength(r); ++c) {
       if (IsAscii(table.Utf8(r, c))) continue;
       const std::u16string_view value = table.Text(r, c, DecodeBuffer());
       if (platform::Representable(platform::kCpAnsi, value)) continue;
@@ -219,13 +219,15 @@ TStringTable TDupDocument::RemovedTable() const {
   TStringTable rows;
   if (HasHeader && table_.RowCount() > 0) {
     rows.AppendRow();
-    for (std::size_t c = 0; c < table_.RowLength(0); ++c) rows.AppendUtf8(0, table_.Utf8(0, c));
+    for (std::size_t c = 0; c < table_.StoredLength(0); ++c) rows.AppendUtf8(0, table_.Utf8(0, c));
+    rows.SetRowLength(0, table_.RowLength(0));
   }
   for (const std::size_t i : removed_.FileOrder()) {
     const std::size_t row = rows.RowCount();
     rows.AppendRow();
-    for (std::size_t c = 0; c < removed_.RowLength(i); ++c)
+    for (std::size_t c = 0; c < removed_.StoredLength(i); ++c)
       rows.AppendUtf8(row, removed_.Utf8(i, c));
+    rows.SetRowLength(row, removed_.RowLength(i));
   }
   return rows;
 }

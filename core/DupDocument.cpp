@@ -303,7 +303,7 @@ std::vector<std::uint32_t> TDupDocument::Completeness() const {
     if (groupOf[i] == kNoGroup) continue;
     const std::size_t row = RowOfRecord(i);
     std::uint32_t n = 0;
-    for (std::size_t c = 0; c < table_.RowLength(row); ++c)
+    for (std::size_t c = 0; c < table_.StoredLength(row); ++c)
       n += table_.Utf8(row, c).empty() ? 0 : 1;
     filled[i] = n;
   }

@@ -19,8 +19,8 @@ void TRemovedRecords::Take(const TStringTable& table, const std::vector<bool>& r
   std::size_t values = 0;
   for (std::size_t r = 0; r < rows; ++r) {
     if (!remove[r]) continue;
-    values += table.RowLength(r);
-    for (std::size_t c = 0; c < table.RowLength(r); ++c) length += table.Utf8(r, c).size();
+    values += table.StoredLength(r);
+    for (std::size_t c = 0; c < table.StoredLength(r); ++c) length += table.Utf8(r, c).size();
   }
   text_.reserve(text_.size() + length);
   valueEnds_.reserve(valueEnds_.size() + values);
@@ -37,11 +37,12 @@ void TRemovedRecords::Take(const TStringTable& table, const std::vector<bool>& r
     for (std::size_t r = 0; r < rows; ++r) {
       while (passed < earlier.size() && earlier[passed] <= r + passed) ++passed;
       if (!remove[r]) continue;
-      for (std::size_t c = 0; c < table.RowLength(r); ++c) {
+      for (std::size_t c = 0; c < table.StoredLength(r); ++c) {
         text_.append(table.Utf8(r, c));
         valueEnds_.push_back(text_.size());
       }
       rowEnds_.push_back(valueEnds_.size());
+      lengths_.push_back(table.RowLength(r));
       fileRows_.push_back(r + passed);
     }
     batchEnds_.push_back(fileRows_.size());
@@ -54,6 +55,7 @@ void TRemovedRecords::Take(const TStringTable& table, const std::vector<bool>& r
 void TRemovedRecords::Truncate(std::size_t rows) {
   fileRows_.resize(rows);
   rowEnds_.resize(rows);
+  lengths_.resize(rows);
   valueEnds_.resize(rows == 0 ? 0 : rowEnds_.back());
   text_.resize(valueEnds_.empty() ? 0 : valueEnds_.back());
 }

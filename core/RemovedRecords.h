@@ -36,9 +36,12 @@ class TRemovedRecords {
   std::vector<std::size_t> FileOrder() const;
   // Removed row i was row FileRow(i) of the file (0 for its first row).
   std::size_t FileRow(std::size_t i) const { return fileRows_[i]; }
-  std::size_t RowLength(std::size_t i) const { return rowEnds_[i] - RowStart(i); }
+  std::size_t RowLength(std::size_t i) const { return lengths_[i]; }
+  // The values held for the row: the rest of its length is empty.
+  std::size_t StoredLength(std::size_t i) const { return rowEnds_[i] - RowStart(i); }
   // The value's bytes, in the string table's lossless UTF-8 form.
   std::string_view Utf8(std::size_t i, std::size_t col) const {
+    if (col >= StoredLength(i)) return {};
     const std::size_t value = RowStart(i) + col;
     const std::size_t begin = value == 0 ? 0 : valueEnds_[value - 1];
     return std::string_view(text_).substr(begin, valueEnds_[value] - begin);
@@ -53,6 +56,9 @@ class TRemovedRecords {
   std::string text_;
   std::vector<std::size_t> valueEnds_;  // per value: its end in text_
   std::vector<std::size_t> rowEnds_;    // per row: the end of its values in valueEnds_
+  // Per row: its length, of which the values past those held are the table's padding to
+  // its widest row, which is not copied.
+  std::vector<std::size_t> lengths_;
   std::vector<std::size_t> fileRows_;   // per row
   std::vector<std::size_t> batchEnds_;  // per batch: the end of its rows
 };

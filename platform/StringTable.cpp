@@ -17,10 +17,10 @@ namespace {
 constexpr std::size_t kFirstTextSize = std::size_t{1} << 16;
 }  // namespace
 
-ETableTooLarge::ETableTooLarge()
+ETableTooLarge::ETableTooLarge(std::u16string detail)
     : platform::EFailure({u"Tabulka je příliš velká: text jejích hodnot nesmí přesáhnout 4 GB a "
                           u"hodnot nesmí být víc než 4 miliardy.",
-                          {}}) {}
+                          std::move(detail)}) {}
 
 TStringTable::TStringTable(std::initializer_list<std::initializer_list<std::u16string_view>> rows) {
   for (const auto& row : rows) {
@@ -198,6 +198,17 @@ void TStringTable::AppendUtf8(std::size_t row, std::string_view value) {
 
 void TStringTable::AppendRefSlow(std::size_t row, std::size_t begin, std::size_t end) {
   if (end > kMaxOffset || ends_.size() >= kMaxOffset) throw ETableTooLarge();
+  Row& r = rows_[row];
+  const std::size_t stored = StoredOf(r);
+  if (stored > 0 && stored == LengthOf(r) && r.first + stored == ends_.size() &&
+      ends_.back() == begin) {
+    // A row grown past what its record counts, value after value: the value still
+    // follows the row's last, only the counts live in wide_ now. Rewriting the row for
+    // each value would make a line of separators quadratic.
+    ends_.push_back(static_cast<Offset>(end));
+    SetRow(r, r.first, stored + 1, stored + 1);
+    return;
+  }
   if (!ownText_) throw std::logic_error("a table that refers to another's text cannot move rows");
   // Values past `stored` are empty ones never stored, or the row's values are not the
   // last ones: the row moves to the end with the new value after it.

@@ -28,10 +28,11 @@
 
 namespace zd {
 
-// A failure with the sentence for the user and no detail.
+// A failure with the sentence for the user; the detail, when given, names the sizes that
+// passed the limits, for whoever looks into the file.
 class ETableTooLarge : public platform::EFailure {
  public:
-  ETableTooLarge();
+  explicit ETableTooLarge(std::u16string detail = {});
 };
 
 class TStringTable {
@@ -61,6 +62,9 @@ class TStringTable {
     std::uint64_t store_ = 0;  // the storage the rows refer to
   };
 
+  // The most text all values together may have, in bytes of their UTF-8 form.
+  static constexpr std::size_t kMaxTextBytes = UINT32_MAX;
+
   TStringTable() = default;
   TStringTable(std::initializer_list<std::initializer_list<std::u16string_view>> rows);
   TStringTable(TStringTable&& other) noexcept;
@@ -83,6 +87,10 @@ class TStringTable {
   void ReserveText(std::size_t bytes) { GrowText(bytes); }
 
   std::size_t RowLength(std::size_t row) const noexcept { return LengthOf(rows_[row]); }
+  // The row's values from this one on are empty (padding to the widest row stores none):
+  // a walk over what a row holds stops here, so that a table of one wide row and many
+  // short ones costs what it stores, not rows times the widest row.
+  std::size_t StoredLength(std::size_t row) const noexcept { return StoredOf(rows_[row]); }
   // Grows with empty values, or cuts values off the end of the row.
   void SetRowLength(std::size_t row, std::size_t length);
 

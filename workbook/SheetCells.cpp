@@ -185,15 +185,27 @@ void TSheetCells::Finish() {
   }
   if (!ordered_) Sort();
   storedValues_ = 0;
+  storedText_ = 0;
+  // Saturating: repeat counts multiply, and a few bytes can ask for more than 2^64.
+  const auto add = [](std::uint64_t& sum, std::uint64_t a, std::uint64_t b) {
+    if (b != 0 && a > (UINT64_MAX - sum) / b) {
+      sum = UINT64_MAX;
+    } else {
+      sum += a * b;
+    }
+  };
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     const std::uint64_t end = r + 1 < rows_.size() ? rows_[r + 1].offset : bytes_.size();
     std::uint32_t covered = 0;
+    std::uint64_t rowText = 0;
     for (std::uint64_t pos = rows_[r].offset; pos < end;) {
       const TDecoded cell = Decode(bytes_, pos, covered);
+      add(rowText, TextBytesAtLeast(cell.tagAt), std::uint64_t{cell.last} - cell.first + 1);
       covered = cell.last;
       pos = cell.next;
     }
     storedValues_ += static_cast<std::size_t>(covered) * rows_[r].repeat;
+    add(storedText_, rowText, rows_[r].repeat);
   }
   bytes_.shrink_to_fit();
   rows_.shrink_to_fit();
@@ -269,13 +281,20 @@ void TSheetCells::HandOver() {
     if (entry.row <= handedRows_) throw ENotInOrder();
     if (last < entry.row) continue;
     std::uint32_t width = 0;
+    std::uint64_t text = 0;
     for (std::uint64_t pos = entry.offset; pos < end;) {
       const TDecoded cell = Decode(bytes_, pos, width);
+      text += TextBytesAtLeast(cell.tagAt) * (std::uint64_t{cell.last} - cell.first + 1);
       width = cell.last;
       pos = cell.next;
     }
-    const std::uint64_t values = std::uint64_t{width} * (last - entry.row + 1);
-    if (values > kMaxValues - std::min<std::uint64_t>(storedValues_, kMaxValues)) {
+    const std::uint64_t rows = last - entry.row + 1;
+    const std::uint64_t values = std::uint64_t{width} * rows;
+    // Past what a table holds, the sheet is read whole, which then says how large it is
+    // without the table spending the memory first.
+    if (values > kMaxValues - std::min<std::uint64_t>(storedValues_, kMaxValues) ||
+        text > (TStringTable::kMaxTextBytes - std::min(textBytes_, TStringTable::kMaxTextBytes)) /
+                   rows) {
       throw ENotInOrder();
     }
     storedValues_ += static_cast<std::size_t>(values);
@@ -423,6 +442,24 @@ std::string_view TSheetCells::Utf8(std::uint64_t offset, std::string& buffer) co
   }
   buffer = platform::ToUtf8Lossless(Text(offset));
   return buffer;
+}
+
+std::uint64_t TSheetCells::TextBytesAtLeast(std::uint64_t offset) const {
+  const auto tag = static_cast<std::uint8_t>(bytes_[offset]);
+  std::uint64_t pos = offset + 1;
+  if ((tag & kRepeated) != 0) GetVarint(bytes_, pos);
+  switch (tag & kTypeMask) {
+    case kPooled:
+      return pool_->Get(GetVarint(bytes_, pos)).size();
+    case kText:
+      return GetVarint(bytes_, pos);
+    case kFalse:
+      return 5;
+    case kTrue:
+      return 4;
+    default:
+      return 1;
+  }
 }
 
 std::size_t TSheetCells::MemoryUsed() const noexcept {

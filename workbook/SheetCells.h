@@ -63,7 +63,7 @@ class TSheetCells {
 
   // Thrown while cells are handed to a table when that cannot go on: a row comes after
   // later rows were handed over (the file does not keep their order), or the sheet
-  // holds more values than a table may. The sheet is then to be read whole.
+  // holds more values or text than a table may. The sheet is then to be read whole.
   class ENotInOrder {};
 
   // `pool` holds the texts AddPooled refers to; it must outlive the cells.
@@ -101,6 +101,10 @@ class TSheetCells {
   // The values a table built from the cells stores: in each row, those up to its last
   // cell. Known after Finish().
   std::size_t StoredValueCount() const noexcept { return storedValues_; }
+  // The bytes of text those values have at least (a number counts one byte), with every
+  // repeat count applied: what a sheet of a few bytes asks of the table is known before
+  // the table spends it. Known after Finish().
+  std::uint64_t StoredTextBytes() const noexcept { return storedText_; }
   // Bytes held, for the benchmarks.
   std::size_t MemoryUsed() const noexcept;
 
@@ -123,6 +127,8 @@ class TSheetCells {
   void HandOver();
   // The cell's text in the table's UTF-8; the view is of the cells, their pool or `buffer`.
   std::string_view Utf8(std::uint64_t offset, std::string& buffer) const;
+  // The bytes of one cell's text in the table, at least.
+  std::uint64_t TextBytesAtLeast(std::uint64_t offset) const;
   void Sort();
   std::size_t FindRow(std::uint32_t row) const;
   std::u16string Text(std::uint64_t offset) const;
@@ -133,6 +139,7 @@ class TSheetCells {
   std::uint32_t covered_ = 0;  // the last column the current row's cells cover
   bool ordered_ = true;
   std::size_t storedValues_ = 0;
+  std::uint64_t storedText_ = 0;
   std::uint32_t lastRow_ = 0;
   std::uint32_t lastColumn_ = 0;
   mutable Cursor cursor_;

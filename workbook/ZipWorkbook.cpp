@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/StringTable.h"
+#include "platform/locale.h"
 #include "workbook/ZipPackage.h"
 #include "workbook/ZipReaders.h"
 
@@ -30,6 +32,11 @@ void CheckSheetSize(const TSheetCells& cells) {
   if (cells.StoredValueCount() > TSheetCells::kMaxValues) {
     throw ESpreadsheetError("List má víc hodnot (" + std::to_string(cells.StoredValueCount()) +
                             "), než program umí načíst.");
+  }
+  if (cells.StoredTextBytes() > TStringTable::kMaxTextBytes) {
+    throw ETableTooLarge(u"List by měl " + platform::CountToText(cells.StoredValueCount()) +
+                         u" hodnot a " + platform::CountToText(cells.StoredTextBytes()) +
+                         u" bajtů textu (po rozvinutí opakovaných řádků a buněk).");
   }
 }
 

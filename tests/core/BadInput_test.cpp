@@ -5,6 +5,8 @@
 
 #include "FakeHost.h"
 #include "platform/settings.h"
+#include "support/MemoryLimit.h"
+#include "support/NullHost.h"
 
 namespace zd {
 namespace {
@@ -107,6 +109,36 @@ TEST(BadInput, RandomAndDamagedFilesOpenOrFailCleanly) {
       OpenAndUse(dir, name, bytes);
     }
   }
+}
+
+// A first line of 65,535 separators over 100,000 short lines pads every record to 65,536
+// values. Opening, detection (the most complete record kept, which counts values),
+// deletion and its undo cost what the file stores, not records times the widest row:
+// that would be billions of values, far past the limit.
+TEST(BadInput, PaddingToAWideFirstLineCostsNothingPerRecord) {
+  if (!test::AddressSpaceLimitWorks()) GTEST_SKIP() << "no memory limit under a sanitizer";
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  test::TempDir dir;
+  std::string bytes(65535, ';');
+  bytes += '\n';
+  for (int i = 0; i < 100000; ++i) bytes += "a" + std::to_string(i % 100) + ";b\n";
+  const std::u16string path = test::WriteFile(dir, "wide.csv", bytes);
+  const auto run = test::RunWithinMemory(std::size_t{192} << 20, [&] {
+    test::NullHost host;
+    TDupDocument document(host);
+    document.IgnoreEmpty = true;
+    document.Keep = TKeep::Complete;
+    if (!document.OpenFile(path) || document.Columns().size() != 65537) return false;
+    document.AddKeyColumns({1});
+    if (document.GroupCount() != 100 || document.DuplicateCount() != 100000) return false;
+    document.DeleteCheckedRecords();
+    if (document.Records().size() != 100 || document.Removed().Count() != 99900) return false;
+    if (document.Removed().RowLength(0) != 65536) return false;
+    document.Undo();
+    return document.Records().size() == 100000 && document.Table().RowLength(100000) == 65536 &&
+           document.CellText(99999, 2) == u"b" && host.messages == 0;
+  });
+  EXPECT_EQ(run, test::TLimitedRun::kDone);
 }
 
 }  // namespace

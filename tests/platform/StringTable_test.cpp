@@ -221,6 +221,10 @@ TEST(StringTableTest, WideRowsKeepTheirCountsThroughEveryChange) {
     EXPECT_EQ(u.Utf8(at + 1, kEmpty - 1), "");
     EXPECT_EQ(u.RowValues(at + 2), (std::vector<std::u16string>{u"b", u"c"}));
     ASSERT_EQ(u.RowLength(at + 3), kStored);
+    // Padding stores nothing.
+    EXPECT_EQ(u.StoredLength(at), 1u);
+    EXPECT_EQ(u.StoredLength(at + 1), 0u);
+    EXPECT_EQ(u.StoredLength(at + 3), kStored);
     for (std::size_t c = 0; c < kStored; ++c) ASSERT_EQ(u.Utf8(at + 3, c), std::to_string(c));
   };
   expectRows(t, 0);

@@ -13,6 +13,7 @@
 
 #include "platform/settings.h"
 #include "platform/utf.h"
+#include "support/MemoryLimit.h"
 #include "support/TempDir.h"
 #include "text/TextImport.h"
 
@@ -251,6 +252,41 @@ TEST_F(TextImportRobustnessTest, RandomAndTruncatedBytes) {
         }
       }
     }
+  }
+}
+
+// Small files that make a table of one wide row, or pad many short rows to it: opening
+// them costs what they store, in memory as in time (a quadratic path would ask for
+// gigabytes and fail the limit at once).
+TEST(TextImportBoundsTest, WideRowsCostWhatTheyStore) {
+  if (!test::AddressSpaceLimitWorks()) GTEST_SKIP() << "no memory limit under a sanitizer";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t rows;
+    std::size_t width;
+  };
+  std::string padded(65535, ';');
+  padded += '\n';
+  for (int i = 0; i < 100000; ++i) padded += "a" + std::to_string(i % 100) + ";b\n";
+  const Case cases[] = {
+      {"one line of separators", std::string(262144, ';') + "\n", 1, 262145},
+      {"a wide first line over short lines", padded, 100001, 65536},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::u16string path = test::TempDir::U16(dir.Write("wide.csv", c.text));
+    const auto run = test::RunWithinMemory(std::size_t{128} << 20, [&] {
+      TStringTable table;
+      if (!ImportTextTable(path, table, false, u"\"", u";", u"")) return false;
+      if (table.RowCount() != c.rows) return false;
+      for (std::size_t r = 0; r < table.RowCount(); ++r) {
+        if (table.RowLength(r) != c.width) return false;
+      }
+      return table.Utf8(c.rows - 1, c.width - 1).empty();
+    });
+    EXPECT_EQ(run, test::TLimitedRun::kDone);
   }
 }
 

@@ -110,6 +110,17 @@ TEST(TextParserSplitTest, RandomTextsGiveTheSameTableAtEverySplit) {
   }
 }
 
+// A record wider than a row's record counts (65,534 values) in the part the second thread
+// parses, whose table refers to the first one's text.
+TEST(TextParserSplitTest, WideRecordInTheSecondPart) {
+  const std::u16string text = u"a\r\n" + std::u16string(70000, u';') + u"x\r\nb";
+  const Rows whole = Parse(text, kQuoted, text.size());
+  ASSERT_EQ(whole.size(), 3u);
+  EXPECT_EQ(whole[1].size(), 70001u);
+  EXPECT_EQ(whole[1].back(), u"x");
+  EXPECT_EQ(Parse(text, kQuoted, 1), whole);
+}
+
 // What the parse dropped (here mostly control characters) goes back to the system in
 // either path, the table counts only what it keeps, and it takes new values afterwards
 // without disturbing those it has.

@@ -18,6 +18,7 @@
 #include "platform/locale.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
+#include "support/MemoryLimit.h"
 #include "support/TempDir.h"
 #include "workbook/ExcelImport.h"
 #include "workbook/ZipFixtures.h"
@@ -416,6 +417,67 @@ TEST_F(ZipWorkbookTest, OdsRepeatCountsBeyondTheSheetAreCut) {
                "</table:table-row><table:table-row><table:table-cell office:value-type=\"float\" "
                "office:value=\"1\"/></table:table-row></table:table>"));
   EXPECT_THROW(beyond->Sheet(1), ESpreadsheetError);
+}
+
+// Repeat counts say how much text a sheet of a few hundred bytes stands for before any
+// of it is made: past what a table holds it is refused at once, with the sizes; what fits
+// is read. A value in A1 and one in the last cell make a sheet of a million rows that
+// stores two values, and opening it stays as cheap as that.
+TEST_F(ZipWorkbookTest, RepeatedCellsCostWhatTheyExpandTo) {
+  if (!test::AddressSpaceLimitWorks()) GTEST_SKIP() << "no memory limit under a sanitizer";
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const auto repeated = [](std::size_t textBytes, int rows) {
+    return ZipBytes(
+        OdsParts("<table:table table:name=\"A\"><table:table-row table:number-rows-repeated=\"" +
+                 std::to_string(rows) +
+                 "\"><table:table-cell table:number-columns-repeated=\"16384\" "
+                 "office:value-type=\"string\"><text:p>" +
+                 std::string(textBytes, 'x') +
+                 "</text:p></table:table-cell></table:table-row></table:table>"));
+  };
+  const std::string odsCorners = ZipBytes(OdsParts(
+      "<table:table table:name=\"A\"><table:table-row><table:table-cell "
+      "office:value-type=\"string\"><text:p>a</text:p></table:table-cell></table:table-row>"
+      "<table:table-row table:number-rows-repeated=\"1048574\"><table:table-cell "
+      "table:number-columns-repeated=\"16384\"/></table:table-row><table:table-row>"
+      "<table:table-cell table:number-columns-repeated=\"16383\"/><table:table-cell "
+      "office:value-type=\"string\"><text:p>z</text:p></table:table-cell></table:table-row>"
+      "</table:table>"));
+  const std::string xlsxCorners =
+      ZipBytes(XlsxParts("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>"
+                         "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>z</t></is>"
+                         "</c></row>"));
+  const std::u16string tooLarge = ETableTooLarge().failure().Reason;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool read;
+    std::size_t rows;
+    std::string first, last;  // the values of A1 and of the last cell
+  };
+  const std::string kilobyte(1000, 'x');
+  const Case cases[] = {
+      {"60 KB x 16,384 x 100.ods", repeated(60000, 100), false, 0, "", ""},
+      {"1 KB x 16,384 x 2.ods", repeated(1000, 2), true, 2, kilobyte, kilobyte},
+      {"corners.ods", odsCorners, true, 1048576, "a", "z"},
+      {"corners.xlsx", xlsxCorners, true, 1048576, "a", "z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = platform::FromPath(dir_.Write(c.name, c.bytes));
+    const auto run = test::RunWithinMemory(std::size_t{160} << 20, [&] {
+      TStringTable table;
+      const platform::TResult imported = ImportExcelTable(path, table, 1, u"");
+      if (!c.read) {
+        return !imported && imported.failure().Reason == tooLarge &&
+               imported.failure().Detail.find(platform::CountToText(16384 * 100) + u" hodnot") !=
+                   std::u16string::npos;
+      }
+      return imported && table.RowCount() == c.rows && table.RowLength(c.rows - 1) == 16384 &&
+             table.Utf8(0, 0) == c.first && table.Utf8(c.rows - 1, 16383) == c.last;
+    });
+    EXPECT_EQ(run, test::TLimitedRun::kDone);
+  }
 }
 
 TEST_F(ZipWorkbookTest, OdsSpacesCannotOutgrowTheFile) {
