@@ -126,8 +126,8 @@ TEST(BadInput, PaddingToAWideFirstLineCostsNothingPerRecord) {
   const auto run = test::RunWithinMemory(std::size_t{192} << 20, [&] {
     test::NullHost host;
     TDupDocument document(host);
-    document.IgnoreEmpty = true;
-    document.Keep = TKeep::Complete;
+    document.Detection.IgnoreEmpty = true;
+    document.Detection.Keep = TKeep::Complete;
     if (!document.OpenFile(path) || document.Columns().size() != 65537) return false;
     document.AddKeyColumns({1});
     if (document.GroupCount() != 100 || document.DuplicateCount() != 100000) return false;
