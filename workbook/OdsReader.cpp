@@ -311,10 +311,10 @@ class TContentHandler final : public TXmlHandler {
       } else if (valueType_ == "time") {
         double days = 0;
         if (ParseDuration(value_, days) && days >= 0) {
-          // A duration of a day or more reads as a date and time, as a time-formatted
-          // number does in the other formats.
+          // A duration of a day or more counts its hours (296296:17:36), as elapsed time
+          // does in the other formats; a shorter one reads as a time of day.
           const bool underOneDay = std::llround(days * 86400) < 86400;
-          cells_->AddNumber(column, days, underOneDay ? TNumberKind::kTime : TNumberKind::kDateTime,
+          cells_->AddNumber(column, days, underOneDay ? TNumberKind::kTime : TNumberKind::kHours,
                             repeat);
           return;
         }

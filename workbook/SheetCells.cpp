@@ -13,7 +13,7 @@ namespace zd {
 
 namespace {
 
-// The low four bits of a cell's tag say what follows it; bits 4 and 5 hold the number
+// The low four bits of a cell's tag say what follows it; bits 4 to 6 hold the number
 // kind, bit 7 that a repeat count follows.
 enum : std::uint8_t {
   kDouble = 0,   // 8 bytes
@@ -25,6 +25,7 @@ enum : std::uint8_t {
 };
 constexpr std::uint8_t kTypeMask = 0x0F;
 constexpr int kKindShift = 4;
+constexpr std::uint8_t kKindMask = 0x7;
 constexpr std::uint8_t kRepeated = 0x80;
 
 // Integers up to this size are exact in a double and stored in a few bytes.
@@ -377,7 +378,7 @@ std::u16string TSheetCells::Text(std::uint64_t offset) const {
   const auto tag = static_cast<std::uint8_t>(bytes_[offset]);
   std::uint64_t pos = offset + 1;
   if ((tag & kRepeated) != 0) GetVarint(bytes_, pos);
-  const auto kind = static_cast<TNumberKind>((tag >> kKindShift) & 0x3);
+  const auto kind = static_cast<TNumberKind>((tag >> kKindShift) & kKindMask);
   switch (tag & kTypeMask) {
     case kDouble: {
       double value;
@@ -425,7 +426,7 @@ std::string_view TSheetCells::Utf8(std::uint64_t offset, std::string& buffer) co
       return std::string_view(bytes_).substr(pos, size);
     }
     case kInteger:
-      if (((tag >> kKindShift) & 0x3) == static_cast<std::uint8_t>(TNumberKind::kNumber)) {
+      if (((tag >> kKindShift) & kKindMask) == static_cast<std::uint8_t>(TNumberKind::kNumber)) {
         std::uint64_t at = pos;
         const std::uint64_t z = GetVarint(bytes_, at);
         const auto integer = static_cast<std::int64_t>(z >> 1) ^ -static_cast<std::int64_t>(z & 1);

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 
 #include "platform/locale.h"
+#include "platform/utf.h"
 
 namespace zd {
 
@@ -27,9 +29,27 @@ long long WholeDays(double serial) {
   return seconds / kSecondsPerDay - (seconds % kSecondsPerDay < 0 ? 1 : 0);
 }
 
+// The unit of an elapsed-time code, the text between brackets: one letter h, m or s, as
+// often as it likes ("h", "mm", "sss"); 0 for anything else (a colour, a condition).
+template <typename Char>
+char ElapsedUnit(std::basic_string_view<Char> inside) {
+  if (inside.empty()) return 0;
+  const Char first = inside[0];
+  char unit = 0;
+  if (first == Char('h') || first == Char('H')) unit = 'h';
+  if (first == Char('m') || first == Char('M')) unit = 'm';
+  if (first == Char('s') || first == Char('S')) unit = 's';
+  if (unit == 0) return 0;
+  for (const Char c : inside) {
+    if (c != first) return 0;
+  }
+  return unit;
+}
+
 template <typename Char>
 TNumberKind FormatKind(std::basic_string_view<Char> code) {
-  bool date = false, time = false, month = false;
+  bool date = false, time = false, month = false, seconds = false;
+  char elapsed = 0;
   const auto isAny = [](Char c, const char* letters) {
     for (; *letters != '\0'; ++letters) {
       if (c == static_cast<Char>(*letters)) return true;
@@ -48,16 +68,23 @@ TNumberKind FormatKind(std::basic_string_view<Char> code) {
     } else if (c == Char('[')) {
       const std::size_t end = code.find(Char(']'), i + 1);
       if (end == std::basic_string_view<Char>::npos) break;
-      if (end > i + 1 && isAny(code[i + 1], "hHmMsS")) time = true;  // elapsed time
+      const char unit = ElapsedUnit(code.substr(i + 1, end - i - 1));
+      if (unit != 0 && elapsed == 0) elapsed = unit;
       i = end;
     } else if (isAny(c, "dDyY")) {
       date = true;
-    } else if (isAny(c, "hHsS")) {
+    } else if (isAny(c, "hH")) {
       time = true;
+    } else if (isAny(c, "sS")) {
+      time = seconds = true;
     } else if (isAny(c, "mM")) {
       month = true;
     }
   }
+  // Elapsed time counts its largest unit whole and shows the smaller ones after it.
+  if (elapsed == 'h') return seconds ? TNumberKind::kHours : TNumberKind::kHoursMinutes;
+  if (elapsed == 'm') return TNumberKind::kMinutes;
+  if (elapsed == 's') return TNumberKind::kSeconds;
   // "m" is minutes only next to hours or seconds.
   if (month && !time) date = true;
   if (date && time) return TNumberKind::kDateTime;
@@ -75,13 +102,15 @@ TNumberKind BuiltInFormatKind(unsigned id) {
   if (id >= 14 && id <= 17) return TNumberKind::kDate;
   if (id >= 18 && id <= 21) return TNumberKind::kTime;
   if (id == 22) return TNumberKind::kDateTime;
-  if (id >= 45 && id <= 47) return TNumberKind::kTime;  // elapsed time and mm:ss.0
+  if (id == 46) return TNumberKind::kHours;             // [h]:mm:ss
+  if (id == 45 || id == 47) return TNumberKind::kTime;  // mm:ss and mm:ss.0
   // The East Asian date formats.
   if ((id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return TNumberKind::kDate;
   return TNumberKind::kNumber;
 }
 
 TNumberKind WorkbookSerialToDays(double& serial, TNumberKind kind, bool date1904) {
+  if (IsDuration(kind)) return std::isfinite(serial) ? kind : TNumberKind::kNumber;
   if (!(serial >= 0 && serial < kEndDay)) return TNumberKind::kNumber;
   const long long day = WholeDays(serial);
   if (day == 0 && (!date1904 || kind == TNumberKind::kTime)) return TNumberKind::kTime;
@@ -105,7 +134,30 @@ std::u16string WorkbookDateText(double serial, TNumberKind kind, bool date1904) 
   return SerialDayText(days, shown);
 }
 
+std::u16string DurationText(double days, TNumberKind kind) {
+  // Whole seconds (or minutes) of up to about thirty million years.
+  if (!(std::fabs(days) < 1e10)) return platform::FloatToText(days);
+  const bool minutes = kind == TNumberKind::kHoursMinutes;
+  const long long count = std::llround(std::fabs(days) * (minutes ? 1440 : kSecondsPerDay));
+  const auto two = [](long long n) {
+    return std::u16string{static_cast<char16_t>(u'0' + n / 10),
+                          static_cast<char16_t>(u'0' + n % 10)};
+  };
+  const auto whole = [](long long n) { return platform::FromUtf8(std::to_string(n)); };
+  std::u16string text = count != 0 && days < 0 ? u"-" : u"";
+  switch (kind) {
+    case TNumberKind::kHoursMinutes:  // count in minutes
+    case TNumberKind::kMinutes:       // count in seconds
+      return text + whole(count / 60) + u":" + two(count % 60);
+    case TNumberKind::kSeconds:
+      return text + whole(count);
+    default:
+      return text + whole(count / 3600) + u":" + two(count / 60 % 60) + u":" + two(count % 60);
+  }
+}
+
 std::u16string SerialDayText(double serial, TNumberKind kind) {
+  if (IsDuration(kind)) return DurationText(serial, kind);
   if (!(serial >= kFirstDay && serial < kEndDay)) return platform::FloatToText(serial);
   // Rounded to the second, as the time forms show no fractions.
   const auto seconds = static_cast<long long>(std::llround(serial * kSecondsPerDay));

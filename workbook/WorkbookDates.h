@@ -16,13 +16,28 @@
 
 namespace zd {
 
-// How a number is shown: as a number, as a time of day, or as the date that a serial day
-// number stands for with its time when it has one (kDate and kDateTime show the same).
-enum class TNumberKind : std::uint8_t { kNumber = 0, kDate = 1, kTime = 2, kDateTime = 3 };
+// How a number is shown: as a number, as a time of day, as the date that a serial day
+// number stands for with its time when it has one (kDate and kDateTime show the same), or
+// as a duration: a count of days given as hours, minutes and seconds (kHours 36:00:00,
+// kHoursMinutes 36:00, kMinutes 2160:00, kSeconds 129600). Three bits hold every kind.
+enum class TNumberKind : std::uint8_t {
+  kNumber = 0,
+  kDate = 1,
+  kTime = 2,
+  kDateTime = 3,
+  kHours = 4,
+  kHoursMinutes = 5,
+  kMinutes = 6,
+  kSeconds = 7,
+};
+
+constexpr bool IsDuration(TNumberKind kind) noexcept { return kind >= TNumberKind::kHours; }
 
 // Whether a number format code shows a date, a time of day or both, by its date and time
-// codes (d, m, y, h, s) outside quoted text, escaped characters and brackets; [h], [mm]
-// and [ss] are elapsed time. Only the first section (positive numbers) decides.
+// codes (d, m, y, h, s) outside quoted text, escaped characters and brackets, or elapsed
+// time: [h], [mm], [ss] (its largest unit) and the smaller units after it. A bracketed part
+// that is not elapsed time (a colour, a condition, a locale) is never a date or time code.
+// Only the first section (positive numbers) decides.
 TNumberKind NumberFormatKind(std::string_view code);
 TNumberKind NumberFormatKind(std::u16string_view code);
 
@@ -35,7 +50,8 @@ TNumberKind BuiltInFormatKind(unsigned id);
 // it is shown. The value counts, not the format's picture: a part of a day is shown
 // whenever there is one, and a value under one day (in the 1900 system, or with a time
 // format) is a time of day. What no calendar can show (negative numbers, Excel's
-// 29 February 1900, years past 9999) gives kNumber and leaves `serial` as it was.
+// 29 February 1900, years past 9999) gives kNumber and leaves `serial` as it was. A
+// duration stays a duration, in neither date system.
 TNumberKind WorkbookSerialToDays(double& serial, TNumberKind kind, bool date1904);
 
 // The text of a workbook's serial number in a date or time format, in the user's locale
@@ -43,9 +59,14 @@ TNumberKind WorkbookSerialToDays(double& serial, TNumberKind kind, bool date1904
 std::u16string WorkbookDateText(double serial, TNumberKind kind, bool date1904);
 
 // The text of a serial day number in the user's locale forms: a time of day for kTime,
-// otherwise the date and its time when that is not midnight; numbers outside the years
-// 1 to 9999 are shown as numbers.
+// a duration for its kinds, otherwise the date and its time when that is not midnight;
+// numbers outside the years 1 to 9999 are shown as numbers.
 std::u16string SerialDayText(double serial, TNumberKind kind);
+
+// A count of days as a duration of the kind (IsDuration): the largest unit counts every
+// whole one ("296296:17:36"), the smaller ones have two digits, the smallest is rounded.
+// A count too large for whole seconds is shown as a number.
+std::u16string DurationText(double days, TNumberKind kind);
 
 // A date, a date and time or a time of day written as ISO 8601 ("2024-03-01",
 // "2024-03-01T08:30:00", "08:30:00", fractions of seconds and a zone allowed) as a serial

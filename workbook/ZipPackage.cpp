@@ -13,6 +13,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,10 @@ std::string Quoted(std::string_view part) { return "„" + std::string(part) + "
 }  // namespace
 
 // The namespace prefixes in force, resolved here rather than by the parser: its own
-// resolution costs more than half again of the parsing of a large part.
+// resolution costs more than half again of the parsing of a large part. The names it
+// hands out point at URIs kept for the whole parse: an element that declares a prefix
+// again ends its scope while names resolved under it may still be in use (its own end
+// tag, a handler that keeps them).
 class TXmlNamespaces {
  public:
   // Takes the declarations among the attributes of an element that begins.
@@ -49,9 +53,9 @@ class TXmlNamespaces {
       if (a[0][0] != 'x' || std::strncmp(a[0], "xmlns", 5) != 0) continue;
       const std::string_view name(a[0]);
       if (name.size() == 5) {
-        bindings_.emplace_back(std::string(), a[1]);
+        bindings_.emplace_back(std::string(), Intern(a[1]));
       } else if (name[5] == ':') {
-        bindings_.emplace_back(std::string(name.substr(6)), a[1]);
+        bindings_.emplace_back(std::string(name.substr(6)), Intern(a[1]));
       } else {
         continue;
       }
@@ -72,6 +76,9 @@ class TXmlNamespaces {
   TXmlName Attribute(const char* name) const { return Resolve(name, false); }
 
  private:
+  // Elements of an unordered set keep their place when it grows.
+  std::string_view Intern(const char* uri) { return *uris_.emplace(uri).first; }
+
   TXmlName Resolve(const char* qualified, bool useDefault) const {
     const std::string_view name(qualified);
     const std::size_t colon = name.find(':');
@@ -105,10 +112,11 @@ class TXmlNamespaces {
 
   struct TCached {
     std::string prefix;
-    std::string_view uri;  // into bindings_, valid until they change
+    std::string_view uri;  // into uris_
   };
 
-  std::vector<std::pair<std::string, std::string>> bindings_;  // prefix, URI
+  std::unordered_set<std::string> uris_;                            // every URI declared so far
+  std::vector<std::pair<std::string, std::string_view>> bindings_;  // prefix, URI
   std::vector<std::size_t> marks_;  // bindings_.size() as each open element began
   mutable bool cacheValid_ = false;
   mutable std::array<TCached, 8> cache_;

@@ -27,12 +27,25 @@ TEST(WorkbookDatesTest, NumberFormatKinds) {
       {"mm", TNumberKind::kDate},  // months: no hours or seconds beside it
       {"h:mm", TNumberKind::kTime},
       {"mm:ss", TNumberKind::kTime},
-      {"[h]:mm", TNumberKind::kTime},
-      {"[ss]", TNumberKind::kTime},
+      // Elapsed time: the bracketed unit and whether seconds follow.
+      {"[h]:mm:ss", TNumberKind::kHours},
+      {"[hh]:mm:ss.00", TNumberKind::kHours},
+      {"[h]:mm", TNumberKind::kHoursMinutes},
+      {"[H]", TNumberKind::kHoursMinutes},
+      {"[mm]:ss", TNumberKind::kMinutes},
+      {"[ss]", TNumberKind::kSeconds},
+      {"[Red][h]:mm", TNumberKind::kHoursMinutes},
       {"d/m/yyyy\\ h:mm", TNumberKind::kDateTime},
-      {"0\" dní\"", TNumberKind::kNumber},   // quoted text
-      {"0\\d", TNumberKind::kNumber},        // an escaped character
-      {"[Red]0.00", TNumberKind::kNumber},   // a colour, not elapsed time
+      {"0\" dní\"", TNumberKind::kNumber},  // quoted text
+      {"0\\d", TNumberKind::kNumber},       // an escaped character
+      {"[Red]0.00", TNumberKind::kNumber},  // a colour, not elapsed time
+      // Brackets that are not elapsed time hold no date codes, whatever their letters.
+      {"[Magenta]0.00", TNumberKind::kNumber},
+      {"[Color 12]0.0", TNumberKind::kNumber},
+      {"[>100]0;0", TNumberKind::kNumber},
+      {"[Red][<=-1]0.00", TNumberKind::kNumber},
+      {"[Yellow]d.m.yyyy", TNumberKind::kDate},
+      {"[hm]0", TNumberKind::kNumber},
       {"[$-405]0", TNumberKind::kNumber},    // a locale
       {"0;d.m.yyyy", TNumberKind::kNumber},  // only the first section decides
       {"_d0", TNumberKind::kNumber},
@@ -53,7 +66,8 @@ TEST(WorkbookDatesTest, BuiltInFormats) {
   EXPECT_EQ(BuiltInFormatKind(22), TNumberKind::kDateTime);
   EXPECT_EQ(BuiltInFormatKind(23), TNumberKind::kNumber);
   EXPECT_EQ(BuiltInFormatKind(27), TNumberKind::kDate);
-  EXPECT_EQ(BuiltInFormatKind(46), TNumberKind::kTime);
+  EXPECT_EQ(BuiltInFormatKind(45), TNumberKind::kTime);
+  EXPECT_EQ(BuiltInFormatKind(46), TNumberKind::kHours);
   EXPECT_EQ(BuiltInFormatKind(49), TNumberKind::kNumber);
   EXPECT_EQ(BuiltInFormatKind(58), TNumberKind::kDate);
   EXPECT_EQ(BuiltInFormatKind(164), TNumberKind::kNumber);
@@ -96,6 +110,18 @@ TEST(WorkbookDatesTest, SerialNumbersOfBothDateSystems) {
       // Past 9999 in the 1904 system: the workbook's own number, not a shifted one.
       {2957004, TNumberKind::kDate, true, "2957004"},
       {2958000, TNumberKind::kDate, true, "2958000"},
+      // Durations count their largest unit whole, in either date system.
+      {1, TNumberKind::kHours, false, "24:00:00"},
+      {1, TNumberKind::kHours, true, "24:00:00"},
+      {1.5, TNumberKind::kHoursMinutes, false, "36:00"},
+      {12345.678888888889, TNumberKind::kHours, false, "296296:17:36"},
+      {0.25, TNumberKind::kHours, false, "6:00:00"},
+      {0, TNumberKind::kHours, false, "0:00:00"},
+      {-0.5, TNumberKind::kHours, false, "-12:00:00"},
+      {0.0416666, TNumberKind::kHoursMinutes, false, "1:00"},  // rounded to the minute
+      {1.5, TNumberKind::kMinutes, false, "2160:00"},
+      {1.5, TNumberKind::kSeconds, false, "129600"},
+      {1e300, TNumberKind::kHours, false, "1E300"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::ToUtf8(WorkbookDateText(c.serial, c.kind, c.date1904)), c.text)

@@ -433,7 +433,7 @@ TEST(XlsWorkbookTest, Excel97Records) {
   const Rows expected = {
       {u"Jméno", u"Žluťoučký", u"abcřšč", u"", u"run", u"", u""},
       {u"29.2.2024 12:00:00", u"-42", u"0,25", u"3", u"", u"", u""},
-      {u"12,34", u"1.1.1900 12:00:00", u"18:00:00", u"", u"", u"", u""},
+      {u"12,34", u"36:00:00", u"18:00:00", u"", u"", u"", u""},  // [h]:mm:ss counts hours
       {u"15.3.2023 6:00:00", u"výsledek", u"True", u"#DIV/0!", u"True", u"", u""},
       {u"popisek", u"", u"", u"", u"", u"", u""},
       {u"tučně", u"", u"", u"", u"", u"", u""},

@@ -179,9 +179,9 @@ TEST_F(ZipWorkbookTest, XlsxValuesOfEveryKind) {
                       {5, 3, "1.3.2024 18:00:00"},
                       {5, 4, "1.3.2024 6:00:00"},
                       {5, 5, "0:01:00"},
-                      {5, 6, "-3"},                 // no date before 1900
-                      {5, 7, "1.1.1900 18:00:00"},  // the value, not "42:00"
-                      {5, 8, "45352"},              // a style the file does not have
+                      {5, 6, "-3"},     // no date before 1900
+                      {5, 7, "42:00"},  // elapsed time: a duration, not a date
+                      {5, 8, "45352"},  // a style the file does not have
                       {5, 9, "1.1.1900"},
                       {5, 10, "1.3.1900"},
                       {5, 11, "60"},  // 29 February 1900 never was
@@ -383,6 +383,30 @@ TEST_F(ZipWorkbookTest, OdsValuesRepeatsAndMergedAreas) {
   EXPECT_EQ(table.ToVectors(), (std::vector<std::vector<std::u16string>>{{u"2"}}));
 }
 
+TEST_F(ZipWorkbookTest, OdsTimesOfADayOrMoreAreDurations) {
+  struct Case {
+    const char* value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"PT296296H17M36S", "296296:17:36"},
+      {"PT24H", "24:00:00"},
+      {"P1DT12H", "36:00:00"},
+      {"PT10H10M10S", "10:10:10"},  // under a day: a time of day
+  };
+  std::string cells;
+  for (const Case& c : cases) {
+    cells += "<table:table-cell office:value-type=\"time\" office:time-value=\"" +
+             std::string(c.value) + "\"/>";
+  }
+  auto book = Open(OdsParts("<table:table table:name=\"A\"><table:table-row>" + cells +
+                            "</table:table-row></table:table>"));
+  auto s = book->Sheet(1);
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    EXPECT_EQ(Text(*s, 1, i + 1), cases[i].text) << cases[i].value;
+  }
+}
+
 TEST_F(ZipWorkbookTest, OdsRepeatCountsBeyondTheSheetAreCut) {
   // A handful of bytes asking for more rows and columns than any sheet has: the counts
   // are cut at the sheet's end and nothing is made per repeated cell.
@@ -515,6 +539,19 @@ TEST_F(ZipWorkbookTest, NamesGoByNamespaceNotByPrefix) {
   EXPECT_EQ(Text(*s, 1, 2), "8");
   EXPECT_EQ(s->LastRow(), 1);
   EXPECT_EQ(s->LastColumn(), 2);
+
+  // A table that declares its namespace again: the names resolved under it (its own end
+  // tag among them) outlive its scope. Under the address sanitizer a freed URI shows.
+  auto again = Open(
+      OdsParts("<table:table xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+               "table:name=\"A\"><table:table-row><table:table-cell office:value-type=\"float\" "
+               "office:value=\"1\"/></table:table-row></table:table><table:table table:name=\"B\">"
+               "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"2\"/>"
+               "</table:table-row></table:table>"));
+  ASSERT_EQ(again->SheetCount(), 2);
+  EXPECT_EQ(platform::ToUtf8(again->SheetName(2)), "B");
+  EXPECT_EQ(Text(*again->Sheet(1), 1, 1), "1");
+  EXPECT_EQ(Text(*again->Sheet(2), 1, 1), "2");
 }
 
 TEST_F(ZipWorkbookTest, ImportReadsThePackageWhateverItsName) {
