@@ -165,7 +165,8 @@ std::optional<platform::TFailure> CutShortHeader(const std::u16string& tablePath
 
 platform::TResult ImportDbfTable(const std::u16string& fileName, TStringTable& table,
                                  std::u16string_view codePageName,
-                                 std::vector<std::int32_t>* recordNumbers) {
+                                 std::vector<std::int32_t>* recordNumbers,
+                                 std::vector<std::u16string>* notes) {
   table.Clear();
   if (recordNumbers) recordNumbers->clear();
   std::size_t row = 0;
@@ -222,6 +223,13 @@ platform::TResult ImportDbfTable(const std::u16string& fileName, TStringTable& t
     for (int j = 0; j < fields; ++j) {
       names.push_back(defs.Items(j).FieldName());
       table.Append(0, names.back());
+      if (notes && defs.Items(j).FieldType() == dbf::TFieldType::ftUnknown) {
+        const auto letter = static_cast<std::uint8_t>(defs.Items(j).NativeFieldType());
+        notes->push_back(u"Pole " + names.back() + u" má neznámý typ " +
+                         (letter > 0x20 && letter < 0x7F ? std::u16string(1, char16_t(letter))
+                                                         : HexByte(letter)) +
+                         u"; zobrazeno šestnáctkově.");
+      }
     }
     dataset.First();
     // One buffer for every value: the table copies each into its own store.

@@ -15,9 +15,12 @@ namespace zd {
 // wrong and where (the field and the record), with the reader's own text as the detail;
 // the rows read before it stay in the table. When `recordNumbers` is given, it receives
 // the number in the file (from 1) of the record of each row after row 0, so that the
-// records can be copied later as they are. Never throws.
+// records can be copied later as they are. `notes`, when given, receives a sentence for
+// each thing read other than the table meant it (a field of an unknown type, shown as
+// hexadecimal digits). Never throws.
 platform::TResult ImportDbfTable(const std::u16string& fileName, TStringTable& table,
                                  std::u16string_view codePageName,
-                                 std::vector<std::int32_t>* recordNumbers = nullptr);
+                                 std::vector<std::int32_t>* recordNumbers = nullptr,
+                                 std::vector<std::u16string>* notes = nullptr);
 
 }  // namespace zd

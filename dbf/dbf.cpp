@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/byteorder.h"
 #include "platform/files.h"
@@ -67,14 +68,14 @@ void AppendHex(std::u16string& out, std::string_view bytes) {
   }
 }
 
-// A date part of a D field: an integer, or 1 when it is none.
-std::int64_t DatePart(std::string_view text, std::size_t from, std::size_t length) {
+// A date part of a D field: an integer; 1 for a part the text does not reach (a date
+// without its day), none for characters that are no number.
+std::optional<std::int64_t> DatePart(std::string_view text, std::size_t from, std::size_t length) {
   std::string_view part = from < text.size() ? text.substr(from, length) : std::string_view();
   // Characters past the end count as blanks, and blanks are no number.
-  if (part.size() < length) return 1;
-  const auto value = ParseIntegerText(part, std::numeric_limits<std::int32_t>::min(),
-                                      std::numeric_limits<std::int32_t>::max());
-  return value ? *value : 1;
+  if (part.size() < length) return part.empty() ? std::optional<std::int64_t>(1) : std::nullopt;
+  return ParseIntegerText(part, std::numeric_limits<std::int32_t>::min(),
+                          std::numeric_limits<std::int32_t>::max());
 }
 
 // Block number written as text: blanks mean no memo, anything but a number gives 0.
@@ -291,6 +292,11 @@ void TDbf::AppendFieldText(int j, std::u16string& out) {
   const std::string_view bytes(reinterpret_cast<const char*>(current_.data()) + begin, end - begin);
   const bool foxPro = dbfFile_->FormatVersion() == TXBaseVersion::xFoxPro;
 
+  // A type no version defines: its bytes as they are, as for varbinary.
+  if (def.FieldType() == TFieldType::ftUnknown) {
+    AppendHex(out, bytes);
+    return;
+  }
   switch (def.NativeFieldType()) {
     case 'I':
     case '+': {
@@ -408,18 +414,41 @@ void TDbf::AppendTextRule(const TDbfFieldDef& def, std::string_view bytes, std::
       AppendFloat(out, ParseFloatText(text, platform::DecimalSeparator()));
       return;
     case TFieldType::ftDate: {
-      const std::int64_t year = DatePart(text, 0, 4);
-      const std::int64_t month = DatePart(text, 4, 2);
-      const std::int64_t day = DatePart(text, 6, 2);
-      if (IsValidDate(year, month, day))
-        AppendDate(year, static_cast<int>(month), static_cast<int>(day), out);
-      else
+      const std::optional<std::int64_t> year = DatePart(text, 0, 4);
+      const std::optional<std::int64_t> month = DatePart(text, 4, 2);
+      const std::optional<std::int64_t> day = DatePart(text, 6, 2);
+      if (year && month && day && IsValidDate(*year, *month, *day)) {
+        AppendDate(*year, static_cast<int>(*month), static_cast<int>(*day), out);
+      } else if (text.find_first_not_of('0') == std::string_view::npos) {
+        // The empty date some writers store as zeros.
         AppendDate(kUnreadableDateYear, kUnreadableDateMonth, kUnreadableDateDay, out);
+      } else {
+        // No date: what the field holds, rather than a day it never said.
+        TableDecoder().AppendTo(text, out);
+      }
       return;
     }
     case TFieldType::ftBoolean:
-      AppendAscii(out, text[0] == 'T' || text[0] == 't' ? "True" : "False");
-      return;
+      switch (text[0]) {
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+          AppendAscii(out, "True");
+          return;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+          AppendAscii(out, "False");
+          return;
+        case '?':  // not set
+          return;
+        default:
+          // Not a logical value: what the field holds, rather than a made-up False.
+          TableDecoder().AppendTo(text.substr(0, 1), out);
+          return;
+      }
     default:
       // _NULLFLAGS (ftBytes) holds bits about the other fields, not a value a user
       // compares: it gives the empty text.
@@ -445,7 +474,11 @@ bool TDbf::AppendDigitStamp(std::string_view bytes, std::u16string& out) {
   const int year = part(0, 4), month = part(4, 2), day = part(6, 2);
   int hour = part(8, 2), minute = part(10, 2), second = part(12, 2);
   if (!IsValidDate(year, month, day)) {
-    AppendDate(kUnreadableDateYear, kUnreadableDateMonth, kUnreadableDateDay, out);
+    // Zeros are the empty stamp; other digits that make no date are shown as they are.
+    if (text.find_first_not_of('0') == std::string_view::npos)
+      AppendDate(kUnreadableDateYear, kUnreadableDateMonth, kUnreadableDateDay, out);
+    else
+      AppendAscii(out, text);
     return true;
   }
   if (hour > 23 || minute > 59 || second > 59) hour = minute = second = 0;

@@ -154,6 +154,8 @@ void TDbfFile::LoadFieldList() {
   std::int64_t i = 1;
   int position = 1;
   int nullBit = 0;
+  int unknownField = -1;
+  std::uint8_t unknownLetter = 0;
   std::string nameBytes;
   for (;; ++i) {
     // Every byte goes through HeaderByte: a header too short for its descriptors reads
@@ -198,7 +200,13 @@ void TDbfFile::LoadFieldList() {
       for (int k = 0; k < 4; ++k) raw[k] = HeaderByte(at + descriptor7::kNextAutoInc + k);
       def.SetNextAutoIncValue(static_cast<std::int32_t>(platform::le::Load32(raw)));
     }
-    if (name.empty() || type == TFieldType::ftUnknown) {
+    // A field of a type no version defines is shown as its bytes (the reader's caller
+    // says so); only a table of nothing else is taken for no table at all.
+    if (type == TFieldType::ftUnknown && unknownField < 0) {
+      unknownField = static_cast<int>(i - 1);
+      unknownLetter = static_cast<std::uint8_t>(letter);
+    }
+    if (name.empty() || (type == TFieldType::ftUnknown && HeaderByte(header::kVersion) == 0x02)) {
       TDbfFaultInfo info(name.empty() ? TDbfFault::kFieldWithoutName
                                       : TDbfFault::kUnknownFieldType);
       // dBase II shares the version byte 2 with early FoxBASE but lays its header out
@@ -214,6 +222,18 @@ void TDbfFile::LoadFieldList() {
     position += width;
 
     if (i + 1 > slots || HeaderByte(h + i * s) == kDescriptorEnd) break;
+  }
+  if (unknownField >= 0) {
+    bool anyKnown = false;
+    for (int f = 0; f < fieldDefs_.Count(); ++f)
+      anyKnown = anyKnown || fieldDefs_.Items(f).FieldType() != TFieldType::ftUnknown;
+    if (!anyKnown) {
+      TDbfFaultInfo info(TDbfFault::kUnknownFieldType);
+      info.field = unknownField;
+      info.fieldName = fieldDefs_.Items(unknownField).FieldName();
+      info.byte = unknownLetter;
+      ThrowInvalidDbfFile(std::move(info));
+    }
   }
 
   if (vii) {

@@ -110,8 +110,12 @@ TEST_F(DbfImportTest, FailuresBecomeTheErrorText) {
        u"Tabulka DBF nemá žádná pole.\r\nInvalid DBF file."},
       {"second name empty", with(kSecond, std::string(1, '\0')), true,
        u"Tabulka DBF je poškozená: pole č. 2 nemá jméno.\r\nInvalid DBF file."},
-      {"unknown type", with(kSecond + descriptor::kType, "P"), true,
-       u"Pole „KDY“ (č. 2) má neznámý typ „P“: tabulka je poškozená, nebo používá typ pole, "
+      // Fields of unknown types alone: no table to show.
+      {"only unknown types",
+       with(header::kFixedSize + descriptor::kType, "P")
+           .replace(kSecond + descriptor::kType, 1, "7"),
+       true,
+       u"Pole „JMENO“ (č. 1) má neznámý typ „P“: tabulka je poškozená, nebo používá typ pole, "
        u"který program neumí číst.\r\nInvalid DBF file."},
       {"dBase II",
        [&] {
@@ -121,9 +125,6 @@ TEST_F(DbfImportTest, FailuresBecomeTheErrorText) {
        }(),
        true,
        u"Soubor je nejspíš tabulka dBase II, kterou program neumí číst.\r\nInvalid DBF file."},
-      {"unprintable type", with(kSecond + descriptor::kType, "\x01"), true,
-       u"Pole „KDY“ (č. 2) má neznámý typ 0x01: tabulka je poškozená, nebo používá typ pole, "
-       u"který program neumí číst.\r\nInvalid DBF file."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,6 +132,30 @@ TEST_F(DbfImportTest, FailuresBecomeTheErrorText) {
     EXPECT_FALSE(Import(p));
     EXPECT_EQ(error_, c.text);
     EXPECT_EQ(table_.RowCount(), 0u);
+  }
+}
+
+TEST_F(DbfImportTest, FieldOfUnknownTypeShowsItsBytes) {
+  const std::string good =
+      TableBuilder({{"JMENO", 'C', 2}, {"KOD", 'C', 3}}).Record({"x", "ab"}).Bytes();
+  constexpr std::size_t kSecond = header::kFixedSize + descriptor::kSize;
+  const struct {
+    const char* letter;
+    std::u16string note;
+  } cases[] = {
+      {"7", u"Pole KOD má neznámý typ 7; zobrazeno šestnáctkově."},
+      {"\x01", u"Pole KOD má neznámý typ 0x01; zobrazeno šestnáctkově."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letter);
+    std::string bytes = good;
+    bytes.replace(kSecond + descriptor::kType, 1, c.letter);
+    std::vector<std::u16string> notes;
+    const platform::TResult imported =
+        ImportDbfTable(platform::FromPath(dir_.Write("neznamy.dbf", bytes)), table_, u"", nullptr, &notes);
+    ASSERT_TRUE(imported) << platform::ToUtf8(imported.failure().Text());
+    EXPECT_EQ(table_.ToVectors(), (Rows{{u"JMENO", u"KOD"}, {u"x", u"616220"}}));
+    EXPECT_EQ(notes, (std::vector<std::u16string>{c.note}));
   }
 }
 
@@ -217,7 +242,8 @@ TEST_F(DbfImportTest, FixturesWrittenByOtherPrograms) {
   EXPECT_EQ(table_.ToVectors(), (Rows{{u"JMENO", u"VEK", u"PLAT", u"NAROZEN", u"AKTIVNI", u"POZN"},
                                       {u"Řehoř Šťastný", u"42", u"12345,5", u"28.2.1981", u"True",
                                        u"Poznámka: žluťoučký kůň"},
-                                      {u"Anna", u"", u"", u"", u"False", u"druhá\r\npoznámka"}}));
+                                      // An unset logical ("?"): empty.
+                                      {u"Anna", u"", u"", u"", u"", u"druhá\r\npoznámka"}}));
   ASSERT_TRUE(Import(dbfData / "fox_orders.dbf")) << platform::ToUtf8(error_);
   std::u16string longMemo;
   for (int i = 0; i < 60; ++i) longMemo += u"Dlouhý popis ";

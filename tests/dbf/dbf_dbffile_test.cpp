@@ -172,8 +172,13 @@ TEST_F(DbfFileTest, RefusalsCarryTheirMessages) {
        F::kFieldWithoutName, 1},
       {"unknown letter", with(header::kFixedSize + descriptor::kType, "X"), "Invalid DBF file.",
        F::kUnknownFieldType, 0, 'X'},
-      {"unknown second letter", second(descriptor::kType, "\xC4"), "Invalid DBF file.",
-       F::kUnknownFieldType, 1, 0xC4},
+      {"every letter unknown",
+       [&] {
+         std::string b = second(descriptor::kType, "\xC4");
+         b[header::kFixedSize + descriptor::kType] = '7';
+         return b;
+       }(),
+       "Invalid DBF file.", F::kUnknownFieldType, 0, '7'},
       {"autoinc outside dBase VII", with(header::kFixedSize + descriptor::kType, "+"),
        "Invalid DBF file.", F::kUnknownFieldType, 0, '+'},
       {"header shorter than a descriptor", with(header::kHeaderLength, "\x21\x00"),
@@ -194,6 +199,8 @@ TEST_F(DbfFileTest, RefusalsCarryTheirMessages) {
     }
   }
   EXPECT_EQ(testing::OpenFailure(dir_.Write("good.dbf", good)), "");
+  // One field of an unknown type beside known ones: the table opens.
+  EXPECT_EQ(testing::OpenFailure(dir_.Write("one.dbf", second(descriptor::kType, "\xC4"))), "");
 }
 
 TEST_F(DbfFileTest, MissingAndUnreadableFilesNameThePath) {

@@ -64,17 +64,26 @@ TEST_F(DbfValuesTest, CharacterCodedValues) {
       {{"F", 'F', 20, 10}, "              1e400 ", u"INF"},
       {{"F", 'F', 20, 10}, "             -1e400 ", u"-INF"},
       {{"D", 'D', 8}, "20240229", u"29.2.2024"},
-      {{"D", 'D', 8}, "20230229", u"30.12.1899"},
+      // A date that is no date keeps its text; zeros are the empty date.
+      {{"D", 'D', 8}, "20230229", u"20230229"},
+      {{"D", 'D', 8}, "20061341", u"20061341"},
+      {{"D", 'D', 8}, "NotAYear", u"NotAYear"},
+      {{"D", 'D', 8}, "  2024x ", u"2024x"},
       {{"D", 'D', 8}, "00000000", u"30.12.1899"},
       {{"D", 'D', 8}, "        ", u""},
       {{"D", 'D', 8}, "2024    ", u"1.1.2024"},
       {{"D", 'D', 8}, "19991231", u"31.12.1999"},
       {{"L", 'L', 1}, "T", u"True"},
       {{"L", 'L', 1}, "t", u"True"},
+      {{"L", 'L', 1}, "Y", u"True"},
+      {{"L", 'L', 1}, "y", u"True"},
       {{"L", 'L', 1}, "F", u"False"},
-      {{"L", 'L', 1}, "Y", u"False"},
-      {{"L", 'L', 1}, "?", u"False"},
+      {{"L", 'L', 1}, "f", u"False"},
+      {{"L", 'L', 1}, "N", u"False"},
+      {{"L", 'L', 1}, "n", u"False"},
+      {{"L", 'L', 1}, "?", u""},
       {{"L", 'L', 1}, " ", u""},
+      {{"L", 'L', 1}, "1", u"1"},  // no logical value: as it stands
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.field.type << c.field.width << " [" << c.bytes << "]");
@@ -142,6 +151,8 @@ TEST_F(DbfValuesTest, ByteCodedValues) {
       // A 14-byte T field outside FoxPro: the stamp written as digits.
       {{"T", 'T', 14}, kDb3, "20240229123000", u"29.2.2024 12:30:00"},
       {{"T", 'T', 14}, kDb3, "20240229      ", u"29.2.2024"},
+      {{"T", 'T', 14}, kDb3, "20061341000000", u"20061341000000"},  // no date: as it stands
+      {{"T", 'T', 14}, kDb3, "00000000000000", u"30.12.1899"},
       {{"T", 'T', 14}, kDb3, "              ", u""},
       // Not digits: read like a FoxPro stamp from the first 8 bytes.
       {{"T", 'T', 14},
