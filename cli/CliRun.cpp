@@ -117,6 +117,11 @@ int RunOptions(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   document.Detection = options->Detection;
 
   if (!document.OpenFile(options->File, !options->SeparatorGiven)) return kExitFailure;
+  // What the window shows in its status bar after opening (a part of the file read other
+  // than it meant it).
+  if (!document.ResultText().empty()) {
+    std::fprintf(err, "%s\n", platform::ToUtf8(document.ResultText()).c_str());
+  }
   // Delimited text for any extension the others do not claim, as before there were others.
   const auto formatOf = [&](const std::u16string& fileName) {
     return SaveFormatOfFileName(fileName, options->DbfRemoved).value_or(TSaveFormat::kCsv);

@@ -9,7 +9,7 @@
 #include "core/DocumentText.h"
 #include "core/DuplicateFinder.h"
 #include "core/ErrorTexts.h"
-#include "import/Importers.h"
+#include "import/TableImport.h"
 #include "platform/ImportFailure.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
@@ -90,44 +90,54 @@ bool TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
   host_.SetWindowTitle(FileNamePart(path) + u" - " + std::u16string(kAppTitle));
   ClearTable();
 
-  // An extension no importer takes fails without a reason.
   platform::TResult opened = platform::TFailure{};
-  const std::u16string extension = platform::AsciiLowered(ExtensionOf(path));
-  const std::u16string codePageName = Utf8 ? u"utf-8" : u"";
+  TTableImportOptions options;
+  options.Quote = Quote;
+  options.Separator = Separator;
+  options.CodePageName = Utf8 ? u"utf-8" : u"";
+  options.Sheet = static_cast<std::int16_t>(Sheet);
+  options.SniffSeparator = sniffSeparator;
+  TTableImportInfo info;
   readAsUnicode_ = Utf8;
   try {
-    if (extension == u".csv" || extension == u".txt") {
-      opened = OpenTextTable(path, extension == u".txt", sniffSeparator);
-    } else if (extension == u".dbf") {
+    opened = ImportTable(path, table_, options, info);
+    if (info.Kind == TTableFileKind::kText) {
+      readAsUnicode_ = info.Text.Encoding != TTextEncoding::kAnsi;
+      if (info.Text.SniffedSeparator == u'\t') {
+        Separator = kTabSeparatorName;
+      } else if (info.Text.SniffedSeparator != 0) {
+        Separator = std::u16string(1, info.Text.SniffedSeparator);
+      }
+    }
+    if (opened && info.Kind == TTableFileKind::kDbf) {
       TDbfSource source;
-      opened = ImportDbfTable(path, table_, codePageName, &source.Records);
-      if (opened) {
-        std::error_code error;
-        const std::filesystem::path file = platform::ToPath(path);
-        source.Size = std::filesystem::file_size(file, error);
-        source.Modified = std::filesystem::last_write_time(file, error).time_since_epoch().count();
-        dbfSource_ = std::move(source);
-      }
-    } else if (extension == u".xls" || extension == u".xlsx" || extension == u".xlsm" ||
-               extension == u".ods") {
-      opened = ImportExcelTable(path, table_, static_cast<std::int16_t>(Sheet), codePageName,
-                                &sheetNames_);
-      if (opened) {
-        openedSheet_ = Sheet;
-      } else {
-        sheetNames_.clear();
-      }
+      source.Records = std::move(info.DbfRecords);
+      std::error_code error;
+      const std::filesystem::path file = platform::ToPath(path);
+      source.Size = std::filesystem::file_size(file, error);
+      source.Modified = std::filesystem::last_write_time(file, error).time_since_epoch().count();
+      dbfSource_ = std::move(source);
+    }
+    if (opened && info.Kind == TTableFileKind::kWorkbook) {
+      sheetNames_ = std::move(info.SheetNames);
+      openedSheet_ = Sheet;
     }
   } catch (const std::exception& e) {
     // The importers never throw; handing back what they found (the sheet names, the
     // separator) can still run out of memory here.
     opened = ImportFailure(e, u"Při čtení souboru nastala neočekávaná chyba.");
+    sheetNames_.clear();
+    openedSheet_.reset();
   }
   cursor.Release();
 
   if (opened) {
     hasFile_ = true;
     FillRecords();
+    // What was read other than the file meant it is said where the user looks next.
+    for (const std::u16string& note : info.Notes) {
+      resultText_ += (resultText_.empty() ? u"" : u" ") + note;
+    }
   } else {
     // Nothing of the file that failed, nor of the one before it, stays on show: what
     // would remain could be taken for the file's content and saved over it. The path
@@ -152,28 +162,6 @@ std::u16string TDupDocument::PathLine() const {
   if (count == 0) return line + u"Sešit nemá žádný list.";
   const char16_t* noun = count == 1 ? u"list" : count <= 4 ? u"listy" : u"listů";
   return line + u"Sešit má jen " + platform::FromUtf8(std::to_string(count)) + u" " + noun + u".";
-}
-
-platform::TResult TDupDocument::OpenTextTable(const std::u16string& path, bool lines,
-                                              bool sniffSeparator) {
-  const std::u16string codePageName = Utf8 ? u"utf-8" : u"";
-  TTextImportInfo info;
-  platform::TResult opened =
-      ImportTextTable(path, table_, lines, Quote, Separator, codePageName, sniffSeparator, info);
-  readAsUnicode_ = info.Encoding != TTextEncoding::kAnsi;
-  if (info.SniffedSeparator == u'\t') {
-    Separator = kTabSeparatorName;
-  } else if (info.SniffedSeparator != 0) {
-    Separator = std::u16string(1, info.SniffedSeparator);
-  }
-  // A .txt file whose first line holds the separator is a delimited table after all; so
-  // is one whose separator was found in it.
-  if (lines && table_.RowCount() > 0 && table_.RowLength(0) == 1 &&
-      (info.SniffedSeparator != 0 || info.FirstLineHoldsSeparator)) {
-    table_.Clear();
-    opened = ImportTextTable(path, table_, false, Quote, Separator, codePageName, false, info);
-  }
-  return opened;
 }
 
 void TDupDocument::Reopen() {

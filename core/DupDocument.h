@@ -278,9 +278,6 @@ class TDupDocument {
   void NumberGroups();
   // Non-empty values of each grouped record's row (0 for the others).
   std::vector<std::uint32_t> Completeness() const;
-  // .csv and .txt (`lines`): the delimited table, or one value per line unless the first
-  // line holds the separator.
-  platform::TResult OpenTextTable(const std::u16string& path, bool lines, bool sniffSeparator);
 
   // The delimited text of a table, as saving writes it.
   std::u16string SaveTextOf(const TStringTable& table) const;

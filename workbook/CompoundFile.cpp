@@ -1,6 +1,7 @@
 #include "workbook/CompoundFile.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/byteorder.h"
 
@@ -21,7 +22,7 @@ constexpr std::size_t kDifatHeaderEntries = 109;
 constexpr unsigned kMinSectorShift = 7;
 constexpr unsigned kMaxSectorShift = 16;
 constexpr unsigned kMinMiniSectorShift = 3;
-constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
 constexpr std::uint32_t kMaxRegularSector = 0xFFFFFFFA;
 
 constexpr std::size_t kEntrySize = 128;         // one directory entry
@@ -34,20 +35,20 @@ constexpr std::uint8_t kRootEntry = 5;
 
 constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
 
-[[noreturn]] void Damaged() { throw ECompoundFileDamaged(); }
+[[noreturn]] void Damaged(const std::string& why) { throw ECompoundFileDamaged(why); }
 
 std::uint16_t Load16(std::string_view bytes, std::size_t at) {
-  if (at > bytes.size() || bytes.size() - at < 2) Damaged();
+  if (at > bytes.size() || bytes.size() - at < 2) Damaged("a field past the end of its block");
   return platform::le::Load16(bytes.data() + at);
 }
 
 std::uint32_t Load32(std::string_view bytes, std::size_t at) {
-  if (at > bytes.size() || bytes.size() - at < 4) Damaged();
+  if (at > bytes.size() || bytes.size() - at < 4) Damaged("a field past the end of its block");
   return platform::le::Load32(bytes.data() + at);
 }
 
 std::uint8_t Load8(std::string_view bytes, std::size_t at) {
-  if (at >= bytes.size()) Damaged();
+  if (at >= bytes.size()) Damaged("a field past the end of its block");
   return static_cast<std::uint8_t>(bytes[at]);
 }
 
@@ -60,8 +61,12 @@ std::string Chain(const std::vector<std::uint32_t>& table, std::uint32_t start, 
                   std::size_t limit, std::size_t sectors) {
   std::string out;
   std::size_t steps = 0;
-  for (std::uint32_t s = start; s != kEndOfChain && out.size() < limit;) {
-    if (s >= table.size() || ++steps > table.size() || steps > sectors) Damaged();
+  // Any mark that is no sector (the end of the chain, or a free sector some writers leave
+  // there, as for an empty stream) ends it; a stream that needed more is caught by its
+  // size.
+  for (std::uint32_t s = start; s <= kMaxRegularSector && out.size() < limit;) {
+    if (s >= table.size()) Damaged("sector " + std::to_string(s) + " outside its table");
+    if (++steps > table.size() || steps > sectors) Damaged("a chain of sectors that loops");
     out.append(sectorOf(s));
     s = table[s];
   }
@@ -69,8 +74,9 @@ std::string Chain(const std::vector<std::uint32_t>& table, std::uint32_t start, 
 }
 
 bool NameIs(std::string_view entry, std::string_view name) {
+  // The length counts the final zero; some writers leave it out.
   const std::size_t bytes = Load16(entry, kEntryNameLength);
-  if (bytes != 2 * (name.size() + 1)) return false;
+  if (bytes != 2 * (name.size() + 1) && bytes != 2 * name.size()) return false;
   const auto upper = [](unsigned x) { return x >= 'a' && x <= 'z' ? x - ('a' - 'A') : x; };
   for (std::size_t i = 0; i < name.size(); ++i) {
     if (upper(Load16(entry, 2 * i)) != upper(static_cast<unsigned char>(name[i]))) return false;
@@ -81,12 +87,15 @@ bool NameIs(std::string_view entry, std::string_view name) {
 }  // namespace
 
 TCompoundFile::TCompoundFile(std::string_view file) : file_(file) {
-  if (file_.size() < kHeaderSize) Damaged();
+  if (file_.size() < kHeaderSize) {
+    Damaged("the file is cut short: " + std::to_string(file_.size()) +
+            " bytes, less than its header");
+  }
   const unsigned shift = Load16(file_, kSectorShift);
   const unsigned miniShift = Load16(file_, kMiniSectorShift);
   if (shift < kMinSectorShift || shift > kMaxSectorShift || miniShift < kMinMiniSectorShift ||
       miniShift >= shift) {
-    Damaged();
+    Damaged("sector sizes 2^" + std::to_string(shift) + " and 2^" + std::to_string(miniShift));
   }
   sectorSize_ = std::size_t{1} << shift;
   miniSectorSize_ = std::size_t{1} << miniShift;
@@ -105,18 +114,24 @@ TCompoundFile::TCompoundFile(std::string_view file) : file_(file) {
   const std::uint32_t difatCount = Load32(file_, kDifatCount);
   std::size_t steps = 0;
   for (std::uint32_t left = difatCount; left > 0 && difat <= kMaxRegularSector; --left) {
-    if (++steps > sectors) Damaged();
+    if (++steps > sectors) Damaged("a list of table sectors that loops");
     const std::string_view sector = Sector(difat);
     for (std::size_t i = 0; i < perSector; ++i) {
       const std::uint32_t s = Load32(sector, 4 * i);
       if (s <= kMaxRegularSector) fatSectors.push_back(s);
     }
-    if (fatSectors.size() > sectors) Damaged();
+    if (fatSectors.size() > sectors) Damaged("more table sectors than the file has");
     difat = Load32(sector, 4 * perSector);
   }
-  if (fatSectors.size() > sectors) Damaged();
+  if (fatSectors.size() > sectors) Damaged("more table sectors than the file has");
   fat_.reserve(fatSectors.size() * (sectorSize_ / 4));
   for (const std::uint32_t s : fatSectors) {
+    // A table sector past the end (a file cut short) leaves its sectors unknown: free, so
+    // that only a stream that runs through them fails, as cut short.
+    if (!HasSector(s)) {
+      fat_.insert(fat_.end(), sectorSize_ / 4, kFreeSector);
+      continue;
+    }
     const std::string_view sector = Sector(s);
     for (std::size_t i = 0; i < sectorSize_ / 4; ++i) fat_.push_back(Load32(sector, 4 * i));
   }
@@ -132,6 +147,7 @@ std::optional<std::string_view> TCompoundFile::Stream(std::string_view name,
   for (std::size_t at = 0; at + kEntrySize <= directory.size(); at += kEntrySize) {
     const std::string_view entry = std::string_view(directory).substr(at, kEntrySize);
     const std::uint8_t type = Load8(entry, kEntryType);
+    // A root without a mini stream may start at a free sector or at the end mark.
     if (type == kRootEntry && !miniStream) {
       miniStream = Chain(fat_, Load32(entry, kEntryStart), sector, kWhole, sectors);
     }
@@ -140,10 +156,15 @@ std::optional<std::string_view> TCompoundFile::Stream(std::string_view name,
     const std::size_t size = Load32(entry, kEntryStreamSize);
     // A stream cannot be larger than the file that holds it: the size is checked before
     // anything is sized by it.
-    if (size > file_.size()) Damaged();
+    if (size > file_.size()) {
+      Damaged("a stream of " + std::to_string(size) + " bytes in a file of " +
+              std::to_string(file_.size()));
+    }
     std::string data;
     if (size < Load32(file_, kMiniCutoff)) {
-      if (!miniStream || size > miniStream->size()) Damaged();
+      if (!miniStream || size > miniStream->size()) {
+        Damaged("a small stream of " + std::to_string(size) + " bytes past its mini stream");
+      }
       const std::string miniFatBytes =
           Chain(fat_, Load32(file_, kMiniFatStart), sector, kWhole, sectors);
       std::vector<std::uint32_t> miniFat(miniFatBytes.size() / 4);
@@ -153,7 +174,9 @@ std::optional<std::string_view> TCompoundFile::Stream(std::string_view name,
           miniFat, start,
           [&](std::uint32_t s) {
             const std::size_t offset = std::size_t{s} * miniSectorSize_;
-            if (offset >= mini.size() || mini.size() - offset < miniSectorSize_) Damaged();
+            if (offset >= mini.size() || mini.size() - offset < miniSectorSize_) {
+              Damaged("mini sector " + std::to_string(s) + " past the mini stream");
+            }
             return std::string_view(mini).substr(offset, miniSectorSize_);
           },
           size, mini.size() / miniSectorSize_);
@@ -162,7 +185,10 @@ std::optional<std::string_view> TCompoundFile::Stream(std::string_view name,
     } else {
       data = Chain(fat_, start, sector, size, sectors);
     }
-    if (data.size() < size) Damaged();
+    if (data.size() < size) {
+      Damaged("a stream of " + std::to_string(size) + " bytes whose sectors hold " +
+              std::to_string(data.size()));
+    }
     data.resize(size);
     storage = std::move(data);
     return std::string_view(storage);
@@ -170,10 +196,17 @@ std::optional<std::string_view> TCompoundFile::Stream(std::string_view name,
   return std::nullopt;
 }
 
-std::string_view TCompoundFile::Sector(std::uint32_t sector) const {
+bool TCompoundFile::HasSector(std::uint32_t sector) const noexcept {
   const std::size_t offset = (std::size_t{sector} + 1) * sectorSize_;
-  if (offset >= file_.size() || file_.size() - offset < sectorSize_) Damaged();
-  return file_.substr(offset, sectorSize_);
+  return offset < file_.size() && file_.size() - offset >= sectorSize_;
+}
+
+std::string_view TCompoundFile::Sector(std::uint32_t sector) const {
+  if (!HasSector(sector)) {
+    Damaged("the file is cut short: sector " + std::to_string(sector) + " lies past its end (" +
+            std::to_string(file_.size()) + " bytes)");
+  }
+  return file_.substr((std::size_t{sector} + 1) * sectorSize_, sectorSize_);
 }
 
 // The stream's bytes in the file when its chain runs through consecutive sectors.

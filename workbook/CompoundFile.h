@@ -12,11 +12,14 @@
 
 namespace zd {
 
-// Any inconsistency in the container: a sector outside the file, a chain that loops or
-// runs off its table, a stream larger than the file can hold.
+// What makes the container unreadable: a sector outside the file (the file cut short), a
+// chain that loops or points outside its table, a stream larger than the file can hold.
+// What is only unusual (a free sector where a chain should end, an empty mini stream
+// without a sector) is read.
 class ECompoundFileDamaged : public std::runtime_error {
  public:
-  ECompoundFileDamaged() : std::runtime_error("compound document damaged") {}
+  explicit ECompoundFileDamaged(const std::string& why)
+      : std::runtime_error("compound document damaged: " + why) {}
 };
 
 class TCompoundFile {
@@ -30,6 +33,7 @@ class TCompoundFile {
   std::optional<std::string_view> Stream(std::string_view name, std::string& storage) const;
 
  private:
+  bool HasSector(std::uint32_t sector) const noexcept;
   std::string_view Sector(std::uint32_t sector) const;
   std::optional<std::string_view> Contiguous(std::uint32_t start, std::size_t size) const;
   std::size_t SectorCount() const noexcept { return file_.size() / sectorSize_; }

@@ -40,7 +40,8 @@ void ScanSheet(TSpreadsheetSheet& sheet, TStringTable& table) {
 platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
                                    TStringTable& table, std::int16_t sheet,
                                    std::u16string_view /*codePageName*/,
-                                   std::vector<std::u16string>* sheetNames) {
+                                   std::vector<std::u16string>* sheetNames,
+                                   std::vector<std::u16string>* notes) {
   if (sheetNames) sheetNames->clear();
   const std::u16string unreadable = platform::FromUtf8(workbook_messages::kDamaged);
   try {
@@ -59,10 +60,15 @@ platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::
     }
     table.Clear();
     if (sheet > workbook->SheetCount()) return {};
-    if (workbook->ReadSheet(sheet, table)) return {};
-    table.Clear();
-    std::unique_ptr<TSpreadsheetSheet> worksheet = workbook->Sheet(sheet);
-    ScanSheet(*worksheet, table);
+    if (!workbook->ReadSheet(sheet, table)) {
+      table.Clear();
+      std::unique_ptr<TSpreadsheetSheet> worksheet = workbook->Sheet(sheet);
+      ScanSheet(*worksheet, table);
+    }
+    if (notes && workbook->UnreadCells() > 0) {
+      notes->push_back(u"Počet buněk, které nešlo přečíst a zůstaly prázdné: " +
+                       platform::FromUtf8(std::to_string(workbook->UnreadCells())) + u".");
+    }
     return {};
   } catch (const std::exception& e) {
     return ImportFailure(e, unreadable);
@@ -75,9 +81,10 @@ platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::
 
 platform::TResult ImportExcelTable(const std::u16string& fileName, TStringTable& table,
                                    std::int16_t sheet, std::u16string_view codePageName,
-                                   std::vector<std::u16string>* sheetNames) {
+                                   std::vector<std::u16string>* sheetNames,
+                                   std::vector<std::u16string>* notes) {
   return ImportExcelTable(StartSpreadsheetApplication, fileName, table, sheet, codePageName,
-                          sheetNames);
+                          sheetNames, notes);
 }
 
 std::vector<std::u16string> WorkbookSheetNames(const std::u16string& fileName) {

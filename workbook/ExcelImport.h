@@ -18,16 +18,19 @@ namespace zd {
 // the table. A sheet number above the workbook's sheet count gives success with no rows.
 // When `sheetNames` is given, it receives the names of the workbook's sheets once the
 // workbook is open (and stays empty when it cannot be opened). The code page name is
-// accepted and not used: a workbook says how its texts are encoded. Never throws.
+// accepted and not used: a workbook says how its texts are encoded. `notes`, when given,
+// receives a sentence when cells could not be read and were left empty. Never throws.
 platform::TResult ImportExcelTable(const std::u16string& fileName, TStringTable& table,
                                    std::int16_t sheet, std::u16string_view codePageName,
-                                   std::vector<std::u16string>* sheetNames = nullptr);
+                                   std::vector<std::u16string>* sheetNames = nullptr,
+                                   std::vector<std::u16string>* notes = nullptr);
 
 // The same through the application `start` gives.
 platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
                                    TStringTable& table, std::int16_t sheet,
                                    std::u16string_view codePageName,
-                                   std::vector<std::u16string>* sheetNames = nullptr);
+                                   std::vector<std::u16string>* sheetNames = nullptr,
+                                   std::vector<std::u16string>* notes = nullptr);
 
 // The names of the sheets of the workbook in the file; throws ESpreadsheetError.
 std::vector<std::u16string> WorkbookSheetNames(const std::u16string& fileName);

@@ -71,6 +71,10 @@ class TSpreadsheetWorkbook {
   // sheet. A reader that can do so without holding the whole sheet first does; false
   // (the table left empty) sends the import through Sheet(number) instead.
   virtual bool ReadSheet(int /*number*/, TStringTable& /*table*/) { return false; }
+  // How many cells of the sheet read last (by Sheet or ReadSheet) could not be read and
+  // were left empty: a text index outside the workbook's texts, an address that is none,
+  // a cell type no writer uses. The rest of the sheet is read all the same.
+  virtual std::size_t UnreadCells() { return 0; }
 };
 
 // The application. Destroying it releases every workbook, sheet and file it holds.

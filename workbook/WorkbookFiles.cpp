@@ -68,6 +68,7 @@ class TWorkbookFileApplication final : public TSpreadsheetApplication {
     bool ReadSheet(int number, TStringTable& table) override {
       return book_->ReadSheet(number, table);
     }
+    std::size_t UnreadCells() override { return book_->UnreadCells(); }
 
    private:
     std::shared_ptr<TSpreadsheetWorkbook> book_;

@@ -6,9 +6,9 @@
 namespace zd::workbook_messages {
 
 inline constexpr const char* kCannotRead = "Soubor nelze otevřít pro čtení.";
+// Text under a workbook's name is read as text before it comes to this.
 inline constexpr const char* kNotWorkbook =
-    "Soubor není sešit, který program umí číst (.xls, .xlsx, .xlsm, .ods). Jde-li o text "
-    "s oddělovači, změňte jeho příponu na .csv a otevřete ho znovu.";
+    "Soubor není sešit, který program umí číst (.xls, .xlsx, .xlsm, .ods).";
 inline constexpr const char* kDamaged =
     "Sešit je poškozený nebo v podobě, kterou program neumí přečíst.";
 inline constexpr const char* kPassword =

@@ -36,8 +36,10 @@ struct TDamaged {
   std::string what = "records that contradict each other";
   std::size_t offset = kNowhere;  // in the record stream
 };
-// A FILEPASS record: what follows it is encrypted.
-struct TEncrypted {};
+// A FILEPASS record: what follows it is encrypted; or an encrypted Office package.
+struct TEncrypted {
+  const char* detail = "BIFF: a FILEPASS record; the rest is encrypted";
+};
 
 [[noreturn]] void Damaged() { throw TDamaged{}; }
 [[noreturn]] void RecordCutOff(std::size_t offset) {
@@ -51,8 +53,6 @@ std::string DamageDetail(const TDamaged& damage) {
   }
   return detail;
 }
-
-constexpr const char* kEncryptedDetail = "BIFF: a FILEPASS record; the rest is encrypted";
 
 // ---- Record ids. Excel 2.1 to 4.0 give several records ids of their own. ----
 namespace rec {
@@ -467,12 +467,14 @@ class TXlsWorkbook final : public TSpreadsheetWorkbook,
     return sheets_[static_cast<std::size_t>(number - 1)].name;
   }
   std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override;
+  std::size_t UnreadCells() override { return unread_; }
 
   const TSharedStrings& Shared() const noexcept { return shared_; }
   const TStyles& Styles() const noexcept { return styles_; }
   std::string_view Stream() const noexcept { return stream_; }
 
  private:
+  std::size_t unread_ = 0;  // of the sheet read last
   void CheckNumber(int number) const {
     if (number < 1) {
       throw ESpreadsheetError("Neplatné číslo listu " + std::to_string(number) +
@@ -499,6 +501,13 @@ class TXlsWorkbook final : public TSpreadsheetWorkbook,
       std::optional<std::string_view> stream = compound.Stream("Workbook", storage_);
       if (!stream) stream = compound.Stream("Book", storage_);
       if (!stream) {
+        // A package saved with a password (.xlsx as much as .docx) travels encrypted in
+        // a compound file; which kind it is cannot be seen without the password.
+        std::string unused;
+        if (compound.Stream("EncryptedPackage", unused) ||
+            compound.Stream("EncryptionInfo", unused)) {
+          throw TEncrypted{"compound file: EncryptionInfo and EncryptedPackage streams"};
+        }
         throw ESpreadsheetError(
             "Soubor je dokument Microsoft Office, ale ne sešit aplikace Excel.");
       }
@@ -642,6 +651,9 @@ class TXlsSheet final : public TSpreadsheetSheet {
     Read(start);
     Index();
   }
+
+  // Cells left empty because what they refer to is not there.
+  std::size_t Unread() const noexcept { return unread_; }
 
   int LastRow() override { return lastRow_; }
   int LastColumn() override { return lastColumn_; }
@@ -832,7 +844,11 @@ class TXlsSheet final : public TSpreadsheetSheet {
         TCell cell = NewCell(record, false);
         const std::uint32_t index = Load32(record.data, kCellValue);
         const TSharedStrings& shared = book_->Shared();
-        if (index >= shared.Count()) Damaged();
+        // A text that is not there: the cell is left empty, and counted.
+        if (index >= shared.Count()) {
+          ++unread_;
+          return true;
+        }
         if (shared.starts[index] == shared.starts[index + 1]) return true;  // empty
         cell.kind = TCellKind::kSharedText;
         cell.text.at = index;
@@ -924,6 +940,7 @@ class TXlsSheet final : public TSpreadsheetSheet {
   std::vector<TCell> cells_;
   std::u16string texts_;                 // the texts of cells that are not shared strings
   std::vector<std::uint32_t> rowFirst_;  // rowFirst_[r]: index in cells_ of row r's first
+  std::size_t unread_ = 0;
   int lastRow_ = 0;
   int lastColumn_ = 0;
   std::size_t storedValues_ = 0;
@@ -932,12 +949,14 @@ class TXlsSheet final : public TSpreadsheetSheet {
 std::unique_ptr<TSpreadsheetSheet> TXlsWorkbook::Sheet(int number) {
   CheckNumber(number);
   try {
-    return std::make_unique<TXlsSheet>(shared_from_this(),
-                                       sheets_[static_cast<std::size_t>(number - 1)].start);
+    auto sheet = std::make_unique<TXlsSheet>(shared_from_this(),
+                                             sheets_[static_cast<std::size_t>(number - 1)].start);
+    unread_ = sheet->Unread();
+    return sheet;
   } catch (const TDamaged& e) {
     throw ESpreadsheetError(msg::kDamaged, DamageDetail(e));
-  } catch (const TEncrypted&) {
-    throw ESpreadsheetError(msg::kPassword, kEncryptedDetail);
+  } catch (const TEncrypted& e) {
+    throw ESpreadsheetError(msg::kPassword, e.detail);
   } catch (const std::bad_alloc& e) {
     throw ESpreadsheetError(msg::kNoMemory, e.what());
   }
@@ -950,6 +969,7 @@ class TXlsWorkbookHandle final : public TSpreadsheetWorkbook {
   int SheetCount() override { return book_->SheetCount(); }
   std::u16string SheetName(int number) override { return book_->SheetName(number); }
   std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override { return book_->Sheet(number); }
+  std::size_t UnreadCells() override { return book_->UnreadCells(); }
 
  private:
   std::shared_ptr<TXlsWorkbook> book_;
@@ -964,8 +984,8 @@ std::unique_ptr<TSpreadsheetWorkbook> ReadXlsWorkbook(std::string bytes,
         std::make_shared<TXlsWorkbook>(std::move(bytes), std::move(bareSheetName)));
   } catch (const TDamaged& e) {
     throw ESpreadsheetError(msg::kDamaged, DamageDetail(e));
-  } catch (const TEncrypted&) {
-    throw ESpreadsheetError(msg::kPassword, kEncryptedDetail);
+  } catch (const TEncrypted& e) {
+    throw ESpreadsheetError(msg::kPassword, e.detail);
   } catch (const std::bad_alloc& e) {
     throw ESpreadsheetError(msg::kNoMemory, e.what());
   }

@@ -379,7 +379,7 @@ bool ParseNumber(std::string_view text, double& value) {
 
 // The t attribute of a cell: what its <v> holds. Unknown ones are read as numbers, and
 // kept as text when they are not.
-enum class TCellType { kNumber, kShared, kInline, kString, kBoolean, kError, kDate };
+enum class TCellType { kNumber, kShared, kInline, kString, kBoolean, kError, kDate, kUnknown };
 
 TCellType CellType(const char* type) {
   if (type == nullptr) return TCellType::kNumber;
@@ -390,7 +390,8 @@ TCellType CellType(const char* type) {
   if (t == "b") return TCellType::kBoolean;
   if (t == "e") return TCellType::kError;
   if (t == "d") return TCellType::kDate;
-  return TCellType::kNumber;
+  if (t == "n") return TCellType::kNumber;
+  return TCellType::kUnknown;
 }
 
 class TSheetHandler final : public TXmlHandler {
@@ -446,6 +447,7 @@ class TSheetHandler final : public TXmlHandler {
  private:
   void StartCell(const TXmlAttributes& attributes) {
     inCell_ = true;
+    skip_ = false;
     value_.clear();
     inline_.Clear();
     hasInline_ = false;
@@ -469,10 +471,11 @@ class TSheetHandler final : public TXmlHandler {
       else if (name[0] == 's')
         styleText = a[1];
     }
-    if (ref != nullptr) {
-      if (!ParseCellReference(ref, row, column)) {
-        FailDamaged("jeho list má buňku s neplatnou adresou " + Quoted(ref) + ".");
-      }
+    // A cell whose address is none is left out, and counted.
+    if (ref != nullptr && !ParseCellReference(ref, row, column)) {
+      ++unread_;
+      skip_ = true;
+      return;
     }
     if (row > TSheetCells::kMaxRows || column > TSheetCells::kMaxColumns) FailSheetTooLarge();
     if (row != begunRow_) {
@@ -493,13 +496,19 @@ class TSheetHandler final : public TXmlHandler {
     inCell_ = false;
     inValue_ = false;
     inInline_ = false;
+    if (skip_) return;
+    if (type_ == TCellType::kUnknown) {
+      if (!Trim(value_).empty() || hasInline_) ++unread_;
+      return;
+    }
     if (type_ == TCellType::kShared) {
       const std::string_view v = Trim(value_);
       if (v.empty()) return;
       unsigned index = 0;
       const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), index);
       if (error != std::errc() || end != v.data() + v.size() || index >= strings_.Size()) {
-        FailDamaged("jeho list odkazuje na text, který v sešitu není.");
+        ++unread_;
+        return;
       }
       cells_.AddPooled(column_, index);
     } else if (hasInline_ && (type_ == TCellType::kInline || Trim(value_).empty())) {
@@ -546,6 +555,7 @@ class TSheetHandler final : public TXmlHandler {
   std::uint32_t column_ = 0;
   std::uint32_t begunRow_ = 0;
   bool inCell_ = false;
+  bool skip_ = false;  // the cell is counted as unread
   bool inValue_ = false;
   bool inInline_ = false;
   bool hasInline_ = false;
@@ -553,6 +563,9 @@ class TSheetHandler final : public TXmlHandler {
   TNumberKind kind_ = TNumberKind::kNumber;
   std::string value_;
   TStringItem inline_;
+
+ public:
+  std::size_t unread_ = 0;
 };
 
 class TXlsxWorkbook final : public TSpreadsheetWorkbook {
@@ -626,6 +639,8 @@ class TXlsxWorkbook final : public TSpreadsheetWorkbook {
     return true;
   }
 
+  std::size_t UnreadCells() override { return unread_; }
+
  private:
   // Room for the table guessed from the size of the sheet's part, so that it does not
   // move its storage while it fills: a cell takes some 30 bytes of the part and its value
@@ -665,10 +680,12 @@ class TXlsxWorkbook final : public TSpreadsheetWorkbook {
     TSheetHandler handler(cells, pool, kinds, date1904_);
     package.ParseXml(sheets_[static_cast<std::size_t>(number - 1)].part, handler);
     cells.Finish();
+    unread_ = handler.unread_;
   }
 
   std::u16string fileName_;
   bool date1904_ = false;
+  mutable std::size_t unread_ = 0;
   std::string strings_;
   std::string styles_;
   std::vector<TSheetEntry> sheets_;

@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::string_view kOdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
 constexpr std::string_view kOdfMimePrefix = "application/vnd.oasis.opendocument.";
+// A manifest lists every part of the package; one of a few megabytes is far beyond any.
+constexpr std::size_t kManifestLimit = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -66,6 +68,12 @@ std::unique_ptr<TSpreadsheetWorkbook> OpenZipWorkbook(const std::u16string& file
     if (!ods) {
       xlsx = package.Has("_rels/.rels") || package.Has("xl/workbook.xml");
       ods = !xlsx && package.Has("content.xml");
+    }
+    // An encrypted package keeps its manifest plain, with how each part was encrypted.
+    if (ods && package.ReadHead("META-INF/manifest.xml", kManifestLimit).find("encryption-data") !=
+                   std::string::npos) {
+      throw ESpreadsheetError(workbook_messages::kPassword,
+                              "OpenDocument: manifest:encryption-data in META-INF/manifest.xml");
     }
   }
   if (xlsx) return OpenXlsxWorkbook(fileName);

@@ -386,7 +386,7 @@ class CliFailureTest : public CliTest, public ::testing::WithParamInterface<Fail
 
 TEST_P(CliFailureTest, ExitsWithStatusAndMessage) {
   Write("list.csv", kList);
-  Write("list.dat", kList);
+  Write("list.xls", std::string("\0\1\2\3", 4));
   std::string args = GetParam().args;
   for (std::size_t at; (at = args.find("DIR")) != std::string::npos;) {
     args.replace(at, 3, dir_.string());
@@ -405,8 +405,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailureTest,
     ::testing::Values(
         FailureCase{"missing_file", "DIR/none.csv", 1, "Soubor neexistuje!\n\nDIR/none.csv\n"},
-        FailureCase{"unreadable_file", "DIR/list.dat", 1,
-                    "Soubor se nepodařilo načíst!\n\nDIR/list.dat\n"},
+        FailureCase{"unreadable_file", "DIR/list.xls", 1,
+                    "Soubor se nepodařilo načíst!\n\nDIR/list.xls\n\nSoubor není sešit"},
         FailureCase{"unknown_option", "--frobnicate DIR/list.csv", 2,
                     "zdvojky-cli: unknown option: --frobnicate\nUsage: zdvojky-cli"},
         FailureCase{"no_file", "--json", 2, "zdvojky-cli: no FILE given\nUsage:"},

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "FakeHost.h"
+#include "dbf/dbf_builder.h"
 #include "platform/settings.h"
+#include "support/ZipBytes.h"
+#include "workbook/xls_builder.h"
 
 namespace zd {
 namespace {
@@ -148,9 +151,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {{u"x", u"y"}},
                  {u"#", u"1.", u"2."},
                  1},
-        OpenCase{"unknown_extension", "t.dat", "a;b\r\n", true, u";", false, {}, {}, 0},
-        OpenCase{"no_extension", "data", "a;b\r\n", true, u";", false, {}, {}, 0},
-        OpenCase{"dot_in_folder_only", "v1.0", "a;b\r\n", true, u";", false, {}, {}, 0},
+        // Any other name: the content decides, and text is delimited text.
+        OpenCase{"unknown_extension",
+                 "t.dat",
+                 "a;b\r\n",
+                 false,
+                 u";",
+                 true,
+                 {{u"a", u"b"}},
+                 {u"#", u"1.", u"2."},
+                 1},
+        OpenCase{"no_extension",
+                 "data",
+                 "a;b\r\n",
+                 false,
+                 u";",
+                 true,
+                 {{u"a", u"b"}},
+                 {u"#", u"1.", u"2."},
+                 1},
+
         OpenCase{"empty_csv", "e.csv", "", true, u";", false, {}, {}, 0, u"Soubor je prázdný."}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -210,6 +230,48 @@ TEST_F(DocumentTest, HeaderChangeRebuildsWithoutReading) {
   document_.HeaderChanged();
   EXPECT_EQ(ColumnTexts(document_), (std::vector<std::u16string>{u"#", u"jméno", u"obec"}));
   EXPECT_EQ(document_.CountText(), u"Záznamů: 3");
+}
+
+// Every way opening can fail says why: below the headline and the path, a reason.
+TEST_F(DocumentTest, EveryRefusalNamesItsReason) {
+  std::string unknownTypes = dbf::testing::TableBuilder({{"A", 'C', 1}}).Record({"x"}).Bytes();
+  unknownTypes[dbf::header::kFixedSize + dbf::descriptor::kType] = '7';
+  const std::string compound = test::xls::Compound(u"Workbook", "\x09\x08");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty.csv", ""},
+      {"empty.xls", std::string(1, '\0')},
+      {"noise.xlsx", std::string("\x01\x00\xFF\x00garbage", 11)},
+      {"cut.xls", compound.substr(0, 1000)},
+      {"records.xls", compound},
+      {"word.doc", test::xls::Compound(u"WordDocument", "text")},
+      {"locked.xlsx", test::xls::Compound(u"EncryptedPackage", "")},
+      {"archive.zip", test::ZipBytes({{"readme.txt", "ahoj"}})},
+      {"broken.xlsx", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "[Content_Types].xml"},
+      {"types.dbf", unknownTypes},
+      {"text.dbf", std::string("\x03\x00\x00", 3) + std::string(40, 'x')},
+      {"short.dbf", std::string("\x03\x7C\x01\x01\x00\x00", 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.messages.clear();
+    const std::u16string path = platform::FromPath(dir_.Write(c.name, c.bytes));
+    EXPECT_FALSE(document_.OpenFile(path));
+    ASSERT_EQ(host_.messages.size(), 1u);
+    const std::u16string head = u"Soubor se nepodařilo načíst!\r\n\r\n" + path + u"\r\n\r\n";
+    ASSERT_EQ(host_.messages[0].substr(0, head.size()), head);
+    const std::u16string reason = host_.messages[0].substr(head.size());
+    EXPECT_FALSE(reason.empty() || reason[0] == u'\r') << platform::ToUtf8(host_.messages[0]);
+  }
+  // A folder, and a file that is not there.
+  host_.messages.clear();
+  EXPECT_FALSE(document_.OpenFile(platform::FromPath(dir_.Path())));
+  EXPECT_FALSE(document_.OpenFile(platform::FromPath(dir_.File("chybí.csv"))));
+  ASSERT_EQ(host_.messages.size(), 2u);
+  EXPECT_NE(host_.messages[1].find(u"Soubor neexistuje!"), std::u16string::npos);
 }
 
 TEST_F(DocumentTest, ReopenClearsKeyColumnsAndChecks) {

@@ -10,11 +10,13 @@
 #include <new>
 #include <string>
 
+#include "dbf/DbfImport.h"
 #include "dbf/dbf_builder.h"
-#include "import/Importers.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 #include "support/TempDir.h"
+#include "text/TextImport.h"
+#include "workbook/ExcelImport.h"
 #include "workbook/WorkbookMessages.h"
 #include "workbook/ZipPackage.h"
 

@@ -645,8 +645,6 @@ TEST(XlsWorkbookTest, DamagedRecordsAndContainers) {
   Biff8Book noEof = SampleBiff8();
   std::get<2>(noEof.sheets[0]).resize(std::get<2>(noEof.sheets[0]).size() - 4);
   noEof.sheets.resize(1);
-  Biff8Book badIndex = SampleBiff8();
-  std::get<2>(badIndex.sheets[0]).insert(20, Record(kLabelSst, xls::Cell(9, 0, 0) + U32(5)));
   Biff8Book encrypted = SampleBiff8();
   encrypted.globals.insert(0, Record(kFilePass, U16(0)));
   Biff8Book wideColumn = SampleBiff8();
@@ -659,9 +657,11 @@ TEST(XlsWorkbookTest, DamagedRecordsAndContainers) {
     const char* detail;
   } cases[] = {
       {"a stream size of almost 4 GiB", hugeStream, "poškozený", "compound document damaged"},
+      {"cut short", values.substr(0, values.size() - 1024), "poškozený", "cut short"},
+      {"an encrypted package", xls::Compound(u"EncryptionInfo", ""), "Sešit je chráněn heslem.",
+       "EncryptedPackage"},
       {"a FAT sector list pointing at itself", selfList, "poškozený", "compound document damaged"},
       {"a sheet without its EOF", noEof.File(), "poškozený", "BIFF: "},
-      {"a shared string that is not there", badIndex.File(), "poškozený", "BIFF: "},
       {"a column past the sheet's end", wideColumn.File(), "poškozený", "BIFF: "},
       {"FILEPASS", encrypted.File(), "chráněn heslem", "FILEPASS"},
   };
@@ -674,6 +674,40 @@ TEST(XlsWorkbookTest, DamagedRecordsAndContainers) {
       EXPECT_THAT(e.what(), HasSubstr(c.message));
       EXPECT_THAT(platform::ToUtf8(e.failure().Detail), HasSubstr(c.detail));
     }
+  }
+}
+
+// A shared string that is not there: the cell is left empty and counted, the rest read.
+TEST(XlsWorkbookTest, SharedStringThatIsNotThereIsCounted) {
+  Biff8Book badIndex = SampleBiff8();
+  std::get<2>(badIndex.sheets[0]).insert(20, Record(kLabelSst, xls::Cell(9, 0, 0) + U32(5000)));
+  auto book = ReadXlsWorkbook(badIndex.File(), u"list");
+  auto sheet = book->Sheet(1);
+  EXPECT_EQ(book->UnreadCells(), 1u);
+  EXPECT_EQ(sheet->CellText(10, 1), u"");
+  EXPECT_EQ(sheet->CellText(1, 1), u"Jméno");
+}
+
+// What is only unusual in a container is read: a root without a mini stream that starts
+// at a free sector, a chain that ends at a free sector, a name length without its zero.
+TEST(XlsWorkbookTest, UnusualContainersOpen) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const std::string good = SampleBiff8().File();
+  constexpr std::size_t kDirectory = 1024;  // sector 1
+  constexpr std::size_t kSecondEntry = kDirectory + 128;
+  std::string freeRoot = good;
+  freeRoot.replace(kDirectory + 0x74, 8, U32(0xFFFFFFFF) + U32(0));
+  std::string freeEnd = good;
+  // The directory's chain (the FAT entry of sector 1) ends at a free sector.
+  freeEnd.replace(512 + 4, 4, U32(0xFFFFFFFF));
+  std::string shortName = good;
+  shortName.replace(kSecondEntry + 0x40, 2, U16(16));  // "Workbook" without its zero
+  for (const auto& [name, bytes] :
+       {std::pair{"free root", freeRoot}, {"free end", freeEnd}, {"short name", shortName}}) {
+    SCOPED_TRACE(name);
+    const BookResult book = ReadBook(bytes);
+    ASSERT_EQ(book.sheets.size(), 2u);
+    EXPECT_EQ(book.sheets[0][0][0], u"Jméno");
   }
 }
 

@@ -607,9 +607,6 @@ TEST_F(ZipWorkbookTest, ForeignAndDamagedPackagesFailWithAReason) {
       "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
       "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData>"
       "</worksheet>";
-  Parts badString = xlsx;
-  badString[4].second =
-      "<worksheet><sheetData><row><c t=\"s\"><v>7</v></c></row></sheetData></worksheet>";
   Parts badAddress = xlsx;
   badAddress[4].second =
       "<worksheet><sheetData><row><c r=\"XFE1\"><v>1</v></c></row></sheetData></worksheet>";
@@ -638,12 +635,49 @@ TEST_F(ZipWorkbookTest, ForeignAndDamagedPackagesFailWithAReason) {
       {"missing sheet part", ZipBytes(missingSheet), "chybí"},
       {"broken XML", ZipBytes(badXml), "není platné XML"},
       {"entity declarations", ZipBytes(entities), "definici typu dokumentu"},
-      {"string index", ZipBytes(badString), "text, který v sešitu není"},
       {"address beyond the sheet", ZipBytes(badAddress), "16 384"},
       {"encrypted archive", ZipBytes(xlsx, false, "heslo"), "zašifrovaném"},
+      {"encrypted .ods",
+       ZipBytes({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                 {"META-INF/manifest.xml",
+                  "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:"
+                  "manifest:1.0\"><manifest:file-entry manifest:full-path=\"content.xml\">"
+                  "<manifest:encryption-data manifest:checksum-type=\"SHA1/1K\"/>"
+                  "</manifest:file-entry></manifest:manifest>"},
+                 {"content.xml", "\x8F\x11 encrypted bytes"}}),
+       "Sešit je chráněn heslem."},
   };
   for (const Case& c : cases) {
     EXPECT_THAT(Failure(c.bytes), HasSubstr(c.message)) << c.name;
+  }
+}
+
+TEST_F(ZipWorkbookTest, UnreadableCellsAreLeftEmptyAndCounted) {
+  struct Case {
+    const char* name;
+    const char* cell;  // the second cell of row 1
+  };
+  const Case cases[] = {
+      {"string index outside the table", "<c r=\"B1\" t=\"s\"><v>7</v></c>"},
+      {"string index that is no number", "<c r=\"B1\" t=\"s\"><v>x</v></c>"},
+      {"address that is none", "<c r=\"1B\"><v>2</v></c>"},
+      {"unknown cell type", "<c r=\"B1\" t=\"x\"><v>2</v></c>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes =
+        ZipBytes(XlsxParts(std::string("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>") + c.cell +
+                               "<c r=\"C1\"><v>3</v></c></row>",
+                           "<si><t>a</t></si>"));
+    TStringTable table;
+    std::vector<std::u16string> notes;
+    const platform::TResult imported = ImportExcelTable(
+        platform::FromPath(dir_.Write("bunky.xlsx", bytes)), table, 1, u"", nullptr, &notes);
+    ASSERT_TRUE(imported) << platform::ToUtf8(imported.failure().Text());
+    EXPECT_EQ(table.ToVectors(), (std::vector<std::vector<std::u16string>>{{u"a", u"", u"3"}}));
+    EXPECT_EQ(
+        notes,
+        (std::vector<std::u16string>{u"Počet buněk, které nešlo přečíst a zůstaly prázdné: 1."}));
   }
 }
 
