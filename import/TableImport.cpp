@@ -43,13 +43,11 @@ platform::TResult ImportText(const std::u16string& fileName, TStringTable& table
                              TTextImportInfo& info) {
   const bool lines = extension == u".txt";
   // A .tsv or .tab file is split at TABs unless the user has chosen otherwise since.
-  const bool tabFirst =
-      options.SniffSeparator && (extension == u".tsv" || extension == u".tab") &&
-      options.Separator != u"\t" && options.Separator != kTabSeparatorName;
+  const bool tabFirst = options.SniffSeparator && (extension == u".tsv" || extension == u".tab") &&
+                        options.Separator != u"\t" && options.Separator != kTabSeparatorName;
   const std::u16string separator = tabFirst ? u"\t" : options.Separator;
-  platform::TResult opened =
-      ImportTextTable(fileName, table, lines, options.Quote, separator, options.CodePageName,
-                      options.SniffSeparator, info);
+  platform::TResult opened = ImportTextTable(fileName, table, lines, options.Quote, separator,
+                                             options.CodePageName, options.SniffSeparator, info);
   if (tabFirst && info.SniffedSeparator == 0) info.SniffedSeparator = u'\t';
   // A .txt file whose first line holds the separator is a delimited table after all; so
   // is one whose separator was found in it.
@@ -123,9 +121,8 @@ platform::TResult ImportTable(const std::u16string& fileName, TStringTable& tabl
   info.Kind = DetectTableFileKind(head, size, fileName);
   switch (info.Kind) {
     case TTableFileKind::kWorkbook: {
-      platform::TResult opened = ImportExcelTable(fileName, table, options.Sheet,
-                                                  options.CodePageName, &info.SheetNames,
-                                                  &info.Notes);
+      platform::TResult opened = ImportExcelTable(
+          fileName, table, options.Sheet, options.CodePageName, &info.SheetNames, &info.Notes);
       if (!opened) info.SheetNames.clear();
       return opened;
     }

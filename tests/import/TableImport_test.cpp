@@ -45,8 +45,7 @@ std::string Xls() {
 
 class TableImportTest : public ::testing::Test {
  protected:
-  platform::TResult Import(const std::string& name, const std::string& bytes,
-                           bool sniff = true) {
+  platform::TResult Import(const std::string& name, const std::string& bytes, bool sniff = true) {
     TTableImportOptions options;
     options.SniffSeparator = sniff;
     return ImportTable(platform::FromPath(dir_.Write(name, bytes)), table_, options, info_);
