@@ -40,6 +40,10 @@ std::u16string FileNamePart(std::u16string_view path) {
   return std::u16string(path.substr(FileNameStart(path)));
 }
 
+std::u16string ExtensionOf(std::u16string_view path) {
+  return std::u16string(path.substr(ExtensionStart(path)));
+}
+
 std::u16string WithoutExtension(std::u16string_view path) {
   return std::u16string(path.substr(0, ExtensionStart(path)));
 }

@@ -11,6 +11,8 @@ std::u16string DecimalText(std::size_t value);
 
 // The text after the last path separator (or a drive colon).
 std::u16string FileNamePart(std::u16string_view path);
+// From the last "." of the file name part to the end, dot included; empty without a dot.
+std::u16string ExtensionOf(std::u16string_view path);
 // The path without the extension of its file name part.
 std::u16string WithoutExtension(std::u16string_view path);
 

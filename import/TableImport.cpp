@@ -127,7 +127,7 @@ platform::TResult ImportTable(const std::u16string& fileName, TStringTable& tabl
       return opened;
     }
     case TTableFileKind::kDbf:
-      return ImportDbfTable(fileName, table, options.CodePageName, &info.Notes);
+      return ImportDbfTable(fileName, table, options.CodePageName, &info.DbfRecords, &info.Notes);
     case TTableFileKind::kText:
       break;
   }

@@ -52,6 +52,8 @@ struct TTableImportInfo {
   TTextImportInfo Text;
   // Of a workbook: the names of its sheets, when it opened.
   std::vector<std::u16string> SheetNames;
+  // Of a DBF table: the number in the file (from 1) of the record of each row after row 0.
+  std::vector<std::int32_t> DbfRecords;
   // A sentence for each thing read other than the file meant it, for the status bar.
   std::vector<std::u16string> Notes;
 };

@@ -151,8 +151,8 @@ TEST_F(DbfImportTest, FieldOfUnknownTypeShowsItsBytes) {
     std::string bytes = good;
     bytes.replace(kSecond + descriptor::kType, 1, c.letter);
     std::vector<std::u16string> notes;
-    const platform::TResult imported =
-        ImportDbfTable(platform::FromPath(dir_.Write("neznamy.dbf", bytes)), table_, u"", nullptr, &notes);
+    const platform::TResult imported = ImportDbfTable(
+        platform::FromPath(dir_.Write("neznamy.dbf", bytes)), table_, u"", nullptr, &notes);
     ASSERT_TRUE(imported) << platform::ToUtf8(imported.failure().Text());
     EXPECT_EQ(table_.ToVectors(), (Rows{{u"JMENO", u"KOD"}, {u"x", u"616220"}}));
     EXPECT_EQ(notes, (std::vector<std::u16string>{c.note}));
