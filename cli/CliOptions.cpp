@@ -18,7 +18,9 @@ const char* const kUsage =
     "  --utf8          the UTF-8 option\n"
     "  --sheet SHEET   sheet number (default 1) or name\n"
     "  --no-header     header option off\n"
-    "  --json          print the document as JSON\n"
+    "  --json          print the document as JSON; each record as [visible, checked,\n"
+    "                  grouped, group or null], with --typos and \"exact\", \"similar\"\n"
+    "                  or null after them\n"
     "  --key COLUMN    a key column: a column text of the view (\"name\", or \"2.\" with the\n"
     "                  header option off), else a whole number counting the value columns\n"
     "                  from 1; repeat for more, in key order\n"
@@ -28,6 +30,8 @@ const char* const kUsage =
     "  --ignore-spacing   compare key values without spaces, punctuation and control\n"
     "                     characters (\"Praha 1\" = \"Praha1\")\n"
     "  --any-word-order   compare key values with their words in any order\n"
+    "  --typos         tolerate typos: key values that differ by a slip of the keyboard\n"
+    "                  (one edit, two from 8 characters on, the same digits) are alike\n"
     "  --keep first|last|complete\n"
     "                  which record of a run of identical keys stays unchecked: the\n"
     "                  first (default), the last, or the one with the most non-empty\n"
@@ -172,6 +176,8 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
         error = "--keep takes first, last or complete: " + text;
         return std::nullopt;
       }
+    } else if (arg == "--typos") {
+      options.Detection.Typos = true;
     } else if (arg == "--ignore-accents") {
       options.Detection.IgnoreAccents = true;
     } else if (arg == "--ignore-spacing") {

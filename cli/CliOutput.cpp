@@ -133,6 +133,14 @@ void PrintJson(const TDupDocument& document, TOutput& out) {
     } else {
       out.Raw("null");
     }
+    if (document.Detection.Typos) {
+      // How the record is in its group: by an equal key, or only as a look-alike.
+      if (i < groups.size() && groups[i] != 0) {
+        out.Raw(document.IsSimilar(i) ? ",\"similar\"" : ",\"exact\"");
+      } else {
+        out.Raw(",null");
+      }
+    }
     out.Char(']');
   }
   out.Raw("],\n\"status\":[");

@@ -33,7 +33,7 @@ struct TDetectionOptions {
   bool IgnoreAccents = false;
   bool IgnoreSpacing = false;
   bool AnyWordOrder = false;
-  bool Typos = false;  // not yet used
+  bool Typos = false;  // "Tolerovat překlepy"
   TKeep Keep = TKeep::First;
 
   TMatchOptions Match() const { return {IgnoreAccents, IgnoreSpacing, AnyWordOrder}; }

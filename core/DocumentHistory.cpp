@@ -90,7 +90,9 @@ TDupDocument::TDeletion TDupDocument::SnapshotForDeletion() const {
 }
 
 void TDupDocument::TakeOutRows(std::vector<std::size_t> places, TDeletion deletion, bool isRedo) {
-  const bool memoFits = GroupMemoFits();
+  // Look-alike groups can fall apart when a record that joined two of them goes, so
+  // they are found again.
+  const bool memoFits = GroupMemoFits() && !groupMemo_->Detection.Typos;
   const std::size_t firstRow = HasHeader ? 1 : 0;
   // The rows go only once they are also held for saving the removed records: a deletion
   // that went on without that would make the saved removed records silently incomplete

@@ -9,10 +9,13 @@
 #include "core/DocumentText.h"
 #include "core/DuplicateFinder.h"
 #include "core/ErrorTexts.h"
+#include "core/TypoGroups.h"
+#include "core/TypoPairs.h"
 #include "import/TableImport.h"
 #include "platform/ImportFailure.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "platform/locale.h"
 #include "platform/memory.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
@@ -48,6 +51,16 @@ bool TDupDocument::GroupMemoFits() const {
   return memo.Rows == table_.RowCount() && memo.Grouping.GroupOf.size() == records_.size() &&
          memo.Detection.SameGroups(Detection) && memo.HasHeader == HasHeader &&
          memo.Locale == platform::CurrentSettings().locale;
+}
+
+std::size_t TDupDocument::SimilarGroupCount() const {
+  return static_cast<std::size_t>(std::count(similarGroups_.begin(), similarGroups_.end(), 1));
+}
+
+bool TDupDocument::IsSimilar(std::size_t record) const {
+  if (!groupMemo_ || groupNumbers_.empty() || record >= records_.size()) return false;
+  const std::vector<std::uint8_t>& similar = groupMemo_->Grouping.Similar;
+  return record < similar.size() && groupNumbers_[record] != 0 && similar[record] != 0;
 }
 
 std::size_t TDupDocument::RecordCountOfTable() const {
@@ -303,6 +316,8 @@ void TDupDocument::NumberGroups() {
   platform::ReserveAdvised(groupNumbers_, records_.size());
   groupNumbers_.assign(records_.size(), 0);
   groupSizes_.clear();
+  similarGroups_.clear();
+  const std::vector<std::uint8_t>& similar = groupMemo_->Grouping.Similar;
   std::vector<std::uint32_t> numberOf;
   for (std::size_t i = 0; i < records_.size(); ++i) {
     if (!records_[i].Grouped) continue;
@@ -310,10 +325,12 @@ void TDupDocument::NumberGroups() {
     if (group >= numberOf.size()) numberOf.resize(std::size_t(group) + 1, 0);
     if (numberOf[group] == 0) {
       groupSizes_.push_back(0);
+      similarGroups_.push_back(0);
       numberOf[group] = static_cast<std::uint32_t>(groupSizes_.size());
     }
     groupNumbers_[i] = numberOf[group];
     ++groupSizes_[numberOf[group] - 1];
+    if (!similar.empty() && similar[i] != 0) similarGroups_[numberOf[group] - 1] = 1;
   }
 }
 
@@ -322,6 +339,7 @@ void TDupDocument::FindDuplicates() {
   TUpdateLock lock(host_);
   groupNumbers_.clear();
   groupSizes_.clear();
+  similarGroups_.clear();
   if (!dupDisplay_ || Detection.KeyColumns.empty()) {
     std::fill(records_.begin(), records_.end(), TRecordEntry{});
     lock.Release();
@@ -357,6 +375,11 @@ void TDupDocument::FindDuplicates() {
                               10, 100};
       if (records_.size() >= (std::size_t{1} << 16)) progress.Report(10);
       memo.Grouping = GroupRecords(keys, Detection.IgnoreEmpty, progress);
+      if (Detection.Typos) {
+        keys = TDuplicateKeys();
+        JoinSimilarRecords(table_, HasHeader ? 1 : 0, Detection.KeyColumns, Detection.IgnoreCase,
+                           Detection.Match(), memo.Grouping);
+      }
       memo.Detection = Detection;
       memo.HasHeader = HasHeader;
       memo.Locale = platform::CurrentSettings().locale;
@@ -370,6 +393,53 @@ void TDupDocument::FindDuplicates() {
   lock.Release();
   cursor.Release();
   UpdateCounts();
+}
+
+// ---- Reviewing the groups ----
+
+std::optional<std::size_t> TDupDocument::GroupFirstMember(std::size_t record) const {
+  if (record >= groupNumbers_.size() || groupNumbers_[record] == 0) return std::nullopt;
+  const std::uint32_t group = groupNumbers_[record];
+  for (std::size_t i = 0; i <= record; ++i) {
+    if (groupNumbers_[i] == group) return i;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::uint8_t> TDupDocument::TypoDifferences(std::size_t record,
+                                                        std::size_t column) const {
+  if (column == 0 || record >= groupNumbers_.size() || !GroupHasSimilar(groupNumbers_[record]))
+    return {};
+  bool key = false;
+  for (const TKeyColumn& k : Detection.KeyColumns) key = key || k.ValueIndex + 1 == column;
+  if (!key) return {};
+  const std::optional<std::size_t> first = GroupFirstMember(record);
+  if (!first || *first == record) return {};
+  std::u16string value = table_.Value(RowOfRecord(record), column - 1);
+  std::u16string reference = table_.Value(RowOfRecord(*first), column - 1);
+  // Lower case keeps the length of a text, unit for unit, so the marks fit the cell.
+  if (Detection.IgnoreCase) {
+    platform::LowerCaseInPlace(value);
+    platform::LowerCaseInPlace(reference);
+  }
+  if (value == reference) return {};
+  return DifferingUnits(value, reference);
+}
+
+void TDupDocument::KeepOnlyRecord(std::size_t record) {
+  if (record >= groupNumbers_.size() || groupNumbers_[record] == 0) return;
+  const std::uint32_t group = groupNumbers_[record];
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    if (groupNumbers_[i] == group) records_[i].Checked = i != record;
+  }
+}
+
+void TDupDocument::UncheckGroup(std::size_t record) {
+  if (record >= groupNumbers_.size() || groupNumbers_[record] == 0) return;
+  const std::uint32_t group = groupNumbers_[record];
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    if (groupNumbers_[i] == group) records_[i].Checked = false;
+  }
 }
 
 // ---- One-record view ----

@@ -85,6 +85,10 @@ inline constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
 struct TGrouping {
   std::vector<std::uint32_t> GroupOf;
   std::vector<std::uint32_t> TextOf;
+  // With typos tolerated, per record: 1 when it is in its group only as a look-alike (no
+  // other member's key equals its own). Empty otherwise, and then the marking is the
+  // one without typos.
+  std::vector<std::uint8_t> Similar;
 };
 
 struct TColumn {
@@ -128,6 +132,14 @@ class TDupDocument {
   // detection (0 with the duplicate display off); the records to delete are the shown
   // and checked ones, counted when asked.
   std::size_t GroupCount() const { return groupSizes_.size(); }
+  // Groups with a member that is there only as a look-alike (0 without typos).
+  std::size_t SimilarGroupCount() const;
+  // Whether a grouped record is in its group only as a look-alike.
+  bool IsSimilar(std::size_t record) const;
+  // Whether group n (numbered from 1) has such a member.
+  bool GroupHasSimilar(std::uint32_t group) const {
+    return group >= 1 && group <= similarGroups_.size() && similarGroups_[group - 1] != 0;
+  }
   std::size_t DuplicateCount() const { return duplicateCount_; }
   std::size_t ToDeleteCount() const;
 
@@ -174,6 +186,19 @@ class TDupDocument {
   // with the display off.
   const std::vector<std::uint32_t>& GroupNumbers() const { return groupNumbers_; }
   const std::vector<std::uint32_t>& GroupSizes() const { return groupSizes_; }
+
+  // ---- Reviewing the groups ----
+  // The first member (in record order) of the record's group; none outside groups.
+  std::optional<std::size_t> GroupFirstMember(std::size_t record) const;
+  // For a key column's cell (column as in CellText) of a member of a group with
+  // look-alikes, other than the group's first member: per UTF-16 unit of the cell's
+  // text, 1 where it differs from the first member's value (letter case aside when it is
+  // ignored). Empty otherwise.
+  std::vector<std::uint8_t> TypoDifferences(std::size_t record, std::size_t column) const;
+  // "Ponechat tento záznam": the record unchecked, every other member of its group checked.
+  void KeepOnlyRecord(std::size_t record);
+  // "Toto nejsou zdvojky": every member of the record's group unchecked.
+  void UncheckGroup(std::size_t record);
 
   // ---- One-record view ----
   // Any change of the check box, by the user or by the program.
@@ -355,6 +380,7 @@ class TDupDocument {
   std::optional<TGroupMemo> groupMemo_;
   std::vector<std::uint32_t> groupNumbers_;
   std::vector<std::uint32_t> groupSizes_;
+  std::vector<std::uint8_t> similarGroups_;  // per group number - 1
   TRemovedRecords removed_;
   // A .dbf source: the record number of each file row after row 0, and what the file
   // was when read, so that a save copies the very records that were read.

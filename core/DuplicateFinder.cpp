@@ -265,6 +265,56 @@ TGrouping GroupRecords(const TDuplicateKeys& keys, bool ignoreEmpty,
   return grouping;
 }
 
+namespace {
+
+// Whether the keep rule hands the kept role from member `kept` on to a later member `i`
+// with the same key text.
+bool HandsOn(TKeep keep, const std::vector<std::uint32_t>& completeness, std::size_t kept,
+             std::size_t i) {
+  switch (keep) {
+    case TKeep::First:
+      return false;
+    case TKeep::Last:
+      return true;
+    case TKeep::Complete:
+      return completeness[i] > completeness[kept];
+  }
+  return false;
+}
+
+// With look-alikes in the groups, the members written the same form a set wherever they
+// stand in the group, and each set keeps one member. A member alone with its text is
+// left for the user to judge: a look-alike is a guess, and nothing is checked on a guess.
+void MarkSets(const TGrouping& grouping, const std::vector<std::uint32_t>& groupSize, TKeep keep,
+              const std::vector<std::uint32_t>& completeness, std::vector<TRecordEntry>& records,
+              bool checksOnly) {
+  const std::vector<std::uint32_t>& groupOf = grouping.GroupOf;
+  const std::vector<std::uint32_t>& textOf = grouping.TextOf;
+  const std::size_t count = groupOf.size();
+  // Equal texts are in one group, so a set is all the records of one text.
+  std::vector<std::size_t> kept(count, SIZE_MAX);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t group = groupOf[i];
+    if (group == kNoGroup || groupSize[group] < 2) continue;
+    TRecordEntry& record = records[i];
+    if (!checksOnly) {
+      record.Visible = true;
+      record.Grouped = true;
+    }
+    std::size_t& first = kept[textOf[i]];
+    if (first == SIZE_MAX) {
+      first = i;
+    } else if (HandsOn(keep, completeness, first, i)) {
+      records[first].Checked = true;
+      first = i;
+    } else {
+      record.Checked = true;
+    }
+  }
+}
+
+}  // namespace
+
 void MarkGroups(const TGrouping& grouping, TKeep keep,
                 const std::vector<std::uint32_t>& completeness, std::vector<TRecordEntry>& records,
                 bool checksOnly) {
@@ -280,6 +330,10 @@ void MarkGroups(const TGrouping& grouping, TKeep keep,
   groupSize.assign(groups, 0);
   for (std::size_t i = 0; i < count; ++i) {
     if (groupOf[i] != kNoGroup) ++groupSize[groupOf[i]];
+  }
+  if (!grouping.Similar.empty()) {
+    MarkSets(grouping, groupSize, keep, completeness, records, checksOnly);
+    return;
   }
   // Members of a group come in record order, as they do in a stable sort. A member whose
   // text is the previous member's continues that member's run; the run's kept member so
@@ -303,18 +357,7 @@ void MarkGroups(const TGrouping& grouping, TKeep keep,
       kept[group] = i;
       continue;
     }
-    bool handOn = false;
-    switch (keep) {
-      case TKeep::First:
-        break;
-      case TKeep::Last:
-        handOn = true;
-        break;
-      case TKeep::Complete:
-        handOn = completeness[i] > completeness[kept[group]];
-        break;
-    }
-    if (handOn) {
+    if (HandsOn(keep, completeness, kept[group], i)) {
       records[kept[group]].Checked = true;
       kept[group] = i;
     } else {

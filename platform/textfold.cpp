@@ -153,4 +153,14 @@ bool IsWordSeparator(char32_t c) {
   return c < 0x80 ? AsciiClasses().separator[c] : IsSeparatorSlow(c);
 }
 
+char32_t FoldCase(char32_t c) {
+  if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + 0x20 : c;
+  return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+}
+
+bool IsDecimalDigit(char32_t c) {
+  if (c < 0x80) return c >= U'0' && c <= U'9';
+  return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
 }  // namespace zd::platform

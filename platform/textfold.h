@@ -21,6 +21,13 @@ bool IsSpacingOrPunctuation(char32_t c);
 // takes in tab and the line ends besides the Z* characters) and punctuation (P*).
 bool IsWordSeparator(char32_t c);
 
+// The simple case fold of one character (one character for one, so lengths stay): how
+// letters compare when letter case does not matter.
+char32_t FoldCase(char32_t c);
+
+// A decimal digit of any script (general category Nd).
+bool IsDecimalDigit(char32_t c);
+
 // The two classes above for ASCII, for callers that test every character of millions of
 // values.
 struct TAsciiClasses {

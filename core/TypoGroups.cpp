@@ -1,0 +1,277 @@
+#include "core/TypoGroups.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <numeric>
+#include <string_view>
+#include <utility>
+
+#include "core/CollationGroups.h"
+#include "core/DuplicateFinder.h"
+#include "core/TextInterner.h"
+#include "core/TypoPairs.h"
+#include "platform/threads.h"
+
+namespace zd {
+
+namespace {
+
+constexpr std::uint32_t kNone = TInterner<std::u16string_view>::kNone;
+using TPairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// The close values of each distinct value of a column, other than itself.
+struct TNeighbours {
+  std::vector<std::uint32_t> begin;  // one more than the values
+  std::vector<std::uint32_t> other;
+  std::size_t Count(std::uint32_t v) const { return begin[v + 1] - begin[v]; }
+  const std::uint32_t* Of(std::uint32_t v) const { return other.data() + begin[v]; }
+};
+
+TNeighbours NeighboursOf(std::size_t values, const TPairs& pairs) {
+  TNeighbours n;
+  n.begin.assign(values + 1, 0);
+  for (const auto& [a, b] : pairs) {
+    ++n.begin[a + 1];
+    ++n.begin[b + 1];
+  }
+  std::partial_sum(n.begin.begin(), n.begin.end(), n.begin.begin());
+  n.other.resize(pairs.size() * 2);
+  std::vector<std::uint32_t> next(n.begin.begin(), n.begin.end() - 1);
+  for (const auto& [a, b] : pairs) {
+    n.other[next[a]++] = b;
+    n.other[next[b]++] = a;
+  }
+  return n;
+}
+
+// The values of one key column: each record's value number (kNone for a record out of
+// every group) and the close values of each.
+struct TColumnValues {
+  std::vector<std::uint32_t> valueOf;
+  TNeighbours neighbours;
+};
+
+TColumnValues ColumnValues(const TStringTable& table, std::size_t firstRow,
+                           const TKeyColumn& column, bool ignoreCase, const TMatchOptions& match,
+                           const std::vector<std::uint32_t>& groupOf) {
+  const std::size_t count = groupOf.size();
+  // The same normalisation as the whole key's: one column's key is its value and a space.
+  TDuplicateKeys keys;
+  keys.Build(table, firstRow, count, {column}, false, ignoreCase, match);
+  auto valueAt = [&keys](std::size_t i) {
+    const std::u16string_view key = keys.Key(i);
+    return key.substr(0, key.size() - 1);
+  };
+  TColumnValues out;
+  std::vector<std::u16string_view> texts;
+  const std::size_t threads = platform::WorkerThreads();
+  NumberDistinctTexts(
+      count, valueAt, [&groupOf](std::size_t i) { return groupOf[i] == kNoGroup; }, threads,
+      out.valueOf, texts);
+
+  TPairs pairs = FindTypoPairs(texts, ignoreCase, threads);
+  // Values the collation finds equal are close as well, except that an empty value is
+  // close only to an empty one (a text of ignorable characters may compare equal to it).
+  TCollationGroupsOptions options;
+  options.threads = threads;
+  const std::vector<std::uint32_t> classOf = GroupByCollation(texts, options);
+  std::vector<std::uint32_t> byClass(texts.size());
+  std::iota(byClass.begin(), byClass.end(), 0);
+  std::stable_sort(byClass.begin(), byClass.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return classOf[a] < classOf[b]; });
+  for (std::size_t from = 0; from < byClass.size();) {
+    std::size_t to = from + 1;
+    while (to < byClass.size() && classOf[byClass[to]] == classOf[byClass[from]]) ++to;
+    for (std::size_t x = from; x < to; ++x) {
+      for (std::size_t y = x + 1; y < to; ++y) {
+        const std::uint32_t a = std::min(byClass[x], byClass[y]);
+        const std::uint32_t b = std::max(byClass[x], byClass[y]);
+        if (texts[a].empty() != texts[b].empty()) continue;
+        pairs.emplace_back(a, b);
+      }
+    }
+    from = to;
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  out.neighbours = NeighboursOf(texts.size(), pairs);
+  return out;
+}
+
+// Numbers for the pairs (prefix, value) of one level of the prefix tree.
+class TChildMap {
+ public:
+  explicit TChildMap(std::size_t expected) {
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(16, expected * 2)), Slot{kEmpty, kNone});
+    mask_ = slots_.size() - 1;
+  }
+  static std::uint64_t KeyOf(std::uint32_t parent, std::uint32_t value) {
+    return (std::uint64_t{parent} << 32) | value;
+  }
+  std::uint32_t Add(std::uint64_t key) {
+    for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i].key == key) return slots_[i].id;
+      if (slots_[i].key == kEmpty) {
+        slots_[i] = Slot{key, size_++};
+        return slots_[i].id;
+      }
+    }
+  }
+  std::uint32_t Find(std::uint64_t key) const {
+    for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i].key == key) return slots_[i].id;
+      if (slots_[i].key == kEmpty) return kNone;
+    }
+  }
+  std::uint32_t Size() const { return size_; }
+
+ private:
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  static std::size_t Hash(std::uint64_t key) {
+    key *= 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(key ^ (key >> 29));
+  }
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t id;
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::uint32_t size_ = 0;
+};
+
+class TUnionFind {
+ public:
+  explicit TUnionFind(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
+  std::uint32_t Find(std::uint32_t x) {
+    while (parent_[x] != x) {
+      parent_[x] = parent_[parent_[x]];
+      x = parent_[x];
+    }
+    return x;
+  }
+  // The smaller number stays the root, so the result does not depend on the order of
+  // the unions.
+  void Join(std::uint32_t a, std::uint32_t b) {
+    a = Find(a);
+    b = Find(b);
+    if (a == b) return;
+    if (a < b) std::swap(a, b);
+    parent_[a] = b;
+  }
+
+ private:
+  std::vector<std::uint32_t> parent_;
+};
+
+}  // namespace
+
+void JoinSimilarRecords(const TStringTable& table, std::size_t firstRow,
+                        const std::vector<TKeyColumn>& keyColumns, bool ignoreCase,
+                        const TMatchOptions& match, TGrouping& grouping) {
+  std::vector<std::uint32_t>& groupOf = grouping.GroupOf;
+  const std::size_t count = groupOf.size();
+  grouping.Similar.assign(count, 0);
+  if (keyColumns.empty()) return;
+
+  // Level 1: the prefixes are the first column's values.
+  TColumnValues first = ColumnValues(table, firstRow, keyColumns[0], ignoreCase, match, groupOf);
+  std::vector<std::uint32_t> nodeOf = std::move(first.valueOf);
+  TPairs close;
+  for (std::uint32_t a = 0; a + 1 < first.neighbours.begin.size(); ++a) {
+    for (std::size_t k = 0; k < first.neighbours.Count(a); ++k) {
+      const std::uint32_t b = first.neighbours.Of(a)[k];
+      if (a < b) close.emplace_back(a, b);
+    }
+  }
+
+  for (std::size_t level = 1; level < keyColumns.size(); ++level) {
+    const TColumnValues column =
+        ColumnValues(table, firstRow, keyColumns[level], ignoreCase, match, groupOf);
+    // The prefixes one value longer, each with its parent and last value.
+    TChildMap children(count);
+    std::vector<std::uint32_t> parentOf, valueOf;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (nodeOf[i] == kNone) continue;
+      const std::uint32_t value = column.valueOf[i];
+      const std::uint32_t child = children.Add(TChildMap::KeyOf(nodeOf[i], value));
+      if (child == parentOf.size()) {
+        parentOf.push_back(nodeOf[i]);
+        valueOf.push_back(value);
+      }
+      nodeOf[i] = child;
+    }
+    // The children of each parent.
+    std::uint32_t parents = 0;
+    for (const std::uint32_t p : parentOf) parents = std::max(parents, p + 1);
+    std::vector<std::uint32_t> childBegin(std::size_t(parents) + 1, 0);
+    for (const std::uint32_t p : parentOf) ++childBegin[p + 1];
+    std::partial_sum(childBegin.begin(), childBegin.end(), childBegin.begin());
+    std::vector<std::uint32_t> childList(parentOf.size());
+    {
+      std::vector<std::uint32_t> next(childBegin.begin(), childBegin.end() - 1);
+      for (std::uint32_t c = 0; c < parentOf.size(); ++c) childList[next[parentOf[c]]++] = c;
+    }
+
+    TPairs next;
+    // Under one parent: the children whose last values are close.
+    for (std::uint32_t c = 0; c < parentOf.size(); ++c) {
+      const std::uint32_t a = valueOf[c];
+      for (std::size_t k = 0; k < column.neighbours.Count(a); ++k) {
+        const std::uint32_t b = column.neighbours.Of(a)[k];
+        if (b < a) continue;
+        const std::uint32_t other = children.Find(TChildMap::KeyOf(parentOf[c], b));
+        if (other != kNone) next.emplace_back(std::min(c, other), std::max(c, other));
+      }
+    }
+    // Under two close parents: a child of the one with fewer children, against the same
+    // or a close value under the other.
+    for (auto [p, q] : close) {
+      if (p >= parents || q >= parents) continue;
+      if (childBegin[p + 1] - childBegin[p] > childBegin[q + 1] - childBegin[q]) std::swap(p, q);
+      for (std::uint32_t k = childBegin[p]; k < childBegin[p + 1]; ++k) {
+        const std::uint32_t c = childList[k];
+        const std::uint32_t a = valueOf[c];
+        auto tryValue = [&](std::uint32_t b) {
+          const std::uint32_t other = children.Find(TChildMap::KeyOf(q, b));
+          if (other != kNone) next.emplace_back(std::min(c, other), std::max(c, other));
+        };
+        tryValue(a);
+        for (std::size_t n = 0; n < column.neighbours.Count(a); ++n)
+          tryValue(column.neighbours.Of(a)[n]);
+      }
+    }
+    std::sort(next.begin(), next.end());
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    close = std::move(next);
+  }
+
+  // Whole tuples now: records with the same tuple have the same key and so the same
+  // group already; close tuples join their groups.
+  std::vector<std::uint32_t> groupOfNode;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (nodeOf[i] == kNone) continue;
+    if (nodeOf[i] >= groupOfNode.size()) groupOfNode.resize(std::size_t(nodeOf[i]) + 1, kNone);
+    groupOfNode[nodeOf[i]] = groupOf[i];
+  }
+  TUnionFind groups(count);
+  for (const auto& [a, b] : close) groups.Join(groupOfNode[a], groupOfNode[b]);
+
+  // A member whose key no other member shares, by the collation, is there only as a
+  // look-alike.
+  std::vector<std::uint32_t> exactSize(count, 0), size(count, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (groupOf[i] == kNoGroup) continue;
+    ++exactSize[groupOf[i]];
+    ++size[groups.Find(groupOf[i])];
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (groupOf[i] == kNoGroup) continue;
+    const std::uint32_t group = groups.Find(groupOf[i]);
+    grouping.Similar[i] = size[group] >= 2 && exactSize[groupOf[i]] < 2 ? 1 : 0;
+    groupOf[i] = group;
+  }
+}
+
+}  // namespace zd
