@@ -108,7 +108,7 @@ zd::TStringTable EmailTable(std::size_t count) {
   zd::TStringTable table;
   for (std::size_t r = 0; r < values.size(); ++r) {
     table.AppendRow();
-    table.Append(r, zd::platform::ToUtf16(values[r]));
+    table.Append(r, zd::platform::FromUtf8(values[r]));
   }
   return table;
 }
