@@ -61,15 +61,15 @@ BENCHMARK(BM_AddressTypos)
 // Distinct e-mail-like values: a name, a surname, often a number, a domain; every 100th a
 // slip (a letter swapped, dropped, doubled or replaced) of an earlier one.
 zd::TStringTable EmailTable(std::size_t count) {
-  static const char* const kFirst[] = {"jan",    "petr",  "jana",  "eva",    "pavel",  "marie",
-                                       "tomas",  "lucie", "martin", "hana",  "jiri",   "petra",
-                                       "josef",  "alena", "lukas", "tereza", "michal", "katerina",
-                                       "david",  "lenka", "jakub", "zuzana", "ondrej", "veronika"};
+  static const char* const kFirst[] = {"jan",   "petr",  "jana",   "eva",    "pavel",  "marie",
+                                       "tomas", "lucie", "martin", "hana",   "jiri",   "petra",
+                                       "josef", "alena", "lukas",  "tereza", "michal", "katerina",
+                                       "david", "lenka", "jakub",  "zuzana", "ondrej", "veronika"};
   static const char* const kLast[] = {
-      "novak",   "svoboda", "novotny", "dvorak",  "cerny",  "prochazka", "kucera", "vesely",
-      "horak",   "nemec",   "pokorny", "marek",   "pospisil", "hajek",   "jelinek", "kral",
-      "ruzicka", "benes",   "fiala",   "sedlacek", "dolezal", "zeman",   "kolar",  "navratil",
-      "cermak",  "urban",   "vanek",   "blazek",  "kriz",   "kovar",     "bartos", "vlcek"};
+      "novak",   "svoboda", "novotny", "dvorak",   "cerny",    "prochazka", "kucera",  "vesely",
+      "horak",   "nemec",   "pokorny", "marek",    "pospisil", "hajek",     "jelinek", "kral",
+      "ruzicka", "benes",   "fiala",   "sedlacek", "dolezal",  "zeman",     "kolar",   "navratil",
+      "cermak",  "urban",   "vanek",   "blazek",   "kriz",     "kovar",     "bartos",  "vlcek"};
   static const char* const kDomains[] = {"seznam.cz", "email.cz", "gmail.com", "centrum.cz",
                                          "post.cz",   "volny.cz", "firma.cz",  "atlas.cz"};
   std::mt19937_64 random(2026);

@@ -61,7 +61,7 @@ bool WithinDistance(std::u32string_view a, std::u32string_view b, std::size_t li
   constexpr std::size_t kFar = std::numeric_limits<std::size_t>::max() / 4;
   thread_local std::vector<std::size_t> rows;
   rows.assign(3 * (m + 1), kFar);
-  std::size_t* before = rows.data();  // row i - 2
+  std::size_t* before = rows.data();   // row i - 2
   std::size_t* last = before + m + 1;  // row i - 1
   std::size_t* row = last + m + 1;     // row i
   for (std::size_t j = 0; j <= std::min(m, limit); ++j) last[j] = j;
@@ -255,7 +255,8 @@ struct TSearch {
       while (end < entries.size() && (entries[end] >> 32) == (entries[begin] >> 32)) ++end;
       if (end - begin > 1) {
         run.clear();
-        for (std::size_t k = begin; k < end; ++k) run.push_back(static_cast<std::uint32_t>(entries[k]));
+        for (std::size_t k = begin; k < end; ++k)
+          run.push_back(static_cast<std::uint32_t>(entries[k]));
         std::sort(run.begin(), run.end());
         run.erase(std::unique(run.begin(), run.end()), run.end());
         for (std::size_t x = 0; x < run.size(); ++x) {
@@ -280,8 +281,7 @@ void AppendCodePoints(std::u16string_view value, bool foldCase, std::u32string& 
   }
 }
 
-std::vector<std::uint8_t> DifferingUnits(std::u16string_view value,
-                                         std::u16string_view reference) {
+std::vector<std::uint8_t> DifferingUnits(std::u16string_view value, std::u16string_view reference) {
   constexpr std::size_t kLongest = 1000;
   const std::size_t n = value.size();
   const std::size_t m = reference.size();

@@ -38,8 +38,8 @@ std::size_t Osa(const std::u32string& a, const std::u32string& b) {
   for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
-                          d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
@@ -83,7 +83,8 @@ std::vector<std::uint32_t> Canonical(const std::vector<std::uint32_t>& groupOf,
   std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
   for (std::size_t i = 0; i < groupOf.size(); ++i) {
     if (!grouped[i]) continue;
-    auto it = std::find_if(seen.begin(), seen.end(), [&](auto& p) { return p.first == groupOf[i]; });
+    auto it =
+        std::find_if(seen.begin(), seen.end(), [&](auto& p) { return p.first == groupOf[i]; });
     if (it == seen.end()) {
       seen.emplace_back(groupOf[i], std::uint32_t(seen.size() + 1));
       it = seen.end() - 1;
@@ -170,9 +171,9 @@ TResult PlainDetect(const TStringTable& table, const std::vector<TKeyColumn>& ke
 // ---- Look-alike values ----
 
 const std::vector<std::u16string> kNames = {
-    u"Novák",  u"Nováková", u"Dvořák",   u"Dvořáková", u"Kučera",     u"Procházka",
+    u"Novák",  u"Nováková", u"Dvořák",   u"Dvořáková",  u"Kučera",    u"Procházka",
     u"Jana",   u"Petr",     u"Eva",      u"Masarykova", u"Husova 12", u"Praha 1",
-    u"110 00", u"Šťastný",  u"Kristýna", u"Jan Novák", u"NOVÁK",     u"ŘEHOŘ"};
+    u"110 00", u"Šťastný",  u"Kristýna", u"Jan Novák",  u"NOVÁK",     u"ŘEHOŘ"};
 const std::u16string kLetters = u"aáčdeéěiínňoórřsštuúůyýzžAČEŘŠZ";
 
 std::u16string Slip(std::u16string v, std::mt19937& random) {
@@ -226,9 +227,9 @@ TEST(Typos, GroupAndMarkAsThePlainRulesSay) {
                                 (combination & 4) != 0};
       const bool ignoreCase = (combination & 8) != 0;
       const bool ignoreEmpty = (combination & 16) != 0;
-      const std::vector<TKeyColumn> keyColumns =
-          (combination & 32) != 0 ? std::vector<TKeyColumn>{{u"a", 0}, {u"b", 1}}
-                                  : std::vector<TKeyColumn>{{u"b", 1}};
+      const std::vector<TKeyColumn> keyColumns = (combination & 32) != 0
+                                                     ? std::vector<TKeyColumn>{{u"a", 0}, {u"b", 1}}
+                                                     : std::vector<TKeyColumn>{{u"b", 1}};
       SCOPED_TRACE("round " + std::to_string(round) + " options " + std::to_string(combination));
       const TResult fast = Detect(table, keyColumns, ignoreCase, ignoreEmpty, match);
       const TResult plain = PlainDetect(table, keyColumns, ignoreCase, ignoreEmpty, match);
