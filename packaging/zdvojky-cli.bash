@@ -57,7 +57,7 @@ _zdvojky_cli() {
       continue
     fi
     case ${name,,} in
-      *.csv | *.txt | *.dbf | *.xls | *.xlsx | *.xlsm | *.ods) COMPREPLY+=("$name") ;;
+      *.csv | *.tsv | *.tab | *.txt | *.dbf | *.xls | *.xlsx | *.xlsm | *.ods) COMPREPLY+=("$name") ;;
     esac
   done
   return 0
