@@ -26,8 +26,6 @@ namespace {
 
 constexpr std::string_view kRootRelationships = "_rels/.rels";
 
-std::string Quoted(std::string_view part) { return "„" + std::string(part) + "“"; }
-
 // The last segment of a relationship type: "officeDocument", "worksheet", ... The rest
 // differs between the transitional and the strict form of the format.
 std::string_view TypeName(std::string_view type) {

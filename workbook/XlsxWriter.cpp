@@ -39,7 +39,7 @@ bool NeedsEscape(std::string_view text) {
 }
 
 void AppendUnit(std::string& out, unsigned unit) {
-  char form[8];
+  char form[16];  // room for any unsigned, though only UTF-16 units come here
   std::snprintf(form, sizeof form, "_x%04X_", unit);
   out += form;
 }

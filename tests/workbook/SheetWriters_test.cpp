@@ -68,7 +68,9 @@ TEST_F(SheetWritersTest, ValueBecomesNumberOrDateOnlyWhenItReadsBackTheSame) {
   for (const Case& c : cases) {
     const TTypedCell cell = typer.Classify(c.text);
     EXPECT_EQ(cell.Kind, c.kind) << c.text;
-    if (c.kind != TCellKind::kText) EXPECT_NEAR(cell.Value, c.value, 1e-9) << c.text;
+    if (c.kind != TCellKind::kText) {
+      EXPECT_NEAR(cell.Value, c.value, 1e-9) << c.text;
+    }
   }
 }
 
@@ -80,8 +82,6 @@ TEST_F(SheetWritersTest, TypingFollowsTheUsersForms) {
   EXPECT_EQ(typer.Classify(platform::ToUtf8(platform::DateToText(2024, 2, 29))).Kind,
             TCellKind::kDate);
 }
-
-std::string Text(std::size_t n, char c) { return std::string(n, c); }
 
 TEST_F(SheetWritersTest, WhatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
   struct Case {
