@@ -238,7 +238,9 @@ TEST(ErrorTextTest, CommandFailuresAreWordedOnce) {
     SCOPED_TRACE(c.name);
     const platform::TResult done = RunCommand(c.command);
     EXPECT_EQ(done.ok(), std::u16string_view(c.message).empty());
-    if (!done) EXPECT_EQ(CommandFailedMessage(done.failure()), c.message);
+    if (!done) {
+      EXPECT_EQ(CommandFailedMessage(done.failure()), c.message);
+    }
   }
   EXPECT_EQ(SaveFailedMessage(u"/x/y.csv", platform::WriteFailure(EACCES)),
             u"Soubor se nepodařilo uložit!\r\n\r\n/x/y.csv\r\n\r\n"
