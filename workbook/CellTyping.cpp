@@ -116,8 +116,11 @@ bool TCellTyper::ParseDate(std::string_view text, TTypedCell& cell) const {
     if (count == 6) return false;
     int value = 0;
     std::size_t length = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i, ++length) value = value * 10 + (text[i] - '0');
-    if (length > 4) return false;
+    // A run of more than four digits is no part of a date; stop before it can overflow.
+    for (; i < text.size() && IsDigit(text[i]); ++i, ++length) {
+      if (length == 4) return false;
+      value = value * 10 + (text[i] - '0');
+    }
     runs[count++] = value;
   }
   if (count != 3 && (count != 6 || timeOrder_[0] < 0)) return false;

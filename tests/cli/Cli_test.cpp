@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 
+#include "support/MemoryLimit.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -352,6 +353,9 @@ TEST_F(CliTest, VersionIsTheProjectsWithTheCommit) {
 // the run succeeds; the smallest limits already fail in the dynamic loader, before the
 // program runs.
 TEST_F(CliTest, OutOfMemoryIsReportedAndLeavesNoOutput) {
+  // The program under test is built with the same sanitizers as this test.
+  if (!zd::test::AddressSpaceLimitWorks())
+    GTEST_SKIP() << "no address space limit under a sanitizer";
   std::string list = "jméno;obec\n";
   for (int i = 0; i < 100000; ++i) {
     list += "Jana Nováková " + std::to_string(i % 5000) + ";Praha " + std::to_string(i) + "\n";
