@@ -574,7 +574,7 @@ void TfrmZdvojky::run(const std::function<void()>& operation) {
   while (waitDepth_ > waitDepth) SetWaitCursor(false);
   busy_ = false;
   syncWidgets();
-  if (!done) ShowMessage(CommandFailedMessage(done.failure()));
+  if (!done) ShowMessage(CommandFailedMessage(done.Failure()));
 }
 
 void TfrmZdvojky::pushOptions() {
@@ -755,8 +755,8 @@ bool TfrmZdvojky::writeFile(const QString& fileName,
     // A million rows take a moment to write.
     SetWaitCursor(true);
     const platform::TResult result = write();
-    written = result.ok();
-    if (!written) failure = result.failure();
+    written = result.Ok();
+    if (!written) failure = result.Failure();
     SetWaitCursor(false);
   });
   if (failure) ShowMessage(SaveFailedMessage(toU16(fileName), *failure));

@@ -71,7 +71,7 @@ void BM_ImportExcelTable(benchmark::State& state) {
     if (const zd::platform::TResult imported = zd::ImportExcelTable(file, table, 1, u"");
         !imported) {
       state.SkipWithError(
-          ("import failed: " + zd::platform::ToUtf8(imported.failure().Text())).c_str());
+          ("import failed: " + zd::platform::ToUtf8(imported.Failure().Text())).c_str());
       return;
     }
     if (table.RowCount() != kRows || table.RowLength(0) != kColumns) {

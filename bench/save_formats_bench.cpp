@@ -128,7 +128,7 @@ void Save(benchmark::State& state, zd::TSaveFormat format, const char* name) {
   for (auto _ : state) {
     const long before = StatusKb("VmRSS:");
     ResetPeak();
-    if (!document.SaveAs(target, format).ok()) state.SkipWithError("save failed");
+    if (!document.SaveAs(target, format).Ok()) state.SkipWithError("save failed");
     extra = std::max(extra, (StatusKb("VmHWM:") - before) / 1024.0);
   }
   state.counters["peak_extra_MiB"] = extra;

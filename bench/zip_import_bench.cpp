@@ -311,7 +311,7 @@ int RunOnce(const char* file, std::size_t rows, std::size_t columns) {
   const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   if (!imported) {
     std::fprintf(stderr, "import failed: %s\n",
-                 zd::platform::ToUtf8(imported.failure().Text()).c_str());
+                 zd::platform::ToUtf8(imported.Failure().Text()).c_str());
     return 1;
   }
   if (table.RowCount() != rows + 1 || table.RowLength(0) != columns) {

@@ -183,7 +183,7 @@ int RunOptions(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
         removed ? document.SaveRemovedAs(fileName, formatOf(fileName), &note)
                 : document.SaveAs(fileName, formatOf(fileName), &note);
     if (!saved) {
-      host.ShowMessage(SaveFailedMessage(fileName, saved.failure()));
+      host.ShowMessage(SaveFailedMessage(fileName, saved.Failure()));
       return false;
     }
     if (!note.empty()) std::fprintf(err, "%s\n", platform::ToUtf8(note).c_str());
@@ -195,7 +195,7 @@ int RunOptions(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     const TSaveEncoding encoding = chosen(document.PreferredSaveEncoding());
     if (encoding == TSaveEncoding::kAnsi) warnAnsiLoss(document.AnsiLoss());
     if (const platform::TResult saved = document.SaveToFile(*options->Output, encoding); !saved) {
-      host.ShowMessage(SaveFailedMessage(*options->Output, saved.failure()));
+      host.ShowMessage(SaveFailedMessage(*options->Output, saved.Failure()));
       return kExitFailure;
     }
   }
@@ -208,7 +208,7 @@ int RunOptions(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     if (const platform::TResult saved =
             document.SaveRemovedToFile(*options->RemovedOutput, encoding);
         !saved) {
-      host.ShowMessage(SaveFailedMessage(*options->RemovedOutput, saved.failure()));
+      host.ShowMessage(SaveFailedMessage(*options->RemovedOutput, saved.Failure()));
       return kExitFailure;
     }
   }
@@ -229,7 +229,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   const platform::TResult done = RunCommand([&] { status = RunOptions(args, out, err); });
   if (done) return status;
   // A file being written was left as it was (the writer puts it in place only whole).
-  TCliHost(err).ShowMessage(CommandFailedMessage(done.failure()));
+  TCliHost(err).ShowMessage(CommandFailedMessage(done.Failure()));
   return kExitFailure;
 }
 

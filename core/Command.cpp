@@ -21,7 +21,7 @@ platform::TResult RunCommand(const std::function<void()>& command) {
     // Its text ("std::bad_alloc") tells the user nothing more.
     return platform::OutOfMemory();
   } catch (const platform::EFailure& e) {
-    return platform::TFailure{std::u16string(kCommandFailed), e.failure().Text()};
+    return platform::TFailure{std::u16string(kCommandFailed), e.Failure().Text()};
   } catch (const std::exception& e) {
     return platform::TFailure{std::u16string(kCommandFailed), platform::FromUtf8(e.what())};
   } catch (...) {

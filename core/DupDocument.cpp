@@ -161,9 +161,9 @@ bool TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
     dupsText_.clear();
     duplicateCount_ = 0;
     host_.SetWindowTitle(std::u16string(kAppTitle));
-    host_.ShowMessage(OpenFailedMessage(path, opened.failure()));
+    host_.ShowMessage(OpenFailedMessage(path, opened.Failure()));
   }
-  return opened.ok();
+  return opened.Ok();
 }
 
 std::u16string TDupDocument::PathLine() const {

@@ -589,7 +589,7 @@ const OemAnsiTables& CurrentOemAnsiTables() {
   static OemAnsiTables tables;
   const std::uint64_t generation = detail::SettingsGeneration();
   if (tables.generation != generation) {
-    const LocaleSettings& s = CurrentSettings();
+    const TLocaleSettings& s = CurrentSettings();
     tables.oemToAnsi = ByteTable(s.oemCodePage, s.ansiCodePage);
     tables.ansiToOem = ByteTable(s.ansiCodePage, s.oemCodePage);
     tables.generation = generation;

@@ -25,10 +25,10 @@ class [[nodiscard]] TResult {
   TResult() = default;
   TResult(TFailure failure) : failed_(true), failure_(std::move(failure)) {}
 
-  bool ok() const { return !failed_; }
-  explicit operator bool() const { return ok(); }
+  bool Ok() const { return !failed_; }
+  explicit operator bool() const { return Ok(); }
   // Empty on success.
-  const TFailure& failure() const { return failure_; }
+  const TFailure& Failure() const { return failure_; }
 
  private:
   bool failed_ = false;
@@ -40,7 +40,7 @@ class [[nodiscard]] TResult {
 class EFailure : public std::runtime_error {
  public:
   explicit EFailure(TFailure failure);
-  const TFailure& failure() const { return failure_; }
+  const TFailure& Failure() const { return failure_; }
 
  private:
   TFailure failure_;

@@ -27,7 +27,7 @@ std::u16string FromUnicodeString(const icu::UnicodeString& s) {
                         static_cast<std::size_t>(s.length()));
 }
 
-icu::Locale IcuLocale(const LocaleSettings& s, const char* keywords) {
+icu::Locale IcuLocale(const TLocaleSettings& s, const char* keywords) {
   return icu::Locale((s.locale + keywords).c_str());
 }
 
@@ -190,7 +190,7 @@ LocaleState& State() {
   static LocaleState state;
   const std::uint64_t generation = detail::SettingsGeneration();
   if (state.generation != generation) {
-    const LocaleSettings& s = CurrentSettings();
+    const TLocaleSettings& s = CurrentSettings();
     const icu::Locale collationLocale = IcuLocale(s, "");
     const icu::Locale formatLocale = IcuLocale(s, "@calendar=gregorian;numbers=latn");
     state.collator = MakeCollator(collationLocale, icu::Collator::TERTIARY);

@@ -143,7 +143,7 @@ std::optional<std::u16string> PatternOf(icu::DateFormat* format) {
   return TidyPattern(FromUnicodeString(pattern));
 }
 
-void FillFromIcu(LocaleSettings& s) {
+void FillFromIcu(TLocaleSettings& s) {
   // Latin digits and the Gregorian calendar whatever the locale's defaults, since
   // numbers and dates are written with those.
   const icu::Locale locale((s.locale + "@calendar=gregorian;numbers=latn").c_str());
@@ -165,8 +165,8 @@ void FillFromIcu(LocaleSettings& s) {
   }
 }
 
-std::optional<LocaleSettings>& CurrentSlot() {
-  static std::optional<LocaleSettings> current;
+std::optional<TLocaleSettings>& CurrentSlot() {
+  static std::optional<TLocaleSettings> current;
   return current;
 }
 
@@ -174,9 +174,9 @@ std::atomic<std::uint64_t> generation{1};
 
 }  // namespace
 
-LocaleSettings SettingsForLocale(std::string_view posixLocale) {
+TLocaleSettings SettingsForLocale(std::string_view posixLocale) {
   const PosixLocale parsed = ParsePosixLocale(posixLocale);
-  LocaleSettings s;
+  TLocaleSettings s;
   s.locale = IcuLocaleId(parsed);
   const auto [ansi, oem] = DefaultCodePages(parsed);
   s.ansiCodePage = ansi;
@@ -197,7 +197,7 @@ LocaleSettings SettingsForLocale(std::string_view posixLocale) {
   return s;
 }
 
-LocaleSettings SettingsFromEnvironment() {
+TLocaleSettings SettingsFromEnvironment() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
     if (value != nullptr && *value != '\0') return SettingsForLocale(value);
@@ -205,18 +205,18 @@ LocaleSettings SettingsFromEnvironment() {
   return SettingsForLocale("");
 }
 
-const LocaleSettings& CurrentSettings() {
+const TLocaleSettings& CurrentSettings() {
   auto& slot = CurrentSlot();
   if (!slot) slot = SettingsFromEnvironment();
   return *slot;
 }
 
-void SetCurrentSettings(const LocaleSettings& settings) {
+void SetCurrentSettings(const TLocaleSettings& settings) {
   CurrentSlot() = settings;
   generation.fetch_add(1);
 }
 
-ScopedSettings::ScopedSettings(const LocaleSettings& settings) : previous_(CurrentSettings()) {
+ScopedSettings::ScopedSettings(const TLocaleSettings& settings) : previous_(CurrentSettings()) {
   SetCurrentSettings(settings);
 }
 

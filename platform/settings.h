@@ -11,7 +11,7 @@
 
 namespace zd::platform {
 
-struct LocaleSettings {
+struct TLocaleSettings {
   std::string locale;  // ICU locale id such as "cs_CZ"; "en_US" for C/POSIX
   CodePage ansiCodePage = 1252;
   CodePage oemCodePage = 437;
@@ -22,26 +22,26 @@ struct LocaleSettings {
 };
 
 // Settings of a POSIX locale name ("cs_CZ.UTF-8", "de_DE@euro", "C", "" ...).
-LocaleSettings SettingsForLocale(std::string_view posixLocale);
+TLocaleSettings SettingsForLocale(std::string_view posixLocale);
 // Settings of the environment: LC_ALL, else LC_CTYPE, else LANG.
-LocaleSettings SettingsFromEnvironment();
+TLocaleSettings SettingsFromEnvironment();
 
 // The settings in force; taken from the environment on first use.
-const LocaleSettings& CurrentSettings();
+const TLocaleSettings& CurrentSettings();
 // Replaces the settings in force (and drops what was derived from the old ones).
-void SetCurrentSettings(const LocaleSettings& settings);
+void SetCurrentSettings(const TLocaleSettings& settings);
 
 // Puts settings in force for a scope; the previous ones come back on destruction.
 class ScopedSettings {
  public:
-  explicit ScopedSettings(const LocaleSettings& settings);
+  explicit ScopedSettings(const TLocaleSettings& settings);
   explicit ScopedSettings(std::string_view posixLocale);
   ~ScopedSettings();
   ScopedSettings(const ScopedSettings&) = delete;
   ScopedSettings& operator=(const ScopedSettings&) = delete;
 
  private:
-  LocaleSettings previous_;
+  TLocaleSettings previous_;
 };
 
 }  // namespace zd::platform

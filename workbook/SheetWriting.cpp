@@ -87,7 +87,7 @@ std::vector<double> ColumnWidths(const TRowSource& rows, std::size_t columns, bo
 }
 
 std::vector<TPicturePart> DatePicture(bool time) {
-  const platform::LocaleSettings& settings = platform::CurrentSettings();
+  const platform::TLocaleSettings& settings = platform::CurrentSettings();
   std::u16string pattern = settings.shortDateFormat;
   if (time) pattern += u" " + settings.longTimeFormat;
   std::vector<TPicturePart> parts;

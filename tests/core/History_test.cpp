@@ -237,9 +237,9 @@ TEST(ErrorTextTest, CommandFailuresAreWordedOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const platform::TResult done = RunCommand(c.command);
-    EXPECT_EQ(done.ok(), std::u16string_view(c.message).empty());
+    EXPECT_EQ(done.Ok(), std::u16string_view(c.message).empty());
     if (!done) {
-      EXPECT_EQ(CommandFailedMessage(done.failure()), c.message);
+      EXPECT_EQ(CommandFailedMessage(done.Failure()), c.message);
     }
   }
   EXPECT_EQ(SaveFailedMessage(u"/x/y.csv", platform::WriteFailure(EACCES)),

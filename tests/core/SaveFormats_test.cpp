@@ -27,7 +27,7 @@ class SaveFormatsTest : public ::testing::Test {
     const platform::TResult read = path.extension() == ".dbf"
                                        ? ImportDbfTable(name, table, u"")
                                        : ImportExcelTable(name, table, 1, u"");
-    EXPECT_TRUE(read.ok()) << platform::ToUtf8(read.failure().Text());
+    EXPECT_TRUE(read.Ok()) << platform::ToUtf8(read.Failure().Text());
     return table;
   }
 
@@ -71,23 +71,23 @@ TEST_F(SaveFormatsTest, DbfCopyFollowsDeletionsAndUndo) {
 
   const fs::path out = dir_.File("lidé (bez zdvojek).dbf");
   std::u16string note;
-  ASSERT_TRUE(document_.SaveAs(platform::FromPath(out), TSaveFormat::kDbf, &note).ok());
+  ASSERT_TRUE(document_.SaveAs(platform::FromPath(out), TSaveFormat::kDbf, &note).Ok());
   EXPECT_EQ(Read(out), document_.Table());
   EXPECT_TRUE(note.empty());
   // The removed one alone; and every record, the removed one marked.
   const fs::path removed = dir_.File("odstraněné.dbf");
-  ASSERT_TRUE(document_.SaveRemovedAs(platform::FromPath(removed), TSaveFormat::kDbf).ok());
+  ASSERT_TRUE(document_.SaveRemovedAs(platform::FromPath(removed), TSaveFormat::kDbf).Ok());
   const TStringTable gone = Read(removed);
   ASSERT_EQ(gone.RowCount(), 2u);
   EXPECT_EQ(gone.Value(1, 0), u"Anna");
   const fs::path flagged = dir_.File("označené.dbf");
-  ASSERT_TRUE(document_.SaveAs(platform::FromPath(flagged), TSaveFormat::kDbfFlagged).ok());
+  ASSERT_TRUE(document_.SaveAs(platform::FromPath(flagged), TSaveFormat::kDbfFlagged).Ok());
   EXPECT_EQ(Read(flagged), document_.Table());
   EXPECT_EQ(dir_.Read(flagged).size(), bytes.size());
 
   // The source changed since it was read: its record numbers may no longer hold.
   dir_.Write("lidé.dbf", bytes + "x");
-  EXPECT_FALSE(document_.SaveAs(platform::FromPath(out), TSaveFormat::kDbf).ok());
+  EXPECT_FALSE(document_.SaveAs(platform::FromPath(out), TSaveFormat::kDbf).Ok());
 }
 
 TEST_F(SaveFormatsTest, WorkbookSaveKeepsTheSheetNameAndRefusesDbf) {
@@ -100,23 +100,23 @@ TEST_F(SaveFormatsTest, WorkbookSaveKeepsTheSheetNameAndRefusesDbf) {
             platform::FromPath(dir_.File("seznam")) + u" (bez zdvojek)");
   const platform::TResult refused =
       document_.SaveAs(platform::FromPath(dir_.File("x.dbf")), TSaveFormat::kDbf);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_NE(refused.failure().Reason.find(u"jen tabulku otevřenou ze souboru DBF"),
+  ASSERT_FALSE(refused.Ok());
+  EXPECT_NE(refused.Failure().Reason.find(u"jen tabulku otevřenou ze souboru DBF"),
             std::u16string::npos);
   EXPECT_FALSE(fs::exists(dir_.File("x.dbf")));
 
   const fs::path xlsx = dir_.File("seznam (bez zdvojek).xlsx");
-  ASSERT_TRUE(document_.SaveAs(platform::FromPath(xlsx), TSaveFormat::kXlsx).ok());
+  ASSERT_TRUE(document_.SaveAs(platform::FromPath(xlsx), TSaveFormat::kXlsx).Ok());
   EXPECT_EQ(Read(xlsx), document_.Table());
 
   // A workbook's sheet keeps its name in the saved file.
   ASSERT_TRUE(document_.OpenFile(platform::FromPath(xlsx)));
   EXPECT_EQ(document_.SourceSaveFormat(), TSaveFormat::kXlsx);
   const fs::path ods = dir_.File("kopie.ods");
-  ASSERT_TRUE(document_.SaveAs(platform::FromPath(ods), TSaveFormat::kOds).ok());
+  ASSERT_TRUE(document_.SaveAs(platform::FromPath(ods), TSaveFormat::kOds).Ok());
   std::vector<std::u16string> names;
   TStringTable back;
-  ASSERT_TRUE(ImportExcelTable(platform::FromPath(ods), back, 1, u"", &names).ok());
+  ASSERT_TRUE(ImportExcelTable(platform::FromPath(ods), back, 1, u"", &names).Ok());
   EXPECT_EQ(names, std::vector<std::u16string>{u"List1"});
   EXPECT_EQ(back, document_.Table());
 }

@@ -366,7 +366,7 @@ TEST(Save, FailedSaveOverTheOpenedFileLeavesItAsItWas) {
   std::signal(SIGXFSZ, previous);
 
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.failure().Text(), u"Soubor je příliš velký.");
+  EXPECT_EQ(saved.Failure().Text(), u"Soubor je příliš velký.");
   EXPECT_EQ(test::ReadBytes(platform::ToPath(path)), csv);
 }
 

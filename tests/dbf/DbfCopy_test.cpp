@@ -72,7 +72,7 @@ class DbfCopyTest : public ::testing::Test {
   TStringTable Import(const fs::path& path, std::vector<std::int32_t>* numbers = nullptr) {
     TStringTable table;
     const platform::TResult read = ImportDbfTable(platform::FromPath(path), table, u"", numbers);
-    EXPECT_TRUE(read.ok()) << platform::ToUtf8(read.failure().Text());
+    EXPECT_TRUE(read.Ok()) << platform::ToUtf8(read.Failure().Text());
     return table;
   }
 
@@ -105,7 +105,7 @@ TEST_F(DbfCopyTest, KeptRecordsAreCopiedByteForByte) {
     TDbfCopyInfo info;
     const platform::TResult copied = CopyDbfTable(
         platform::FromPath(source), platform::FromPath(target), kept, TDbfRemoved::kDrop, &info);
-    ASSERT_TRUE(copied.ok()) << platform::ToUtf8(copied.failure().Text());
+    ASSERT_TRUE(copied.Ok()) << platform::ToUtf8(copied.Failure().Text());
 
     const std::string from = dir_.Read(source);
     const std::string to = dir_.Read(target);
@@ -160,7 +160,7 @@ TEST_F(DbfCopyTest, FlaggedCopyKeepsEveryRecordInItsPlace) {
     TDbfCopyInfo info;
     ASSERT_TRUE(CopyDbfTable(platform::FromPath(source), platform::FromPath(target), kept,
                              TDbfRemoved::kFlag, &info)
-                    .ok());
+                    .Ok());
     const std::string from = dir_.Read(source);
     const std::string to = dir_.Read(target);
     const std::size_t headerLength = Le16(from, 8), recordLength = Le16(from, 10);
@@ -218,7 +218,7 @@ TEST_F(DbfCopyTest, IndependentReaderReadsTheSameValues) {
     const fs::path target = dir_.File(std::string("py ") + family.name);
     ASSERT_TRUE(CopyDbfTable(platform::FromPath(source), platform::FromPath(target), kept,
                              TDbfRemoved::kDrop)
-                    .ok());
+                    .Ok());
     std::vector<std::string> all, copy;
     ASSERT_TRUE(records(source, all));
     ASSERT_TRUE(records(target, copy));
@@ -234,7 +234,7 @@ TEST_F(DbfCopyTest, SourceIsNeverTheTarget) {
   const std::string before = dir_.Read(source);
   const platform::TResult copied =
       CopyDbfTable(platform::FromPath(source), platform::FromPath(source), {1}, TDbfRemoved::kDrop);
-  EXPECT_FALSE(copied.ok());
+  EXPECT_FALSE(copied.Ok());
   EXPECT_EQ(dir_.Read(source), before);
 }
 

@@ -25,8 +25,8 @@ class DbfImportTest : public ::testing::Test {
   // error_ gets the failure's text, empty on success.
   bool Import(const std::filesystem::path& p, std::u16string_view codePageName = u"") {
     const platform::TResult imported = ImportDbfTable(platform::FromPath(p), table_, codePageName);
-    error_ = imported.failure().Text();
-    return imported.ok();
+    error_ = imported.Failure().Text();
+    return imported.Ok();
   }
 
   platform::ScopedSettings settings_{"cs_CZ.UTF-8"};
@@ -153,7 +153,7 @@ TEST_F(DbfImportTest, FieldOfUnknownTypeShowsItsBytes) {
     std::vector<std::u16string> notes;
     const platform::TResult imported = ImportDbfTable(
         platform::FromPath(dir_.Write("neznamy.dbf", bytes)), table_, u"", nullptr, &notes);
-    ASSERT_TRUE(imported) << platform::ToUtf8(imported.failure().Text());
+    ASSERT_TRUE(imported) << platform::ToUtf8(imported.Failure().Text());
     EXPECT_EQ(table_.ToVectors(), (Rows{{u"JMENO", u"KOD"}, {u"x", u"616220"}}));
     EXPECT_EQ(notes, (std::vector<std::u16string>{c.note}));
   }

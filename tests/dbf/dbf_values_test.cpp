@@ -92,7 +92,7 @@ TEST_F(DbfValuesTest, CharacterCodedValues) {
 }
 
 TEST_F(DbfValuesTest, FullStopUserReadsCommaAsNoNumber) {
-  platform::LocaleSettings english = platform::SettingsForLocale("en_US.UTF-8");
+  platform::TLocaleSettings english = platform::SettingsForLocale("en_US.UTF-8");
   platform::ScopedSettings settings(english);
   EXPECT_EQ(TextOf({"N", 'N', 8, 2}, "  123,50", kDb3), u"0");
   EXPECT_EQ(TextOf({"N", 'N', 8, 2}, "  123.50", kDb3), u"123.5");

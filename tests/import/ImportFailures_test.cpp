@@ -117,8 +117,8 @@ TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
     TStringTable table;
     const platform::TResult imported = c.import(table);
     ASSERT_FALSE(imported);
-    EXPECT_EQ(imported.failure().Reason, c.reason);
-    EXPECT_FALSE(imported.failure().Detail.empty());
+    EXPECT_EQ(imported.Failure().Reason, c.reason);
+    EXPECT_FALSE(imported.Failure().Detail.empty());
   }
   // The workbook readers word memory running out as everything else does.
   EXPECT_EQ(Czech(msg::kNoMemory), platform::kOutOfMemoryText);

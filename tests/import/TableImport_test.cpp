@@ -89,7 +89,7 @@ TEST_F(TableImportTest, TheContentDecidesNotTheName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const platform::TResult imported = Import(c.name, c.bytes);
-    ASSERT_TRUE(imported) << platform::ToUtf8(imported.failure().Text());
+    ASSERT_TRUE(imported) << platform::ToUtf8(imported.Failure().Text());
     EXPECT_EQ(info_.Kind, c.kind);
     EXPECT_EQ(table_.ToVectors(), c.rows);
   }

@@ -202,8 +202,8 @@ TEST_F(FileUtilsExTest, TextTableReadFailuresSayWhy) {
     TTextEncoding encoding;
     const platform::TResult read = ReadTextTableFile(c.path, false, text, encoding);
     EXPECT_FALSE(read);
-    EXPECT_EQ(read.failure().Reason, c.failure);
-    EXPECT_FALSE(read.failure().Detail.empty()) << "the system's own text";
+    EXPECT_EQ(read.Failure().Reason, c.failure);
+    EXPECT_FALSE(read.Failure().Detail.empty()) << "the system's own text";
     EXPECT_EQ(text, u"before");
   }
 }
@@ -229,8 +229,8 @@ TEST_F(FileUtilsExTest, FilesOf2GiBAndMoreAreRefused) {
   TTextEncoding encoding;
   const platform::TResult read = ReadTextTableFile(platform::FromPath(big), false, text, encoding);
   EXPECT_FALSE(read);
-  EXPECT_EQ(read.failure().Reason, u"Soubor je příliš velký: program čte soubory menší než 2 GB.");
-  EXPECT_EQ(read.failure().Detail, u"2147483648 bytes");
+  EXPECT_EQ(read.Failure().Reason, u"Soubor je příliš velký: program čte soubory menší než 2 GB.");
+  EXPECT_EQ(read.Failure().Detail, u"2147483648 bytes");
 }
 
 TEST_F(FileUtilsExTest, ReadSharedReadsAFileOpenForWriting) {
@@ -415,7 +415,7 @@ TEST_F(FileUtilsExTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
       result = w.save(path);
     }
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.failure().Text(), u"Soubor je příliš velký.");
+    EXPECT_EQ(result.Failure().Text(), u"Soubor je příliš velký.");
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   }
@@ -462,10 +462,10 @@ TEST_F(FileUtilsExTest, DevicesAreWrittenAsTheyAre) {
   ASSERT_TRUE(WriteTextFile(u"x", u"/dev/null", TTextEncoding::kUtf8, true));
   const platform::TResult full = WriteTextFile(u"x", u"/dev/full", TTextEncoding::kUtf8, true);
   ASSERT_FALSE(full);
-  EXPECT_EQ(full.failure().Text(), u"Na disku není dost místa.");
+  EXPECT_EQ(full.Failure().Text(), u"Na disku není dost místa.");
   TTextFileWriter writer(u"/dev/full", TTextEncoding::kUtf8, true);
   writer.Write(u"x");
-  EXPECT_EQ(writer.Close().failure().Text(), u"Na disku není dost místa.");
+  EXPECT_EQ(writer.Close().Failure().Text(), u"Na disku není dost místa.");
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
@@ -485,7 +485,7 @@ TEST_F(FileUtilsExTest, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
   EXPECT_EQ(ReadBytes(path), "new");
   const platform::TResult newFile =
       WriteTextFile(u"new", Path("shared/other.csv"), TTextEncoding::kUtf8, false);
-  EXPECT_EQ(newFile.failure().Text(), u"Do souboru nebo složky nemáte právo zapisovat.");
+  EXPECT_EQ(newFile.Failure().Text(), u"Do souboru nebo složky nemáte právo zapisovat.");
   fs::permissions(dir_ / "shared", fs::perms(0755));
 }
 

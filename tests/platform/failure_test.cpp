@@ -47,7 +47,7 @@ TEST(Failure, ResultAndExceptionCarryTheFailure) {
   EXPECT_TRUE(ok);
   const TResult failed = OutOfMemory();
   EXPECT_FALSE(failed);
-  EXPECT_EQ(failed.failure().Text(), u"Nedostatek paměti.");
+  EXPECT_EQ(failed.Failure().Text(), u"Nedostatek paměti.");
   const EFailure thrown(TFailure{u"Věta.", u"detail"});
   EXPECT_EQ(FromUtf8(thrown.what()), u"Věta.\r\ndetail");
 }

@@ -213,7 +213,7 @@ TEST(LocaleTest, DatesAndTimesInOtherLocales) {
 
 // A pattern with letters the direct formatter does not know goes through ICU.
 TEST(LocaleTest, UncommonPatternLettersStillFormat) {
-  LocaleSettings s = SettingsForLocale("en_US.UTF-8");
+  TLocaleSettings s = SettingsForLocale("en_US.UTF-8");
   s.shortDateFormat = u"EEE d MMM yyyy 'day'";
   s.longTimeFormat = u"HH'h'mm";
   const ScopedSettings custom(s);

@@ -56,7 +56,7 @@ TEST(SettingsTest, CodePagesFollowTheLanguage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.posix);
-    const LocaleSettings s = SettingsForLocale(c.posix);
+    const TLocaleSettings s = SettingsForLocale(c.posix);
     EXPECT_EQ(s.locale, c.locale);
     EXPECT_EQ(s.ansiCodePage, c.ansi);
     EXPECT_EQ(s.oemCodePage, c.oem);
@@ -64,7 +64,7 @@ TEST(SettingsTest, CodePagesFollowTheLanguage) {
 }
 
 TEST(SettingsTest, CzechFormsAreThoseOfWindows) {
-  const LocaleSettings s = SettingsForLocale("cs_CZ.UTF-8");
+  const TLocaleSettings s = SettingsForLocale("cs_CZ.UTF-8");
   EXPECT_EQ(s.decimalSeparator, u',');
   EXPECT_EQ(s.shortDateFormat, u"d.M.yyyy");
   EXPECT_EQ(s.longTimeFormat, u"H:mm:ss");
@@ -74,7 +74,7 @@ TEST(SettingsTest, OtherLocalesTakeLocaleDataWithFourDigitYears) {
   for (const char* name : {"en_US", "de_DE", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "sk_SK", "pl_PL",
                            "th_TH", "ar_EG", "C"}) {
     SCOPED_TRACE(name);
-    const LocaleSettings s = SettingsForLocale(name);
+    const TLocaleSettings s = SettingsForLocale(name);
     ASSERT_FALSE(s.shortDateFormat.empty());
     EXPECT_NE(s.shortDateFormat.find(u"yyyy"), std::u16string::npos);
     EXPECT_NE(s.longTimeFormat.find(u"ss"), std::u16string::npos);

@@ -165,7 +165,7 @@ TEST_F(TextImportRobustnessTest, RandomTextsMatchTheRules) {
     Write("\xEF\xBB\xBF" + platform::ToUtf8(text));
 
     TStringTable table;
-    const bool ok = ImportTextTable(path_, table, false, o.quote, o.sep, u"").ok();
+    const bool ok = ImportTextTable(path_, table, false, o.quote, o.sep, u"").Ok();
     ASSERT_EQ(ok, !text.empty()) << round;
     if (!ok) continue;
     const std::u16string_view q = o.quote == u" \" " ? u"\"" : o.quote;
@@ -198,7 +198,7 @@ TEST_F(TextImportRobustnessTest, RandomWideTextsMatchTheRules) {
     Write(bytes);
 
     TStringTable table;
-    ASSERT_EQ(ImportTextTable(path_, table, false, o.quote, o.sep, u"").ok(), !text.empty());
+    ASSERT_EQ(ImportTextTable(path_, table, false, o.quote, o.sep, u"").Ok(), !text.empty());
     if (text.empty()) continue;
     ASSERT_EQ(table.ToVectors(), ModelDelimited(text, o.sep[0], true, o.quote[0]))
         << "round " << round;
@@ -232,7 +232,7 @@ TEST_F(TextImportRobustnessTest, RandomAndTruncatedBytes) {
           ImportTextTable(path_, table, lineMode, u"\"", u";", codePage);
       SCOPED_TRACE(testing::Message() << "input " << i << " mode " << mode);
       if (!imported) {
-        EXPECT_EQ(imported.failure().Text(), u"Soubor je prázdný.");
+        EXPECT_EQ(imported.Failure().Text(), u"Soubor je prázdný.");
         EXPECT_EQ(table.RowCount(), 0u);
         continue;
       }

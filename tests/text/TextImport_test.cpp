@@ -106,7 +106,7 @@ TEST_F(TextImportTest, DelimitedMode) {
         ImportTextTable(WriteText(c.text), table, false, c.quote, c.separator, u"");
     ASSERT_TRUE(imported);
     EXPECT_EQ(table.ToVectors(), c.rows);
-    EXPECT_EQ(imported.failure().Text(), u"");
+    EXPECT_EQ(imported.Failure().Text(), u"");
   }
 }
 
@@ -147,7 +147,7 @@ TEST_F(TextImportTest, NothingToReadFailsWithAReason) {
           ImportTextTable(c.path, table, lineMode, u"\"", u";", u"utf-8");
       EXPECT_FALSE(imported);
       EXPECT_EQ(table.RowCount(), 0u);
-      EXPECT_EQ(imported.failure().Reason, c.error);
+      EXPECT_EQ(imported.Failure().Reason, c.error);
     }
   }
 }

@@ -116,7 +116,7 @@ ImportResult Import(FakeState& state, int sheet, TStringTable table = {},
       ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"/data/sešit.xls",
                        table, static_cast<std::int16_t>(sheet), codePage);
   EXPECT_EQ(state.live, 0) << "every automation object is released";
-  return {imported.ok(), table.ToVectors(), imported.failure().Text()};
+  return {imported.Ok(), table.ToVectors(), imported.Failure().Text()};
 }
 
 TEST(ExcelImportTest, ScansTheUsedArea) {
@@ -290,8 +290,8 @@ TEST(ExcelImportTest, ApplicationThatCannotStart) {
       [] { return std::unique_ptr<TSpreadsheetApplication>(); }, u"a.xls", table, 1, u"");
   EXPECT_FALSE(none);
   // The user reads Czech; the application's own words stay below.
-  EXPECT_EQ(none.failure().Reason, u"Aplikace Microsoft Excel není nainstalována.");
-  EXPECT_EQ(none.failure().Detail, u"Microsoft Excel is not installed");
+  EXPECT_EQ(none.Failure().Reason, u"Aplikace Microsoft Excel není nainstalována.");
+  EXPECT_EQ(none.Failure().Detail, u"Microsoft Excel is not installed");
   EXPECT_EQ(table, before);
 
   table = before;
@@ -301,7 +301,7 @@ TEST(ExcelImportTest, ApplicationThatCannotStart) {
       },
       u"a.xls", table, 1, u"");
   EXPECT_FALSE(failed);
-  EXPECT_EQ(failed.failure().Text(), u"Třída není registrována, ProgID: \"Excel.application\"");
+  EXPECT_EQ(failed.Failure().Text(), u"Třída není registrována, ProgID: \"Excel.application\"");
   EXPECT_EQ(table, before);
 }
 

@@ -114,9 +114,9 @@ TEST_F(SheetWritersTest, WhatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
     dir_.Write(path.filename().string(), "old");
     const platform::TResult result =
         WriteWorkbook(TTableRows(c.table), test::TempDir::U16(path), c.format, {});
-    ASSERT_FALSE(result.ok()) << platform::ToUtf8(c.named);
+    ASSERT_FALSE(result.Ok()) << platform::ToUtf8(c.named);
     // Counts are grouped with non-breaking spaces.
-    std::u16string reason = result.failure().Reason;
+    std::u16string reason = result.Failure().Reason;
     for (char16_t& ch : reason) {
       if (ch == u'\u00A0' || ch == u'\u202F') ch = u' ';
     }
@@ -214,12 +214,12 @@ TEST_F(SheetWritersTest, RandomTablesReadBackUnchanged) {
       options.SheetName = round % 3 == 0 ? u"Adresy 2024" : u"";
       const platform::TResult written =
           WriteWorkbook(TTableRows(usable), test::TempDir::U16(path), format, options);
-      ASSERT_TRUE(written.ok()) << platform::ToUtf8(written.failure().Text());
+      ASSERT_TRUE(written.Ok()) << platform::ToUtf8(written.Failure().Text());
       TStringTable back;
       std::vector<std::u16string> names;
       const platform::TResult read =
           ImportExcelTable(test::TempDir::U16(path), back, 1, u"", &names);
-      ASSERT_TRUE(read.ok()) << platform::ToUtf8(read.failure().Text()) << path;
+      ASSERT_TRUE(read.Ok()) << platform::ToUtf8(read.Failure().Text()) << path;
       ASSERT_EQ(names.size(), 1u);
       EXPECT_EQ(names[0], round % 3 == 0 ? u"Adresy 2024" : u"List1");
       ASSERT_EQ(back.RowCount(), usable.RowCount());

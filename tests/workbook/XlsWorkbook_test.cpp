@@ -70,7 +70,7 @@ ImportResult Import(const fs::path& file, int sheet) {
   const platform::TResult imported =
       ImportExcelTable(platform::FromPath(file), table, static_cast<std::int16_t>(sheet), u"");
   EXPECT_EQ(OpenFileCount(), filesBefore) << "the workbook file is closed";
-  return {imported.ok(), table.ToVectors(), platform::ToUtf8(imported.failure().Text())};
+  return {imported.Ok(), table.ToVectors(), platform::ToUtf8(imported.Failure().Text())};
 }
 
 TEST(XlsWorkbookTest, CellTextsFollowTheUserLocale) {
@@ -672,7 +672,7 @@ TEST(XlsWorkbookTest, DamagedRecordsAndContainers) {
       ADD_FAILURE() << "read without complaint";
     } catch (const ESpreadsheetError& e) {
       EXPECT_THAT(e.what(), HasSubstr(c.message));
-      EXPECT_THAT(platform::ToUtf8(e.failure().Detail), HasSubstr(c.detail));
+      EXPECT_THAT(platform::ToUtf8(e.Failure().Detail), HasSubstr(c.detail));
     }
   }
 }

@@ -471,7 +471,7 @@ TEST_F(ZipWorkbookTest, RepeatedCellsCostWhatTheyExpandTo) {
       ZipBytes(XlsxParts("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>"
                          "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>z</t></is>"
                          "</c></row>"));
-  const std::u16string tooLarge = ETableTooLarge().failure().Reason;
+  const std::u16string tooLarge = ETableTooLarge().Failure().Reason;
   struct Case {
     const char* name;
     std::string bytes;
@@ -493,8 +493,8 @@ TEST_F(ZipWorkbookTest, RepeatedCellsCostWhatTheyExpandTo) {
       TStringTable table;
       const platform::TResult imported = ImportExcelTable(path, table, 1, u"");
       if (!c.read) {
-        return !imported && imported.failure().Reason == tooLarge &&
-               imported.failure().Detail.find(platform::CountToText(16384 * 100) + u" hodnot") !=
+        return !imported && imported.Failure().Reason == tooLarge &&
+               imported.Failure().Detail.find(platform::CountToText(16384 * 100) + u" hodnot") !=
                    std::u16string::npos;
       }
       return imported && table.RowCount() == c.rows && table.RowLength(c.rows - 1) == 16384 &&
@@ -578,7 +578,7 @@ TEST_F(ZipWorkbookTest, ImportReadsThePackageWhateverItsName) {
     TStringTable table;
     const platform::TResult imported =
         ImportExcelTable(platform::FromPath(dir_.Write(c.name, c.bytes)), table, 1, u"");
-    EXPECT_TRUE(imported) << c.name << ": " << platform::ToUtf8(imported.failure().Text());
+    EXPECT_TRUE(imported) << c.name << ": " << platform::ToUtf8(imported.Failure().Text());
     EXPECT_EQ(table.ToVectors(), c.rows) << c.name;
   }
 }
@@ -673,7 +673,7 @@ TEST_F(ZipWorkbookTest, UnreadableCellsAreLeftEmptyAndCounted) {
     std::vector<std::u16string> notes;
     const platform::TResult imported = ImportExcelTable(
         platform::FromPath(dir_.Write("bunky.xlsx", bytes)), table, 1, u"", nullptr, &notes);
-    ASSERT_TRUE(imported) << platform::ToUtf8(imported.failure().Text());
+    ASSERT_TRUE(imported) << platform::ToUtf8(imported.Failure().Text());
     EXPECT_EQ(table.ToVectors(), (std::vector<std::vector<std::u16string>>{{u"a", u"", u"3"}}));
     EXPECT_EQ(
         notes,
@@ -834,7 +834,7 @@ TEST_F(ZipWorkbookTest, ImportHoldsWhatTheSheetShows) {
     }
     TStringTable table;
     const platform::TResult imported = ImportExcelTable(path, table, 1, u"");
-    ASSERT_TRUE(imported) << platform::ToUtf8(imported.failure().Text());
+    ASSERT_TRUE(imported) << platform::ToUtf8(imported.Failure().Text());
     EXPECT_EQ(table.ToVectors(), cells);
     // The sheet read again from the workbook that handed it out already.
     TStringTable again;
