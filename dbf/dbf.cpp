@@ -281,6 +281,8 @@ const TTextDecoder& TDbf::TableDecoder() {
   return tableDecoder_;
 }
 
+// One case per binary storage form, kept side by side in one switch so that a form's
+// reading is found in one place; the forms stored as text go through AppendTextRule.
 void TDbf::AppendFieldText(int j, std::u16string& out) {
   if (!active_ || currentNumber_ < 0 || j < 0 || j >= dbfFile_->FieldDefs().Count()) return;
   const TDbfFieldDef& def = dbfFile_->FieldDefs().Items(j);
@@ -327,30 +329,9 @@ void TDbf::AppendFieldText(int j, std::u16string& out) {
     case 'T':
       if (!foxPro && def.Size() > 8 && AppendDigitStamp(bytes, out)) return;
       [[fallthrough]];
-    case '@': {
-      const auto b = FixedBytes<8>(bytes);
-      if (def.NativeFieldType() == 'T') {
-        if (AllZero(b.data(), 8)) return;
-        const std::int64_t day =
-            std::int64_t(static_cast<std::int32_t>(platform::le::Load32(b.data()))) -
-            kJulianDayOfDayZero;
-        const std::int64_t ms = static_cast<std::int32_t>(platform::le::Load32(b.data() + 4));
-        AppendDateTime(day, ms, out);
-      } else {
-        if (AllZero(b.data(), 4) || AllZero(b.data() + 4, 4)) return;
-        std::uint64_t bits = platform::be::Load64(b.data());
-        // A timestamp is never negative: a set sign bit is the byte-sortable form that
-        // O fields use (sign bit flipped), which some writers use here too. Reading it
-        // that way gives its value instead of failing the whole import.
-        if (bits >> 63) bits &= ~(std::uint64_t(1) << 63);
-        const double value = std::bit_cast<double>(bits);
-        // Beyond about 2^62 ms (146 million years) the value is no timestamp at all.
-        if (!std::isfinite(value) || std::fabs(value) > 4.0e18) ThrowInvalidTimestamp(0, 0);
-        const std::int64_t m = std::llround(value);
-        AppendDateTime(m / kMsPerDay, m % kMsPerDay, out);
-      }
+    case '@':
+      AppendBinaryStamp(def.NativeFieldType() == 'T', bytes, out);
       return;
-    }
     case 'B':
       if (foxPro) {
         const auto b = FixedBytes<8>(bytes);
@@ -381,6 +362,32 @@ void TDbf::AppendFieldText(int j, std::u16string& out) {
     default:
       AppendTextRule(def, bytes, out);
       return;
+  }
+}
+
+// FoxPro's T field holds a Julian day and milliseconds; dBase 7's @ field a double of
+// milliseconds since day one.
+void TDbf::AppendBinaryStamp(bool julian, std::string_view bytes, std::u16string& out) {
+  const auto b = FixedBytes<8>(bytes);
+  if (julian) {
+    if (AllZero(b.data(), 8)) return;
+    const std::int64_t day =
+        std::int64_t(static_cast<std::int32_t>(platform::le::Load32(b.data()))) -
+        kJulianDayOfDayZero;
+    const std::int64_t ms = static_cast<std::int32_t>(platform::le::Load32(b.data() + 4));
+    AppendDateTime(day, ms, out);
+  } else {
+    if (AllZero(b.data(), 4) || AllZero(b.data() + 4, 4)) return;
+    std::uint64_t bits = platform::be::Load64(b.data());
+    // A timestamp is never negative: a set sign bit is the byte-sortable form that
+    // O fields use (sign bit flipped), which some writers use here too. Reading it
+    // that way gives its value instead of failing the whole import.
+    if (bits >> 63) bits &= ~(std::uint64_t(1) << 63);
+    const double value = std::bit_cast<double>(bits);
+    // Beyond about 2^62 ms (146 million years) the value is no timestamp at all.
+    if (!std::isfinite(value) || std::fabs(value) > 4.0e18) ThrowInvalidTimestamp(0, 0);
+    const std::int64_t m = std::llround(value);
+    AppendDateTime(m / kMsPerDay, m % kMsPerDay, out);
   }
 }
 

@@ -92,6 +92,7 @@ class TDbf {
   void AppendDate(std::int64_t year, int month, int day, std::u16string& out);
   void AppendDateTime(std::int64_t day, std::int64_t milliseconds, std::u16string& out);
   void AppendTextRule(const TDbfFieldDef& def, std::string_view bytes, std::u16string& out);
+  void AppendBinaryStamp(bool julian, std::string_view bytes, std::u16string& out);
   bool AppendDigitStamp(std::string_view bytes, std::u16string& out);
 
   std::u16string filePath_;

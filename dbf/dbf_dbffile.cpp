@@ -140,6 +140,44 @@ void TDbfFile::CloseTable() {
   open_ = false;
 }
 
+// The name stops at its first zero byte, or at the end of its area without one; names
+// compare upper-case, as the applications treat them.
+std::u16string TDbfFile::DescriptorName(std::int64_t at, std::size_t nameSize,
+                                        const TTextDecoder& ansi) const {
+  std::string bytes;
+  for (std::size_t k = 0; k < nameSize; ++k) {
+    const std::uint8_t b = HeaderByte(at + std::int64_t(k));
+    if (b == 0) break;
+    bytes.push_back(static_cast<char>(b));
+  }
+  std::u16string name;
+  ansi.AppendTo(bytes, name);
+  for (char16_t& c : name) c = UpperLatin(c);
+  return name;
+}
+
+void TDbfFile::RefuseDescriptor(int field, const std::u16string& name, char letter) const {
+  TDbfFaultInfo info(name.empty() ? TDbfFault::kFieldWithoutName : TDbfFault::kUnknownFieldType);
+  // dBase II shares the version byte 2 with early FoxBASE but lays its header out
+  // differently, so its descriptors read as nonsense.
+  if (HeaderByte(header::kVersion) == 0x02) info.fault = TDbfFault::kDbaseII;
+  info.field = field;
+  info.fieldName = name;
+  if (!name.empty()) info.byte = static_cast<std::uint8_t>(letter);
+  ThrowInvalidDbfFile(std::move(info));
+}
+
+// Unknown fields are shown as their bytes; a table of nothing else is no table at all.
+void TDbfFile::RefuseIfNothingKnown(int unknownField, std::uint8_t letter) const {
+  for (int f = 0; f < fieldDefs_.Count(); ++f)
+    if (fieldDefs_.Items(f).FieldType() != TFieldType::ftUnknown) return;
+  TDbfFaultInfo info(TDbfFault::kUnknownFieldType);
+  info.field = unknownField;
+  info.fieldName = fieldDefs_.Items(unknownField).FieldName();
+  info.byte = letter;
+  ThrowInvalidDbfFile(std::move(info));
+}
+
 void TDbfFile::LoadFieldList() {
   fieldDefs_.Clear();
   nullFlagsField_ = lockField_ = -1;
@@ -156,7 +194,6 @@ void TDbfFile::LoadFieldList() {
   int nullBit = 0;
   int unknownField = -1;
   std::uint8_t unknownLetter = 0;
-  std::string nameBytes;
   for (;; ++i) {
     // Every byte goes through HeaderByte: a header too short for its descriptors reads
     // as zeros (an empty name, refused) instead of reading past the buffer.
@@ -165,16 +202,7 @@ void TDbfFile::LoadFieldList() {
     // table without fields (shapefile tools write such tables).
     if (i == 1 && (slots < 1 || HeaderByte(at) == kDescriptorEnd))
       ThrowInvalidDbfFile(TDbfFaultInfo(TDbfFault::kNoFields));
-    nameBytes.clear();
-    // The name stops at the end of its area even without a zero byte.
-    for (std::size_t k = 0; k < nameSize; ++k) {
-      const std::uint8_t b = HeaderByte(at + std::int64_t(k));
-      if (b == 0) break;
-      nameBytes.push_back(static_cast<char>(b));
-    }
-    std::u16string name;
-    ansi.AppendTo(nameBytes, name);
-    for (char16_t& c : name) c = UpperLatin(c);
+    const std::u16string name = DescriptorName(at, nameSize, ansi);
 
     const char letter =
         static_cast<char>(HeaderByte(at + (vii ? descriptor7::kType : descriptor::kType)));
@@ -206,35 +234,15 @@ void TDbfFile::LoadFieldList() {
       unknownField = static_cast<int>(i - 1);
       unknownLetter = static_cast<std::uint8_t>(letter);
     }
-    if (name.empty() || (type == TFieldType::ftUnknown && HeaderByte(header::kVersion) == 0x02)) {
-      TDbfFaultInfo info(name.empty() ? TDbfFault::kFieldWithoutName
-                                      : TDbfFault::kUnknownFieldType);
-      // dBase II shares the version byte 2 with early FoxBASE but lays its header out
-      // differently, so its descriptors read as nonsense.
-      if (HeaderByte(header::kVersion) == 0x02) info.fault = TDbfFault::kDbaseII;
-      info.field = static_cast<int>(i - 1);
-      info.fieldName = name;
-      if (!name.empty()) info.byte = static_cast<std::uint8_t>(letter);
-      ThrowInvalidDbfFile(std::move(info));
-    }
+    if (name.empty() || (type == TFieldType::ftUnknown && HeaderByte(header::kVersion) == 0x02))
+      RefuseDescriptor(static_cast<int>(i - 1), name, letter);
     if (name == u"_DBASELOCK") lockField_ = fieldDefs_.Count() - 1;
     if (name == u"_NULLFLAGS") nullFlagsField_ = fieldDefs_.Count() - 1;
     position += width;
 
     if (i + 1 > slots || HeaderByte(h + i * s) == kDescriptorEnd) break;
   }
-  if (unknownField >= 0) {
-    bool anyKnown = false;
-    for (int f = 0; f < fieldDefs_.Count(); ++f)
-      anyKnown = anyKnown || fieldDefs_.Items(f).FieldType() != TFieldType::ftUnknown;
-    if (!anyKnown) {
-      TDbfFaultInfo info(TDbfFault::kUnknownFieldType);
-      info.field = unknownField;
-      info.fieldName = fieldDefs_.Items(unknownField).FieldName();
-      info.byte = unknownLetter;
-      ThrowInvalidDbfFile(std::move(info));
-    }
-  }
+  if (unknownField >= 0) RefuseIfNothingKnown(unknownField, unknownLetter);
 
   if (vii) {
     std::int64_t p = h + i * s;

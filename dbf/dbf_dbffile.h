@@ -102,6 +102,10 @@ class TDbfFile : public TPagedFile {
 
  private:
   void ReadFieldProperties(std::int64_t position);
+  std::u16string DescriptorName(std::int64_t at, std::size_t nameSize,
+                                const TTextDecoder& ansi) const;
+  [[noreturn]] void RefuseDescriptor(int field, const std::u16string& name, char letter) const;
+  void RefuseIfNothingKnown(int unknownField, std::uint8_t letter) const;
 
   std::filesystem::path path_;
   std::u16string displayPath_;
