@@ -242,6 +242,9 @@ class Codec {
  private:
   Codec() = default;
   void BuildSingleByte(const char16_t* high, UConverter* icu);
+  void ReadByteTable(const char16_t* high, UConverter* icu);
+  void TakeBestFitFromIcu(UConverter* icu);
+  void FallBackToBareLetters();
   void MatchWindows(CodePage cp);
   IcuConverter OpenIcu() const;
 
@@ -319,7 +322,7 @@ void Codec::MatchWindows(CodePage cp) {
 
 IcuConverter Codec::OpenIcu() const { return OpenConverter(icuName_); }
 
-void Codec::BuildSingleByte(const char16_t* high, UConverter* icu) {
+void Codec::ReadByteTable(const char16_t* high, UConverter* icu) {
   if (icu != nullptr) {
     UErrorCode status = U_ZERO_ERROR;
     ucnv_setToUCallBack(icu, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -343,42 +346,40 @@ void Codec::BuildSingleByte(const char16_t* high, UConverter* icu) {
     for (int b = 128; b < 256; ++b) toUnicode_[b] = high[b - 128];
     defined_.fill(true);
   }
+}
 
-  fromUnicode_.assign(0x10000, static_cast<unsigned char>(kSubstitute));
-  if (icu != nullptr) {
-    // One pass over the whole BMP (surrogates aside) picks up ICU's best-fit choices.
-    std::u16string all;
-    all.reserve(0x10000);
-    for (char32_t c = 0; c < 0x10000; ++c) {
-      if (c < 0xD800 || c > 0xDFFF) all.push_back(static_cast<char16_t>(c));
-    }
-    ucnv_reset(icu);
-    PrepareForEncoding(icu);
-    // ICU writes nothing at all for some default-ignorable characters, so each output
-    // byte is matched to its character through the offsets.
-    std::string bytes(all.size() + 16, '\0');
-    std::vector<int32_t> offsets(bytes.size(), -1);
-    char* target = bytes.data();
-    const UChar* source = reinterpret_cast<const UChar*>(all.data());
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_fromUnicode(icu, &target, bytes.data() + bytes.size(), &source, source + all.size(),
-                     offsets.data(), true, &status);
-    if (U_SUCCESS(status)) {
-      const std::size_t n = static_cast<std::size_t>(target - bytes.data());
-      for (std::size_t i = 0; i < n; ++i) {
-        if (offsets[i] >= 0) {
-          fromUnicode_[all[static_cast<std::size_t>(offsets[i])]] =
-              static_cast<unsigned char>(bytes[i]);
-        }
+void Codec::TakeBestFitFromIcu(UConverter* icu) {
+  // One pass over the whole BMP (surrogates aside) picks up ICU's best-fit choices.
+  std::u16string all;
+  all.reserve(0x10000);
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    if (c < 0xD800 || c > 0xDFFF) all.push_back(static_cast<char16_t>(c));
+  }
+  ucnv_reset(icu);
+  PrepareForEncoding(icu);
+  // ICU writes nothing at all for some default-ignorable characters, so each output
+  // byte is matched to its character through the offsets.
+  std::string bytes(all.size() + 16, '\0');
+  std::vector<int32_t> offsets(bytes.size(), -1);
+  char* target = bytes.data();
+  const UChar* source = reinterpret_cast<const UChar*>(all.data());
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_fromUnicode(icu, &target, bytes.data() + bytes.size(), &source, source + all.size(),
+                   offsets.data(), true, &status);
+  if (U_SUCCESS(status)) {
+    const std::size_t n = static_cast<std::size_t>(target - bytes.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (offsets[i] >= 0) {
+        fromUnicode_[all[static_cast<std::size_t>(offsets[i])]] =
+            static_cast<unsigned char>(bytes[i]);
       }
     }
   }
-  // Every defined byte comes back as itself, whatever the best-fit pass chose.
-  for (int b = 255; b >= 0; --b) {
-    if (defined_[b]) fromUnicode_[toUnicode_[b]] = static_cast<unsigned char>(b);
-  }
-  // A letter with marks that the code page lacks is written as its bare letter when the
-  // code page has that (ř as r in 1252), as Windows does; everything else stays "?".
+}
+
+// A letter with marks that the code page lacks is written as its bare letter when the
+// code page has that (ř as r in 1252), as Windows does; everything else stays "?".
+void Codec::FallBackToBareLetters() {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
   if (U_SUCCESS(status)) {
@@ -395,6 +396,17 @@ void Codec::BuildSingleByte(const char16_t* high, UConverter* icu) {
       }
     }
   }
+}
+
+void Codec::BuildSingleByte(const char16_t* high, UConverter* icu) {
+  ReadByteTable(high, icu);
+  fromUnicode_.assign(0x10000, static_cast<unsigned char>(kSubstitute));
+  if (icu != nullptr) TakeBestFitFromIcu(icu);
+  // Every defined byte comes back as itself, whatever the best-fit pass chose.
+  for (int b = 255; b >= 0; --b) {
+    if (defined_[b]) fromUnicode_[toUnicode_[b]] = static_cast<unsigned char>(b);
+  }
+  FallBackToBareLetters();
   fromUnicode_[kReplacement] = static_cast<unsigned char>(kSubstitute);
   for (int b = 0; b < 256; ++b) {
     if (defined_[b] && toUnicode_[b] == kReplacement) {
