@@ -42,6 +42,7 @@
 #include "app/RecordView.h"
 #include "app/Text.h"
 #include "core/Command.h"
+#include "core/DocumentText.h"
 #include "core/ErrorTexts.h"
 #include "platform/locale.h"
 #include "text/TextTable.h"
@@ -235,10 +236,11 @@ void TfrmZdvojky::createActions() {
     action->setShortcut(shortcut);
     return action;
   };
-  acOpen_ = make("acOpen", QStringLiteral("Otevřít"), QStringLiteral("Otevřít soubor"),
+  // Commands that open a dialog end with "…".
+  acOpen_ = make("acOpen", QStringLiteral("Otevřít…"), QStringLiteral("Otevřít soubor"),
                  actionIcon("document-open", "open"), QKeySequence(Qt::CTRL | Qt::Key_O));
   acExit_ = make("acExit", QStringLiteral("Konec"), QString(),
-                 actionIcon("application-exit", "exit"), QKeySequence());
+                 actionIcon("application-exit", "exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
   acDup_ = make("acDup", QStringLiteral("Zdvojky"), QStringLiteral("Zobrazit duplicitní záznamy"),
                 actionIcon("edit-copy", "duplicates"), QKeySequence(Qt::CTRL | Qt::Key_D));
   acSave_ = make("acSave", QStringLiteral("Uložit"), QString(), actionIcon("document-save", "save"),
@@ -246,6 +248,11 @@ void TfrmZdvojky::createActions() {
   acDelDups_ = make("acDelDups", QStringLiteral("Odstranit"),
                     QStringLiteral("Odstranit označené záznamy, které jsou zobrazeny v seznamu"),
                     QIcon(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  acSaveAs_ = make("acSaveAs", QStringLiteral("Uložit jako…"),
+                   QStringLiteral("Uložit tabulku do jiného souboru"), QIcon(),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  acClose_ = make("acClose", QStringLiteral("Zavřít"), QStringLiteral("Zavřít soubor"), QIcon(),
+                  QKeySequence(Qt::CTRL | Qt::Key_W));
   acSaveRemoved_ = make("acSaveRemoved", QStringLiteral("Uložit odstraněné…"),
                         QStringLiteral("Uložit záznamy odstraněné od otevření souboru"), QIcon(),
                         QKeySequence());
@@ -269,6 +276,8 @@ void TfrmZdvojky::createActions() {
   connect(acDup_, &QAction::triggered, this, &TfrmZdvojky::acDupExecute);
   connect(acDelDups_, &QAction::triggered, this, &TfrmZdvojky::acDelDupsExecute);
   connect(acExit_, &QAction::triggered, this, &TfrmZdvojky::acExitExecute);
+  connect(acSaveAs_, &QAction::triggered, this, &TfrmZdvojky::acSaveAsExecute);
+  connect(acClose_, &QAction::triggered, this, &TfrmZdvojky::acCloseExecute);
   connect(acSaveRemoved_, &QAction::triggered, this, &TfrmZdvojky::acSaveRemovedExecute);
   connect(acGroupOrder_, &QAction::toggled, this, &TfrmZdvojky::acGroupOrderExecute);
   connect(acUndo_, &QAction::triggered, this, &TfrmZdvojky::acUndoExecute);
@@ -285,7 +294,9 @@ void TfrmZdvojky::createMenu() {
   miRecent_->setObjectName(QStringLiteral("miRecent"));
   miRecent_->menuAction()->setObjectName(QStringLiteral("miRecentAction"));
   miFile_->addAction(acSave_);
+  miFile_->addAction(acSaveAs_);
   miFile_->addAction(acSaveRemoved_);
+  miFile_->addAction(acClose_);
   miFile_->addSeparator();
   miFile_->addAction(acExit_);
   miEdit_ = mmMain->addMenu(QStringLiteral("Ú&pravy"));
@@ -620,14 +631,22 @@ void TfrmZdvojky::acOpenExecute() {
   const QFileInfo current(toQString(doc_.PathText()));
   if (current.exists()) dialog.setDirectory(current.absolutePath());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  if (!maybeSaveChanges()) return;
-  openFile(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+  const QString path = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+  if (maybeSaveBeforeOpening(path)) openFile(path);
 }
 
 void TfrmZdvojky::openFile(const QString& path) {
-  run([&] { doc_.OpenFile(toU16(path), true); });
+  bool opened = false;
+  run([&] { opened = doc_.OpenFile(toU16(path), true); });
   showSeparator();
-  if (doc_.HasFile() && doc_.PathText() == toU16(path)) addRecentFile(path);
+  if (!opened) return;
+  overwriteConfirmed_ = false;
+  addRecentFile(path);
+}
+
+bool TfrmZdvojky::maybeSaveBeforeOpening(const QString& path) {
+  // A file that is not there replaces nothing: the document says so without the question.
+  return !QFileInfo(path).isFile() || maybeSaveChanges();
 }
 
 void TfrmZdvojky::showSeparator() {
@@ -646,7 +665,51 @@ void TfrmZdvojky::showSeparator() {
 
 void TfrmZdvojky::acSaveExecute() {
   if (busy_) return;
+  save();
+}
+
+void TfrmZdvojky::acSaveAsExecute() {
+  if (busy_) return;
   saveWithDialog();
+}
+
+void TfrmZdvojky::acCloseExecute() {
+  if (busy_ || !maybeSaveChanges()) return;
+  run([&] { doc_.CloseFile(); });
+  overwriteConfirmed_ = false;
+}
+
+bool TfrmZdvojky::save() {
+  if (busy_ || !doc_.SaveEnabled()) return false;
+  // A .dbf or a workbook is not written back: saving asks where the text goes.
+  if (!doc_.TextFormat()) return saveWithDialog();
+  TTextFileFormat format = *doc_.TextFormat();
+  const QString path = toQString(doc_.PathText());
+  if (!overwriteConfirmed_) {
+    // Undo cannot bring the file's old content back: asked once per document.
+    QMessageBox box(QMessageBox::Question, QString::fromUtf16(kAppTitle),
+                    QStringLiteral("Soubor %1 bude přepsán upraveným obsahem. Pokračovat?")
+                        .arg(QFileInfo(path).fileName()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("overwriteQuestion"));
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ano"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Ne"));
+    box.setDefaultButton(QMessageBox::Yes);
+    if (box.exec() != QMessageBox::Yes) return false;
+    overwriteConfirmed_ = true;
+  }
+  if (format.Encoding == TTextEncoding::kAnsi) {
+    // A value from elsewhere may hold what the code page lacks.
+    const std::optional<TSaveEncoding> encoding =
+        confirmSaveEncoding(TSaveEncoding::kAnsi, [this] { return doc_.AnsiLoss(); });
+    if (!encoding) return false;
+    if (*encoding == TSaveEncoding::kUtf8) {
+      format.Encoding = TTextEncoding::kUtf8;
+      format.ByteOrderMark = true;
+    }
+  }
+  return saveTo(path, format);
 }
 
 bool TfrmZdvojky::saveWithDialog() {
@@ -660,8 +723,23 @@ bool TfrmZdvojky::saveWithDialog() {
       askSaveFile("sdFile", QString(), suggested, format, doc_.PreferredSaveEncoding(),
                   [this] { return doc_.AnsiLoss(); });
   if (!choice) return false;
-  if (!saveChosen(*choice, false)) return false;
-  doc_.MarkSaved();
+  if (choice->format == TSaveFormat::kCsv) {
+    if (!saveTo(choice->fileName, doc_.SaveFormat(choice->encoding))) return false;
+  } else {
+    std::u16string note;
+    if (!saveChosen(*choice, false, &note)) return false;
+    doc_.SavedAs(toU16(choice->fileName), note);
+  }
+  // The file the document now is was written from it: saving over it needs no question.
+  overwriteConfirmed_ = true;
+  addRecentFile(choice->fileName);
+  syncWidgets();
+  return true;
+}
+
+bool TfrmZdvojky::saveTo(const QString& fileName, const TTextFileFormat& format) {
+  if (!writeFile(fileName, [&] { return doc_.SaveToFile(toU16(fileName), format); })) return false;
+  doc_.SavedTo(toU16(fileName), format);
   syncWidgets();
   return true;
 }
@@ -674,25 +752,23 @@ void TfrmZdvojky::acSaveRemovedExecute() {
                   doc_.SourceSaveFormat(), doc_.PreferredRemovedSaveEncoding(),
                   [this] { return doc_.RemovedAnsiLoss(); });
   if (!choice) return;
-  saveChosen(*choice, true);
+  std::u16string note;
+  if (saveChosen(*choice, true, &note) && !note.empty()) {
+    doc_.SetResultText(note);
+    syncStatus();
+  }
 }
 
-bool TfrmZdvojky::saveChosen(const SaveChoice& choice, bool removed) {
+bool TfrmZdvojky::saveChosen(const SaveChoice& choice, bool removed, std::u16string* note) {
   const std::u16string fileName = toU16(choice.fileName);
-  std::u16string note;
-  const bool written = writeFile(choice.fileName, [&] {
+  return writeFile(choice.fileName, [&] {
     if (choice.format == TSaveFormat::kCsv) {
       return removed ? doc_.SaveRemovedToFile(fileName, choice.encoding)
                      : doc_.SaveToFile(fileName, choice.encoding);
     }
-    return removed ? doc_.SaveRemovedAs(fileName, choice.format, &note)
-                   : doc_.SaveAs(fileName, choice.format, &note);
+    return removed ? doc_.SaveRemovedAs(fileName, choice.format, note)
+                   : doc_.SaveAs(fileName, choice.format, note);
   });
-  if (written && !note.empty()) {
-    doc_.SetResultText(note);
-    syncStatus();
-  }
-  return written;
 }
 
 std::optional<TfrmZdvojky::SaveChoice> TfrmZdvojky::askSaveFile(
@@ -813,6 +889,23 @@ void TfrmZdvojky::acDupExecute() {
 }
 
 void TfrmZdvojky::acDelDupsExecute() {
+  if (busy_) return;
+  // Deleting every member of a group takes a person out of the list entirely: rarely meant.
+  const TDupDocument::TWholeGroups whole = doc_.WholeGroupsToDelete();
+  if (whole.Count > 0) {
+    const QString text =
+        QStringLiteral("Odstraněním zmizí ") +
+        toQString(WholeGroupsText(whole.Count, doc_.KeyValuesText(whole.Example))) +
+        QStringLiteral(". Přesto odstranit?");
+    QMessageBox box(QMessageBox::Question, QString::fromUtf16(kAppTitle), text,
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("wholeGroupsQuestion"));
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("Odstranit"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Zrušit"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    if (box.exec() != QMessageBox::Ok) return;
+  }
   run([&] { doc_.DeleteCheckedRecords(); });
 }
 
@@ -940,6 +1033,8 @@ void TfrmZdvojky::syncWidgets() {
   acDup_->setEnabled(doc_.DupEnabled());
   acDup_->setChecked(doc_.DupDisplay());
   acSave_->setEnabled(doc_.SaveEnabled());
+  acSaveAs_->setEnabled(doc_.SaveEnabled());
+  acClose_->setEnabled(doc_.HasFile());
   acSaveRemoved_->setEnabled(doc_.Removed().Count() > 0);
   acUndo_->setEnabled(doc_.CanUndo());
   acUndo_->setText(toQString(doc_.UndoText()));
@@ -1156,7 +1251,7 @@ void TfrmZdvojky::dropEvent(QDropEvent* event) {
   QMetaObject::invokeMethod(
       this,
       [this, path] {
-        if (!busy_ && maybeSaveChanges()) openFile(path);
+        if (!busy_ && maybeSaveBeforeOpening(path)) openFile(path);
       },
       Qt::QueuedConnection);
 }
@@ -1176,7 +1271,7 @@ bool TfrmZdvojky::maybeSaveChanges() {
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Save:
-      return saveWithDialog();
+      return save();
     case QMessageBox::Discard:
       return true;
     default:
@@ -1209,7 +1304,7 @@ void TfrmZdvojky::rebuildRecentMenu() {
     QAction* item = miRecent_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(caption));
     item->setData(path);
     connect(item, &QAction::triggered, this, [this, path] {
-      if (busy_ || !maybeSaveChanges()) return;
+      if (busy_ || !maybeSaveBeforeOpening(path)) return;
       openFile(path);
       if (!QFileInfo::exists(path)) {
         // Gone since: the document said so; the list forgets it.

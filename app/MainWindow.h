@@ -50,6 +50,9 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
  public slots:
   void acOpenExecute();
   void acSaveExecute();
+  void acSaveAsExecute();
+  // Closes the file (asking about unsaved changes first); the window shows its empty state.
+  void acCloseExecute();
   void acSaveRemovedExecute();
   void acDupExecute();
   void acDelDupsExecute();
@@ -113,8 +116,9 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
                                         const QString& suggested, TSaveFormat format,
                                         TSaveEncoding preferred,
                                         const std::function<TAnsiLoss()>& loss);
-  // Writes the chosen file; a save's note goes to the status bar.
-  bool saveChosen(const SaveChoice& choice, bool removed);
+  // Writes the table (or the deleted records) as chosen; `note` gets what a DBF copy left
+  // to tell.
+  bool saveChosen(const SaveChoice& choice, bool removed, std::u16string* note);
   // The encoding to save in when the user chose `chosen` in the save dialog: ANSI with
   // values it cannot hold asks first. None when the user cancels.
   std::optional<TSaveEncoding> confirmSaveEncoding(TSaveEncoding chosen,
@@ -151,11 +155,19 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   // Runs `write` under the wait cursor; a failure is shown with the file and the reason.
   // True when the file was written.
   bool writeFile(const QString& fileName, const std::function<platform::TResult()>& write);
-  // The save dialog, then saveTo. True when the file was written.
+  // "Uložit": the file the document came from, in its own form, after the question before
+  // its content is replaced the first time; a file saving cannot write back goes through
+  // the dialog. True when the file was written.
+  bool save();
+  // "Uložit jako…": the save dialog, then saveTo; the document is the new file afterwards.
   bool saveWithDialog();
+  // Writes the table in the form given; on success the document is that file.
+  bool saveTo(const QString& fileName, const TTextFileFormat& format);
   // Before the table is replaced or the window closes: asks whether to save unsaved
   // changes. False when the user cancels (or the save they chose failed).
   bool maybeSaveChanges();
+  // The same before opening `path`, which replaces the document only if it is there.
+  bool maybeSaveBeforeOpening(const QString& path);
   // The document's title with the unsaved mark after the file name.
   void applyTitle();
   void addRecentFile(const QString& path);
@@ -194,12 +206,16 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   // Widths the user gave columns, by their header text, kept between runs.
   QHash<QString, int> rememberedWidths_;
   bool applyingWidths_ = false;
+  // The user agreed that "Uložit" replaces the opened file's content.
+  bool overwriteConfirmed_ = false;
 
   QAction* acOpen_ = nullptr;
   QAction* acSave_ = nullptr;
   QAction* acDup_ = nullptr;
   QAction* acDelDups_ = nullptr;
   QAction* acExit_ = nullptr;
+  QAction* acSaveAs_ = nullptr;
+  QAction* acClose_ = nullptr;
   QAction* acSaveRemoved_ = nullptr;
   QAction* acGroupOrder_ = nullptr;
   QAction* acUndo_ = nullptr;

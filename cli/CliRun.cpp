@@ -6,6 +6,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
 #include "core/Command.h"
+#include "core/DocumentText.h"
 #include "core/DupDocument.h"
 #include "core/ErrorTexts.h"
 #include "platform/locale.h"
@@ -157,7 +158,18 @@ int RunOptions(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     document.SetOneDup(true);
   }
 
-  if (options->DeleteChecked) document.DeleteCheckedRecords();
+  if (options->DeleteChecked) {
+    // Done as asked, but a person gone from the list entirely is worth a line.
+    const TDupDocument::TWholeGroups whole = document.WholeGroupsToDelete();
+    const std::u16string example = whole.Count > 0 ? document.KeyValuesText(whole.Example) : u"";
+    document.DeleteCheckedRecords();
+    if (whole.Count > 0) {
+      std::fprintf(
+          err, "%s\n",
+          platform::ToUtf8(u"Odstraněním zmizely " + WholeGroupsText(whole.Count, example) + u".")
+              .c_str());
+    }
+  }
 
   // An encoding asked for holds for both files; otherwise each file gets the one its own
   // text calls for, so that values only the removed records hold are never replaced

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/AppTitle.h"
 #include "core/DocumentText.h"
 #include "core/DupDocument.h"
 #include "dbf/DbfCopy.h"
@@ -18,23 +19,12 @@ namespace zd {
 
 namespace {
 
-bool IsBlank(char16_t c) { return c <= u' '; }
-
-// The quote character that reading takes from the quote text: the first one that is not
-// blank; none when the text is all blanks. Saving writes that one character, not the text
-// around it, so that a file read with the same options gives the same values.
-std::u16string_view QuoteOf(const std::u16string& quote) {
-  for (std::size_t i = 0; i < quote.size(); ++i) {
-    if (!IsBlank(quote[i])) return std::u16string_view(quote).substr(i, 1);
-  }
-  return {};
+// The quote character as text (empty for none) and the separator.
+std::u16string QuoteTextOf(const TTextFileFormat& format) {
+  return format.Quote == 0 ? std::u16string() : std::u16string(1, format.Quote);
 }
-
-// The separator that reading splits at: the first character of the separator text, ";"
-// when it is empty.
-std::u16string_view SeparatorOf(const std::u16string& separator) {
-  const std::u16string_view text = SeparatorTextOf(separator);
-  return text.empty() ? std::u16string_view(u";") : text.substr(0, 1);
+std::u16string_view LineEndOf(const TTextFileFormat& format) {
+  return format.CrLf ? std::u16string_view(u"\r\n") : std::u16string_view(u"\n");
 }
 
 bool IsAscii(std::string_view value) {
@@ -50,10 +40,11 @@ std::u16string& DecodeBuffer() {
   return buffer;
 }
 
-// One row as SaveLineOf writes it, in UTF-8 straight from the table's bytes: `quote` and
-// `separator` are UTF-8 (the quote at most one character, empty for none).
+// One row as SaveLineOf writes it, in UTF-8 straight from the table's bytes: `quote`,
+// `separator` and `lineEnd` are UTF-8 (the quote at most one character, empty for none).
 std::string_view Utf8LineOf(const TStringTable& table, std::size_t row, std::string_view quote,
-                            std::string_view separator, std::string& buffer) {
+                            std::string_view separator, std::string_view lineEnd,
+                            std::string& buffer) {
   const std::size_t values = table.RowLength(row);
   std::size_t room = 2;
   if (values > 0) room += values * 2 * quote.size() + (values - 1) * separator.size();
@@ -90,8 +81,7 @@ std::string_view Utf8LineOf(const TStringTable& table, std::size_t row, std::str
     }
     put(quote);
   }
-  *out++ = '\r';
-  *out++ = '\n';
+  put(lineEnd);
   return {begin, static_cast<std::size_t>(out - begin)};
 }
 
@@ -116,18 +106,33 @@ std::u16string TDupDocument::SuggestedSaveName() const { return WithoutExtension
 std::u16string TDupDocument::SaveText() const { return SaveTextOf(table_); }
 
 std::u16string TDupDocument::SaveTextOf(const TStringTable& table) const {
+  const TTextFileFormat format = SaveFormat(TSaveEncoding::kUtf8);
   std::u16string text;
   std::u16string buffer;
-  for (std::size_t r = 0; r < table.RowCount(); ++r) text += SaveLineOf(table, r, buffer);
+  for (std::size_t r = 0; r < table.RowCount(); ++r) text += SaveLineOf(table, r, format, buffer);
   return text;
 }
 
+TTextFileFormat TDupDocument::SaveFormat(TSaveEncoding encoding) const {
+  TTextFileFormat format;
+  format.Encoding = encoding == TSaveEncoding::kUtf8 ? TTextEncoding::kUtf8 : TTextEncoding::kAnsi;
+  format.ByteOrderMark = encoding == TSaveEncoding::kUtf8;
+  // The characters reading takes from the option texts, not the texts themselves, so that
+  // a file read with the same options gives the same values.
+  format.Separator = SeparatorCharOf(Separator);
+  format.Quote = QuoteCharOf(Quote);
+  format.CrLf = true;
+  return format;
+}
+
 std::u16string_view TDupDocument::SaveLineOf(const TStringTable& table, std::size_t row,
+                                             const TTextFileFormat& format,
                                              std::u16string& buffer) const {
-  const std::u16string_view quote = QuoteOf(Quote);
-  const std::u16string_view separator = SeparatorOf(Separator);
+  const std::u16string quoteText = QuoteTextOf(format);
+  const std::u16string_view quote = quoteText;
+  const std::u16string_view separator(&format.Separator, 1);
   const bool quoting = !quote.empty();
-  const char16_t quoteChar = quoting ? quote[0] : 0;
+  const char16_t quoteChar = format.Quote;
 
   // Room for the longest the row can be, every value's characters doubled, so that it is
   // filled in one pass; the buffer grows to the longest row and then stays.
@@ -163,28 +168,30 @@ std::u16string_view TDupDocument::SaveLineOf(const TStringTable& table, std::siz
     }
     put(quote);
   }
-  *out++ = u'\r';
-  *out++ = u'\n';
+  put(LineEndOf(format));
   return {begin, static_cast<std::size_t>(out - begin)};
 }
 
 platform::TResult TDupDocument::WriteSaved(const TStringTable& table,
                                            const std::u16string& fileName,
-                                           std::optional<TTextEncoding> encoding) const {
+                                           const TTextFileFormat& format) const {
   // Row after row into the file: the saved text is never whole in memory.
-  TTextFileWriter writer(fileName, encoding, true);
-  if (encoding == TTextEncoding::kUtf8) {
+  TTextFileWriter writer(fileName, format.Encoding, format.ByteOrderMark);
+  if (format.Encoding == TTextEncoding::kUtf8) {
     // The table's own bytes, copied.
-    const std::string quote = platform::ToUtf8(QuoteOf(Quote));
-    const std::string separator = platform::ToUtf8(SeparatorOf(Separator));
+    const std::string quote = platform::ToUtf8(QuoteTextOf(format));
+    const std::string separator = platform::ToUtf8(std::u16string_view(&format.Separator, 1));
+    const std::string lineEnd = platform::ToUtf8(LineEndOf(format));
     std::string buffer;
     for (std::size_t r = 0; r < table.RowCount(); ++r) {
-      writer.WriteUtf8(Utf8LineOf(table, r, quote, separator, buffer));
+      writer.WriteUtf8(Utf8LineOf(table, r, quote, separator, lineEnd, buffer));
     }
     return writer.Close();
   }
   std::u16string buffer;
-  for (std::size_t r = 0; r < table.RowCount(); ++r) writer.Write(SaveLineOf(table, r, buffer));
+  for (std::size_t r = 0; r < table.RowCount(); ++r) {
+    writer.Write(SaveLineOf(table, r, format, buffer));
+  }
   return writer.Close();
 }
 
@@ -194,10 +201,53 @@ platform::TResult TDupDocument::SaveToFile(const std::u16string& fileName) const
 
 platform::TResult TDupDocument::SaveToFile(const std::u16string& fileName,
                                            TSaveEncoding encoding) const {
-  const std::optional<TTextEncoding> textEncoding =
-      encoding == TSaveEncoding::kUtf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8)
-                                       : std::nullopt;
-  return WriteSaved(table_, fileName, textEncoding);
+  return WriteSaved(table_, fileName, SaveFormat(encoding));
+}
+
+platform::TResult TDupDocument::SaveToFile(const std::u16string& fileName,
+                                           const TTextFileFormat& format) const {
+  return WriteSaved(table_, fileName, format);
+}
+
+void TDupDocument::BecomeFile(const std::u16string& fileName) {
+  if (fileName == pathText_) return;
+  // The document is the file it was saved to now; the one it was read from keeps what it
+  // had.
+  pathText_ = fileName;
+  sheetNames_.clear();
+  openedSheet_.reset();
+  host_.SetWindowTitle(FileNamePart(fileName) + u" - " + std::u16string(kAppTitle));
+}
+
+void TDupDocument::SavedTo(const std::u16string& fileName, const TTextFileFormat& format) {
+  BecomeFile(fileName);
+  textFormat_ = format;
+  readAsUnicode_ = format.Encoding != TTextEncoding::kAnsi;
+  MarkSaved();
+  resultText_ = u"Uloženo do " + FileNamePart(fileName) + u" (" + EncodingName(format) + u").";
+}
+
+void TDupDocument::SavedAs(const std::u16string& fileName, const std::u16string& note) {
+  BecomeFile(fileName);
+  // Not a text to write back in place: the next "Uložit" asks where.
+  textFormat_.reset();
+  MarkSaved();
+  resultText_ = u"Uloženo do " + FileNamePart(fileName) + u".";
+  if (!note.empty()) resultText_ += u" " + note;
+}
+
+std::u16string TDupDocument::EncodingName(const TTextFileFormat& format) {
+  switch (format.Encoding) {
+    case TTextEncoding::kUtf8:
+      return u"UTF-8";
+    case TTextEncoding::kUtf16LE:
+      return u"UTF-16 LE";
+    case TTextEncoding::kUtf16BE:
+      return u"UTF-16 BE";
+    case TTextEncoding::kAnsi:
+      break;
+  }
+  return AnsiEncodingName();
 }
 
 TSaveEncoding TDupDocument::PreferredSaveEncoding() const {
@@ -249,10 +299,7 @@ platform::TResult TDupDocument::SaveRemovedToFile(const std::u16string& fileName
 
 platform::TResult TDupDocument::SaveRemovedToFile(const std::u16string& fileName,
                                                   TSaveEncoding saveEncoding) const {
-  const std::optional<TTextEncoding> encoding =
-      saveEncoding == TSaveEncoding::kUtf8 ? std::optional<TTextEncoding>(TTextEncoding::kUtf8)
-                                           : std::nullopt;
-  return WriteSaved(RemovedTable(), fileName, encoding);
+  return WriteSaved(RemovedTable(), fileName, SaveFormat(saveEncoding));
 }
 
 }  // namespace zd
@@ -278,8 +325,12 @@ std::u16string TDupDocument::SuggestedSaveAsName() const {
 }
 
 TSaveFormat TDupDocument::SourceSaveFormat() const {
-  if (FromDbf()) return TSaveFormat::kDbf;
+  // Read as text or saved as text since.
+  if (textFormat_) return TSaveFormat::kCsv;
   const std::u16string extension = platform::AsciiLowered(ExtensionOf(pathText_));
+  if (FromDbf() && (dbfSource_->Path == pathText_ || extension == u".dbf")) {
+    return TSaveFormat::kDbf;
+  }
   if (extension == u".xlsx" || extension == u".xlsm" || extension == u".xls") {
     return TSaveFormat::kXlsx;
   }
@@ -346,7 +397,7 @@ platform::TResult TDupDocument::SaveDbfRows(const std::u16string& fileName, TSav
   }
   // The records are copied by their numbers in the file as it was read.
   std::error_code error;
-  const std::filesystem::path source = platform::ToPath(pathText_);
+  const std::filesystem::path source = platform::ToPath(dbfSource_->Path);
   const std::uintmax_t size = std::filesystem::file_size(source, error);
   const auto modified = std::filesystem::last_write_time(source, error).time_since_epoch().count();
   if (error || size != dbfSource_->Size || modified != dbfSource_->Modified) {
@@ -363,7 +414,7 @@ platform::TResult TDupDocument::SaveDbfRows(const std::u16string& fileName, TSav
   TDbfCopyInfo info;
   const TDbfRemoved removed =
       format == TSaveFormat::kDbfFlagged ? TDbfRemoved::kFlag : TDbfRemoved::kDrop;
-  platform::TResult copied = CopyDbfTable(pathText_, fileName, records, removed, &info);
+  platform::TResult copied = CopyDbfTable(dbfSource_->Path, fileName, records, removed, &info);
   if (copied && note && info.IndexesLeftOut) {
     std::u16string names;
     for (const std::u16string& name : info.IndexFiles) {

@@ -78,6 +78,20 @@ std::u16string RestoredRecordsText(std::size_t count) {
          u".";
 }
 
+std::u16string DroppedControlsText(std::size_t count) {
+  return CountedText(count, u"Při čtení byl vynechán", u"Při čtení byly vynechány",
+                     u"Při čtení bylo vynecháno", u"řídicí znak", u"řídicí znaky",
+                     u"řídicích znaků") +
+         u".";
+}
+
+std::u16string WholeGroupsText(std::size_t count, std::u16string_view example) {
+  std::u16string text =
+      u"všechny záznamy " + platform::CountToText(count) + (count == 1 ? u" skupiny" : u" skupin");
+  if (!example.empty()) text += u" (např. " + std::u16string(example) + u")";
+  return text;
+}
+
 std::u16string DeletionName(std::size_t count) {
   return u"odstranění " + platform::CountToText(count) + (count == 1 ? u" záznamu" : u" záznamů");
 }

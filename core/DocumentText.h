@@ -21,6 +21,11 @@ std::u16string WithoutExtension(std::u16string_view path);
 std::u16string RemovedRecordsText(std::size_t count);
 // "Obnoveno 9 záznamů.", "Obnoven 1 záznam.", "Obnoveny 3 záznamy."
 std::u16string RestoredRecordsText(std::size_t count);
+// "Při čtení bylo vynecháno 12 řídicích znaků.", "… byl vynechán 1 řídicí znak."
+std::u16string DroppedControlsText(std::size_t count);
+// "všechny záznamy 3 skupin (např. Nováková Jana, Praha)": what deleting whole groups
+// takes; "skupiny" for one.
+std::u16string WholeGroupsText(std::size_t count, std::u16string_view example);
 // "odstranění 9 záznamů", "odstranění 1 záznamu": the name of a deletion in the menu.
 std::u16string DeletionName(std::size_t count);
 

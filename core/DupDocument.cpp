@@ -92,18 +92,49 @@ bool TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
   TFinally clearProgress([this] { progressText_.clear(); });
 
   progressText_ = u"Otevírání souboru ...";
-  TWaitCursor cursor(host_);
-  dupDisplay_ = false;
-  host_.ProcessMessages();
+  TReadFile read;
+  platform::TResult opened;
+  {
+    TWaitCursor cursor(host_);
+    host_.ProcessMessages();
+    try {
+      opened = ReadFile(path, sniffSeparator, read);
+    } catch (const std::exception& e) {
+      // The importers never throw; handing back what they found (the sheet names, the
+      // separator) can still run out of memory here.
+      opened = ImportFailure(e, u"Při čtení souboru nastala neočekávaná chyba.");
+    }
+  }
+  if (!opened) {
+    // The document stays as it was: nothing replaced it.
+    host_.ShowMessage(OpenFailedMessage(path, opened.Failure()));
+    return false;
+  }
 
+  dupDisplay_ = false;
   pathText_ = path;
-  sheetNames_.clear();
-  openedSheet_.reset();
-  hasFile_ = false;
   host_.SetWindowTitle(FileNamePart(path) + u" - " + std::u16string(kAppTitle));
   ClearTable();
+  table_ = std::move(read.Table);
+  sheetNames_ = std::move(read.SheetNames);
+  openedSheet_ = read.Sheet;
+  readAsUnicode_ = read.ReadAsUnicode;
+  if (read.Separator) Separator = *read.Separator;
+  textFormat_ = read.TextFormat;
+  dbfSource_ = std::move(read.DbfSource);
+  droppedControls_ = read.DroppedControls;
+  hasFile_ = true;
+  FillRecords();
+  if (droppedControls_ > 0) resultText_ = DroppedControlsText(droppedControls_);
+  // What was read other than the file meant it is said where the user looks next.
+  for (const std::u16string& note : read.Notes) {
+    resultText_ += (resultText_.empty() ? u"" : u" ") + note;
+  }
+  return true;
+}
 
-  platform::TResult opened = platform::TFailure{};
+platform::TResult TDupDocument::ReadFile(const std::u16string& path, bool sniffSeparator,
+                                         TReadFile& read) const {
   TTableImportOptions options;
   options.Quote = Quote;
   options.Separator = Separator;
@@ -111,59 +142,35 @@ bool TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
   options.Sheet = static_cast<std::int16_t>(Sheet);
   options.SniffSeparator = sniffSeparator;
   TTableImportInfo info;
-  readAsUnicode_ = Utf8;
-  try {
-    opened = ImportTable(path, table_, options, info);
-    if (info.Kind == TTableFileKind::kText) {
-      readAsUnicode_ = info.Text.Encoding != TTextEncoding::kAnsi;
-      if (info.Text.SniffedSeparator == u'\t') {
-        Separator = kTabSeparatorName;
-      } else if (info.Text.SniffedSeparator != 0) {
-        Separator = std::u16string(1, info.Text.SniffedSeparator);
+  read.ReadAsUnicode = Utf8;
+  platform::TResult opened = ImportTable(path, read.Table, options, info);
+  read.Notes = std::move(info.Notes);
+  switch (info.Kind) {
+    case TTableFileKind::kText:
+      ReadTextInfo(info.Text, read);
+      break;
+    case TTableFileKind::kDbf:
+      if (opened) {
+        TDbfSource source;
+        source.Path = path;
+        source.Records = std::move(info.DbfRecords);
+        std::error_code error;
+        const std::filesystem::path file = platform::ToPath(path);
+        source.Size = std::filesystem::file_size(file, error);
+        source.Modified = std::filesystem::last_write_time(file, error).time_since_epoch().count();
+        read.DbfSource = std::move(source);
       }
-    }
-    if (opened && info.Kind == TTableFileKind::kDbf) {
-      TDbfSource source;
-      source.Records = std::move(info.DbfRecords);
-      std::error_code error;
-      const std::filesystem::path file = platform::ToPath(path);
-      source.Size = std::filesystem::file_size(file, error);
-      source.Modified = std::filesystem::last_write_time(file, error).time_since_epoch().count();
-      dbfSource_ = std::move(source);
-    }
-    if (opened && info.Kind == TTableFileKind::kWorkbook) {
-      sheetNames_ = std::move(info.SheetNames);
-      openedSheet_ = Sheet;
-    }
-  } catch (const std::exception& e) {
-    // The importers never throw; handing back what they found (the sheet names, the
-    // separator) can still run out of memory here.
-    opened = ImportFailure(e, u"Při čtení souboru nastala neočekávaná chyba.");
-    sheetNames_.clear();
-    openedSheet_.reset();
+      break;
+    case TTableFileKind::kWorkbook:
+      if (opened) {
+        read.SheetNames = std::move(info.SheetNames);
+        read.Sheet = Sheet;
+      }
+      break;
+    case TTableFileKind::kNone:
+      break;
   }
-  cursor.Release();
-
-  if (opened) {
-    hasFile_ = true;
-    FillRecords();
-    // What was read other than the file meant it is said where the user looks next.
-    for (const std::u16string& note : info.Notes) {
-      resultText_ += (resultText_.empty() ? u"" : u" ") + note;
-    }
-  } else {
-    // Nothing of the file that failed, nor of the one before it, stays on show: what
-    // would remain could be taken for the file's content and saved over it. The path
-    // stays, so that a changed option can read the file again.
-    ClearTable();
-    Detection.KeyColumns.clear();
-    countText_.clear();
-    dupsText_.clear();
-    duplicateCount_ = 0;
-    host_.SetWindowTitle(std::u16string(kAppTitle));
-    host_.ShowMessage(OpenFailedMessage(path, opened.Failure()));
-  }
-  return opened.Ok();
+  return opened;
 }
 
 std::u16string TDupDocument::PathLine() const {
@@ -177,8 +184,48 @@ std::u16string TDupDocument::PathLine() const {
   return line + u"Sešit má jen " + platform::FromUtf8(std::to_string(count)) + u" " + noun + u".";
 }
 
+void TDupDocument::ReadTextInfo(const TTextImportInfo& info, TReadFile& read) const {
+  read.ReadAsUnicode = info.Encoding != TTextEncoding::kAnsi;
+  std::u16string separator = Separator;
+  if (info.SniffedSeparator == u'\t') {
+    separator = kTabSeparatorName;
+  } else if (info.SniffedSeparator != 0) {
+    separator = std::u16string(1, info.SniffedSeparator);
+  }
+  if (info.SniffedSeparator != 0) read.Separator = separator;
+  read.DroppedControls = info.DroppedControls;
+  // A table of one value per line is not written back as it came: saving quotes values.
+  if (!info.ReadAsLines) {
+    TTextFileFormat format;
+    format.Encoding = info.Encoding;
+    format.ByteOrderMark = info.ByteOrderMark;
+    format.Separator = SeparatorCharOf(separator);
+    format.Quote = QuoteCharOf(Quote);
+    format.CrLf = !info.LfLineEnds;
+    read.TextFormat = format;
+  }
+}
+
 void TDupDocument::Reopen() {
   if (platform::FileExists(pathText_)) OpenFile(pathText_);
+}
+
+void TDupDocument::CloseFile() {
+  ClearTable();
+  Detection.KeyColumns.clear();
+  pathText_ = u"Soubor ...";
+  sheetNames_.clear();
+  openedSheet_.reset();
+  textFormat_.reset();
+  droppedControls_ = 0;
+  readAsUnicode_ = false;
+  hasFile_ = false;
+  dupDisplay_ = false;
+  oneDup_ = false;
+  countText_.clear();
+  dupsText_.clear();
+  duplicateCount_ = 0;
+  host_.SetWindowTitle(std::u16string(kAppTitle));
 }
 
 void TDupDocument::HeaderChanged() { FillRecords(); }
@@ -500,6 +547,42 @@ void TDupDocument::ShowRecordDuplicates(bool on) {
 
 void TDupDocument::SetChecked(std::size_t record, bool checked) {
   if (record < records_.size()) records_[record].Checked = checked;
+}
+
+TDupDocument::TWholeGroups TDupDocument::WholeGroupsToDelete() const {
+  TWholeGroups whole;
+  if (groupNumbers_.size() != records_.size()) return whole;
+  std::vector<std::uint32_t> going(groupSizes_.size(), 0);
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    const TRecordEntry& r = records_[i];
+    if (groupNumbers_[i] != 0 && r.Visible && r.Checked) ++going[groupNumbers_[i] - 1];
+  }
+  std::optional<std::uint32_t> first;
+  for (std::size_t g = 0; g < going.size(); ++g) {
+    if (going[g] != groupSizes_[g]) continue;
+    ++whole.Count;
+    if (!first) first = static_cast<std::uint32_t>(g + 1);
+  }
+  if (first) {
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+      if (groupNumbers_[i] == *first) {
+        whole.Example = i;
+        break;
+      }
+    }
+  }
+  return whole;
+}
+
+std::u16string TDupDocument::KeyValuesText(std::size_t record) const {
+  std::u16string text;
+  const std::size_t row = RowOfRecord(record);
+  if (row >= table_.RowCount()) return text;
+  for (const TKeyColumn& key : Detection.KeyColumns) {
+    if (!text.empty()) text += u", ";
+    if (key.ValueIndex < table_.RowLength(row)) text += table_.Value(row, key.ValueIndex);
+  }
+  return text;
 }
 
 void TDupDocument::DeleteCheckedRecords() {

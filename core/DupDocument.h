@@ -17,6 +17,8 @@
 
 namespace zd {
 
+struct TTextImportInfo;
+
 // What the document asks of the window. The window implements it; tests fake it; the
 // command-line front end implements it without a window.
 class TDupDocumentHost {
@@ -68,6 +70,16 @@ std::optional<TSaveFormat> SaveFormatOfFileName(std::u16string_view fileName,
 struct TAnsiLoss {
   std::size_t Values = 0;
   std::u16string Example;  // the first such value
+};
+
+// How a delimited text file was written, so that saving it in place keeps it so.
+struct TTextFileFormat {
+  TTextEncoding Encoding = TTextEncoding::kUtf8;
+  bool ByteOrderMark = true;
+  char16_t Separator = u';';
+  char16_t Quote = u'"';  // 0: values were not quoted
+  bool CrLf = true;       // else a bare LF
+  friend bool operator==(const TTextFileFormat&, const TTextFileFormat&) = default;
 };
 
 struct TRecordEntry {
@@ -125,7 +137,7 @@ class TDupDocument {
   const std::u16string& CountText() const { return countText_; }
   const std::u16string& DupsText() const { return dupsText_; }
   const std::u16string& ProgressText() const { return progressText_; }
-  // True from a successful open until the next attempt to open a file.
+  // True from a successful open until another file replaces the table.
   bool HasFile() const { return hasFile_; }
 
   // The figures behind the status texts. Groups and duplicates are those of the last
@@ -156,11 +168,20 @@ class TDupDocument {
   // ---- Opening ----
   // With `sniffSeparator` (a file the user opens, not a reopen after an option changed),
   // a text table whose first record lacks the separator is split at the one it seems to
-  // use, and Separator changes to that one. A failure is shown through the host; the
-  // result says whether the table was read.
+  // use, and Separator changes to that one. The file is read aside first: only a table
+  // that was read replaces the document, so a failure (shown through the host) leaves the
+  // document, its marks, view and undo history as they were. The result says whether the
+  // table was read.
   bool OpenFile(const std::u16string& path, bool sniffSeparator = false);
+  // Control characters the text reader left out of the opened table (0 for other files).
+  std::size_t DroppedControls() const { return droppedControls_; }
+  // For a table read from a delimited text file, how that file was written; none for
+  // other files, which saving cannot write back.
+  const std::optional<TTextFileFormat>& TextFormat() const { return textFormat_; }
   // A change of separator, quote text, sheet number or the UTF-8 option.
   void Reopen();
+  // Back to the document of the start: no file, no table, nothing to undo.
+  void CloseFile();
   // A change of the header option (set HasHeader first).
   void HeaderChanged();
   void ClearTable();
@@ -207,6 +228,15 @@ class TDupDocument {
 
   // ---- Check marks, deletion, saving ----
   void SetChecked(std::size_t record, bool checked);
+  // Groups of duplicates whose every member is checked and on show, so that deleting
+  // would take the whole group out of the list; with an example record of the first.
+  struct TWholeGroups {
+    std::size_t Count = 0;
+    std::size_t Example = 0;  // a record of the first such group
+  };
+  TWholeGroups WholeGroupsToDelete() const;
+  // The key values of a record joined by ", ": how the user knows the group by.
+  std::u16string KeyValuesText(std::size_t record) const;
   void DeleteCheckedRecords();
   // Saving needs a table read from a file: before the first open and after a failed one
   // there is nothing to save, and writing an empty file over a chosen one would lose it.
@@ -238,6 +268,20 @@ class TDupDocument {
   // why.
   platform::TResult SaveToFile(const std::u16string& fileName) const;
   platform::TResult SaveToFile(const std::u16string& fileName, TSaveEncoding encoding) const;
+  // Writes the table in the form given (in place: the form the file was read in).
+  platform::TResult SaveToFile(const std::u16string& fileName, const TTextFileFormat& format) const;
+  // How saving in the encoding writes the table: the options' separator and quote
+  // character, CR LF, a mark for UTF-8.
+  TTextFileFormat SaveFormat(TSaveEncoding encoding) const;
+  // The table was written to the file in that form: the document is that file now (its
+  // path, title and form), nothing is unsaved, and the result text says where it went.
+  void SavedTo(const std::u16string& fileName, const TTextFileFormat& format);
+  // The table was written to the file as a workbook or a DBF table: the document is that
+  // file now and nothing is unsaved; the result text says where it went, and `note` what
+  // the save left to tell.
+  void SavedAs(const std::u16string& fileName, const std::u16string& note);
+  // "UTF-8", "Windows-1250", "UTF-16 LE".
+  static std::u16string EncodingName(const TTextFileFormat& format);
   // UTF-8 when the file was read as Unicode or some value holds a character the ANSI
   // code page lacks; the ANSI code page otherwise.
   TSaveEncoding PreferredSaveEncoding() const;
@@ -309,12 +353,12 @@ class TDupDocument {
   // The header row (with the header option on) and the deleted records in file order,
   // copied.
   TStringTable RemovedTable() const;
-  // One row of SaveTextOf(table), its CR LF included, written into `buffer`.
+  // One row of the table in the form given, its line end included, written into `buffer`.
   std::u16string_view SaveLineOf(const TStringTable& table, std::size_t row,
-                                 std::u16string& buffer) const;
-  // Writes SaveTextOf(table) to the file row by row.
+                                 const TTextFileFormat& format, std::u16string& buffer) const;
+  // Writes the table to the file row by row in the form given.
   platform::TResult WriteSaved(const TStringTable& table, const std::u16string& fileName,
-                               std::optional<TTextEncoding> encoding) const;
+                               const TTextFileFormat& format) const;
   // A deletion as the history keeps it: the rows it took out and, to show the table as
   // it was before, the records' flags and the view of that moment.
   struct TDeletion {
@@ -385,17 +429,41 @@ class TDupDocument {
   // A .dbf source: the record number of each file row after row 0, and what the file
   // was when read, so that a save copies the very records that were read.
   struct TDbfSource {
+    // The table's records are copied from, also once the document has been saved as
+    // another file.
+    std::u16string Path;
     std::vector<std::int32_t> Records;
     std::uintmax_t Size = 0;
     std::int64_t Modified = 0;
   };
   std::optional<TDbfSource> dbfSource_;
+  // A file as it was read, before it replaces the document.
+  struct TReadFile {
+    TStringTable Table;
+    std::vector<std::u16string> SheetNames;
+    std::optional<int> Sheet;  // a workbook's
+    bool ReadAsUnicode = false;
+    std::optional<std::u16string> Separator;  // found in the file
+    std::optional<TTextFileFormat> TextFormat;
+    std::optional<TDbfSource> DbfSource;
+    std::size_t DroppedControls = 0;
+    std::vector<std::u16string> Notes;
+  };
+  platform::TResult ReadFile(const std::u16string& path, bool sniffSeparator,
+                             TReadFile& read) const;
+  // What reading a text told: the separator found, its form for saving in place.
+  void ReadTextInfo(const TTextImportInfo& info, TReadFile& read) const;
+  // The document is the file now: its path and title follow.
+  void BecomeFile(const std::u16string& fileName);
+
   // Writes the records whose file rows (from 1) `chosen` picks as a copy of the source.
   platform::TResult SaveDbfRows(const std::u16string& fileName, TSaveFormat format,
                                 const std::vector<bool>& chosen, std::u16string* note) const;
   // The sheet name a workbook save gives: the source sheet's, else none.
   std::u16string SourceSheetName() const;
   bool readAsUnicode_ = false;
+  std::optional<TTextFileFormat> textFormat_;
+  std::size_t droppedControls_ = 0;
   std::uint64_t groupMemoRuns_ = 0;
   bool hasFile_ = false;
   std::vector<TDeletion> undo_;

@@ -65,6 +65,31 @@ platform::TResult ImportText(const std::u16string& fileName, TStringTable& table
 
 }  // namespace
 
+std::u16string NonTableKindOf(std::string_view head) {
+  const struct {
+    std::string_view magic;
+    std::u16string_view kind;
+  } kinds[] = {
+      {"\x89PNG\r\n\x1A\n", u"obrázek PNG"},
+      {"\xFF\xD8\xFF", u"obrázek JPEG"},
+      {"GIF87a", u"obrázek GIF"},
+      {"GIF89a", u"obrázek GIF"},
+      {"%PDF-", u"dokument PDF"},
+      {"{\\rtf", u"dokument RTF"},
+  };
+  for (const auto& k : kinds) {
+    if (head.starts_with(k.magic)) return std::u16string(k.kind);
+  }
+  // A Word or PowerPoint document is a zip package like a workbook; its first entries
+  // name its kind.
+  if (head.starts_with(std::string_view("PK\x03\x04", 4)) &&
+      head.find("xl/") == std::string_view::npos) {
+    if (head.find("word/") != std::string_view::npos) return u"dokument Word";
+    if (head.find("ppt/") != std::string_view::npos) return u"prezentace PowerPoint";
+  }
+  return {};
+}
+
 bool LooksLikeDbfHeader(std::string_view head, std::uint64_t fileSize) {
   namespace header = dbf::header;
   if (head.size() < static_cast<std::size_t>(header::kFixedSize)) return false;
@@ -83,6 +108,7 @@ bool LooksLikeDbfHeader(std::string_view head, std::uint64_t fileSize) {
 
 TTableFileKind DetectTableFileKind(std::string_view head, std::uint64_t fileSize,
                                    std::u16string_view fileName) {
+  if (!NonTableKindOf(head).empty()) return TTableFileKind::kNone;
   if (WorkbookFileKind(head) != TWorkbookFileKind::kOther) return TTableFileKind::kWorkbook;
   const std::u16string extension = ExtensionOf(fileName);
   // A .dbf that is no table is left to the table reader, whose refusal says what is wrong
@@ -128,6 +154,13 @@ platform::TResult ImportTable(const std::u16string& fileName, TStringTable& tabl
     }
     case TTableFileKind::kDbf:
       return ImportDbfTable(fileName, table, options.CodePageName, &info.DbfRecords, &info.Notes);
+    case TTableFileKind::kNone: {
+      // Read as text, a picture or a document would make a table of garbage.
+      info.NonTableKind = NonTableKindOf(head);
+      platform::TFailure failure{u"Soubor není textová tabulka, tabulka DBF ani sešit.", {}};
+      failure.Detail = u"Podle obsahu je to " + info.NonTableKind + u".";
+      return failure;
+    }
     case TTableFileKind::kText:
       break;
   }

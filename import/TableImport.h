@@ -19,7 +19,12 @@ enum class TTableFileKind : std::uint8_t {
   kText,      // delimited text, or one value per line
   kDbf,       // a dBase or FoxPro table
   kWorkbook,  // a compound file, a bare BIFF stream or a zip package
+  kNone,      // no table at all: a picture, a PDF, a Word document
 };
+
+// What a file that is no table is, in Czech ("obrázek PNG", "dokument PDF"), told by its
+// first bytes; empty when they say nothing known.
+std::u16string NonTableKindOf(std::string_view head);
 
 // Whether the first bytes of a file (32 are enough; fewer when the file is shorter) and
 // its size look like the header of a dBase or FoxPro table: a known version, a sane last
@@ -27,8 +32,9 @@ enum class TTableFileKind : std::uint8_t {
 bool LooksLikeDbfHeader(std::string_view head, std::uint64_t fileSize);
 
 // The reader for a file that begins with `head` (at least its first 4 KB when it has
-// them), `fileSize` bytes in all, named `fileName`. A file that is no workbook and no
-// table is text, except a .dbf, and one named as a workbook whose head holds zero bytes:
+// them), `fileSize` bytes in all, named `fileName`. A file whose first bytes show it is
+// no table (NonTableKindOf) is none; a file that is no workbook and no table is text,
+// except a .dbf, and one named as a workbook whose head holds zero bytes:
 // its own reader says why it cannot read it.
 TTableFileKind DetectTableFileKind(std::string_view head, std::uint64_t fileSize,
                                    std::u16string_view fileName);
@@ -56,6 +62,8 @@ struct TTableImportInfo {
   std::vector<std::int32_t> DbfRecords;
   // A sentence for each thing read other than the file meant it, for the status bar.
   std::vector<std::u16string> Notes;
+  // Of a file that is no table: what it is, when known.
+  std::u16string NonTableKind;
 };
 
 // Reads the file into the table (emptied first). The failure always has a reason; the

@@ -556,6 +556,7 @@ platform::TResult ReadTextTableBytes(std::u16string_view fileName, bool forceUtf
       bytes = FileBytes();
       FromUtf16(decoded, out);
     }
+    out.byteOrderMark = markLength > 0;
     text = std::move(out);
     return {};
   } catch (const std::bad_alloc& e) {

@@ -57,6 +57,7 @@ struct TTextBytes {
   std::size_t begin = 0;
   std::size_t size = 0;
   bool surrogateForms = false;  // the text holds lone surrogates (from UTF-16)
+  bool byteOrderMark = false;   // the file starts with one
 };
 platform::TResult ReadTextTableBytes(std::u16string_view fileName, bool forceUtf8, TTextBytes& text,
                                      TTextEncoding& encoding);

@@ -3,10 +3,12 @@
 //
 // A record ends at CR LF, a lone CR or a lone LF. A field whose first character is the
 // quote character is quoted: up to its closing quote everything is text (separators and
-// line breaks included), a doubled quote stands for one, and whatever follows the closing
-// quote up to the end of the field is dropped; a quoted field never closed runs to the end
-// of the file. Outside quoted fields a quote character is an ordinary character and the
-// other control characters are dropped.
+// line breaks included) and a doubled quote stands for one; whatever follows the closing
+// quote up to the end of the field belongs to the value too, a quote there being an
+// ordinary character, so that no byte of a field is lost. A quoted field never closed runs
+// to the end of the file. Outside quoted fields a quote character is an ordinary character
+// and the other control characters are dropped, and counted, so that the user hears of
+// them.
 //
 // The text is read whole and handed to the table, and every value is written back into
 // that same buffer as it is found: a value is never longer than the characters it came
@@ -55,13 +57,6 @@ bool IsUtf8Name(std::u16string_view name) {
     if (platform::AsciiLower(name[i]) != kUtf8[i]) return false;
   }
   return true;
-}
-
-// Spaces and control characters around the quote text are typing slips, not quotes.
-std::u16string_view TrimControls(std::u16string_view s) {
-  while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
-  return s;
 }
 
 // A character the parser looks for (the separator or the quote), as its bytes. UTF-8
@@ -151,6 +146,8 @@ class TextParser {
   std::size_t Widest() const { return widest_; }
   // Where the values end: the text from there on is no value's.
   std::size_t Written() const { return written_; }
+  // Control characters outside quoted fields that were left out (line ends are not).
+  std::size_t Dropped() const { return dropped_; }
 
  private:
   void AddField(TParseState& st) {
@@ -188,6 +185,9 @@ class TextParser {
   // write position, a doubled quote as one. Leaves st.read at the closing quote, or at
   // size_ when the field is never closed: it then runs to the end of the text.
   void CopyQuoted(TParseState& st, const TMark& quote);
+  // Copies what follows a closing quote up to the separator or line end that ends the
+  // field (not taken); quotes there are ordinary characters.
+  void CopyTail(TParseState& st, const TMark& separator);
 
   TStringTable& table_;
   char* const text_;
@@ -195,6 +195,7 @@ class TextParser {
   const std::size_t base_;
   std::size_t widest_ = 0;
   std::size_t written_ = 0;
+  std::size_t dropped_ = 0;
 };
 
 void TextParser::CopyQuoted(TParseState& st, const TMark& quote) {
@@ -211,6 +212,21 @@ void TextParser::CopyQuoted(TParseState& st, const TMark& quote) {
     std::memmove(text_ + st.write, quote.bytes, quote.size);
     st.write += quote.size;
     st.read += 2 * quote.size;
+  }
+}
+
+void TextParser::CopyTail(TParseState& st, const TMark& separator) {
+  for (;;) {
+    SkipPlain(text_, size_, st, separator.Lead(), separator.Lead(), true);
+    if (st.read >= size_) return;
+    const char x = text_[st.read];
+    if (x == kCR || x == kLF || separator.At(text_, st.read, size_)) return;
+    if (static_cast<unsigned char>(x) < 0x20) {
+      ++st.read;
+      ++dropped_;
+    } else {
+      text_[st.write++] = text_[st.read++];
+    }
   }
 }
 
@@ -238,14 +254,11 @@ void TextParser::ParseDelimited(const TMark& separator, bool quoting, const TMar
       st.read += quote.size;
       CopyQuoted(st, quote);
       if (st.read >= size_) break;
-      // What follows the closing quote up to the end of the field is dropped.
       st.read += quote.size;
-      while (st.read < size_ && !separator.At(text, st.read, size_) && text[st.read] != kCR &&
-             text[st.read] != kLF) {
-        ++st.read;
-      }
+      CopyTail(st, separator);
     } else if (static_cast<unsigned char>(x) < 0x20) {
       ++st.read;  // any other control character is dropped
+      ++dropped_;
     } else {
       // The first byte of a character that only begins like the separator or the quote.
       text[st.write++] = text[st.read++];
@@ -271,6 +284,7 @@ void TextParser::ParseLines() {
       st.read = last + 1;
     } else {
       ++st.read;  // other control characters are dropped
+      ++dropped_;
     }
   }
   if (!st.closed) table_.AppendRef(st.row, base_ + st.fieldStart, base_ + st.write);
@@ -347,6 +361,11 @@ std::u16string DecodedStart(std::string_view text, std::size_t units) {
   return start;
 }
 
+// Whether the line end just before `at` is a bare LF.
+bool EndsWithBareLf(std::string_view text, std::size_t at) {
+  return at > 0 && at <= text.size() && text[at - 1] == kLF && (at < 2 || text[at - 2] != kCR);
+}
+
 }  // namespace
 
 // Only quotes need a look before the target, and the search for them goes sixteen bytes
@@ -397,7 +416,7 @@ std::size_t RecordStartFrom(const char* text, std::size_t size, std::size_t targ
       }
     }
     if (close >= size) return size;  // never closed: the field runs to the end
-    // The rest of the field after the closing quote is dropped unseen.
+    // The rest of the field after the closing quote holds no quoted text.
     i = close + quote.size;
     for (;;) {
       i = FindAny(text, i, size, separator.Lead(), kCR, kLF);
@@ -407,8 +426,8 @@ std::size_t RecordStartFrom(const char* text, std::size_t size, std::size_t targ
   }
 }
 
-void ParseText(TStringTable& table, char* text, std::size_t begin, std::size_t end,
-               const TTextParseOptions& options, std::size_t splitAt) {
+std::size_t ParseText(TStringTable& table, char* text, std::size_t begin, std::size_t end,
+                      const TTextParseOptions& options, std::size_t splitAt) {
   char* const part = text + begin;
   const std::size_t size = end - begin;
   const std::string_view whole(part, size);
@@ -428,6 +447,7 @@ void ParseText(TStringTable& table, char* text, std::size_t begin, std::size_t e
 
   TextParser first(table, part, split, begin);
   std::size_t widest = 0;
+  std::size_t dropped = 0;
   std::size_t textUsed = end;
   if (split < size) {
     // The records from the split on go into a table of their own on a second thread;
@@ -465,12 +485,14 @@ void ParseText(TStringTable& table, char* text, std::size_t begin, std::size_t e
     if (failure) std::rethrow_exception(failure);
     table.AppendRows(std::move(rest));
     widest = std::max(first.Widest(), second.Widest());
+    dropped = first.Dropped() + second.Dropped();
     // What separators, quotes and line ends took is free now: a tenth of a typical file.
     table.ReleaseText(begin + first.Written(), begin + split);
     textUsed = begin + split + second.Written();
   } else {
     parse(first);
     widest = first.Widest();
+    dropped = first.Dropped();
     textUsed = begin + first.Written();
   }
   if (!options.LineMode) {
@@ -479,10 +501,23 @@ void ParseText(TStringTable& table, char* text, std::size_t begin, std::size_t e
     }
   }
   table.ShrinkToFit(textUsed);
+  return dropped;
 }
 
 std::u16string_view SeparatorTextOf(std::u16string_view separatorText) {
   return separatorText == kTabSeparatorName ? std::u16string_view(u"\t") : separatorText;
+}
+
+char16_t SeparatorCharOf(std::u16string_view separatorText) {
+  separatorText = SeparatorTextOf(separatorText);
+  return separatorText.empty() ? kDefaultSeparator : separatorText[0];
+}
+
+char16_t QuoteCharOf(std::u16string_view quoteText) {
+  for (char16_t c : quoteText) {
+    if (c > u' ') return c;
+  }
+  return 0;
 }
 
 platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& table,
@@ -492,12 +527,12 @@ platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& 
                                   TTextImportInfo& info) {
   table.Clear();
   info = TTextImportInfo();
+  info.ReadAsLines = lineMode;
 
   separatorText = SeparatorTextOf(separatorText);
-  char16_t separator = separatorText.empty() ? kDefaultSeparator : separatorText[0];
-  const std::u16string_view quoteChars = TrimControls(quoteText);
-  const bool quoting = !quoteChars.empty();
-  const char16_t quote = quoting ? quoteChars[0] : 0;
+  char16_t separator = SeparatorCharOf(separatorText);
+  const char16_t quote = QuoteCharOf(quoteText);
+  const bool quoting = quote != 0;
 
   TTextBytes bytes;
   if (const platform::TResult read =
@@ -518,16 +553,19 @@ platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& 
       platform::AppendFromUtf8Lossless(body.substr(0, body.find_first_of("\r\n")), first);
       info.FirstLineHoldsSeparator = first.find(separatorText) != std::u16string_view::npos;
     }
+    const TTextParseOptions options{lineMode, separator, quoting, quote};
+    info.ByteOrderMark = bytes.byteOrderMark;
+    info.LfLineEnds = EndsWithBareLf(body, RecordStartFrom(body.data(), body.size(), 1, options));
     const std::size_t begin = bytes.begin;
     const std::size_t end = bytes.size;
     const bool surrogateForms = bytes.surrogateForms;
     char* text = table.AdoptText(std::move(bytes.data), end);
     if (surrogateForms) table.NoteSurrogateForms();
-    const TTextParseOptions options{lineMode, separator, quoting, quote};
     // Two threads pay only once the text is large enough to outweigh starting one.
     const std::size_t size = end - begin;
     const bool twoThreads = platform::WorkerThreads() >= 2 && size >= kTwoThreadSize;
-    ParseText(table, text, begin, end, options, twoThreads ? size / 2 : size);
+    info.DroppedControls =
+        ParseText(table, text, begin, end, options, twoThreads ? size / 2 : size);
     return {};
   } catch (const std::exception& e) {
     table.Clear();

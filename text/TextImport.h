@@ -2,6 +2,7 @@
 // The text table importer: a delimited text (.csv) or a text of one value per line (.txt)
 // into a string table.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,14 @@ struct TTextImportInfo {
   // Line mode: the first line holds the separator text (TAB included, which line mode
   // drops from the values).
   bool FirstLineHoldsSeparator = false;
+  // Read one value per line (line mode), not as delimited text.
+  bool ReadAsLines = false;
+  // The file started with a byte order mark.
+  bool ByteOrderMark = false;
+  // The first record ends with a bare LF (not CR LF or a lone CR).
+  bool LfLineEnds = false;
+  // Control characters outside quoted fields that are not in the table.
+  std::size_t DroppedControls = 0;
 };
 
 // Delimited text or, with lineMode set, one value per line. On failure the table is empty.

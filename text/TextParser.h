@@ -26,8 +26,9 @@ std::size_t RecordStartFrom(const char* text, std::size_t size, std::size_t targ
 // table, which must have no rows: the values are written back into the text and the table
 // refers to them there. With `splitAt` below `end - begin`, the records from the first one
 // that starts at or after that position of the part are parsed on a second thread; the
-// table comes out the same.
-void ParseText(TStringTable& table, char* text, std::size_t begin, std::size_t end,
-               const TTextParseOptions& options, std::size_t splitAt);
+// table comes out the same. Returns the number of control characters left out (outside
+// quoted fields; line ends do not count).
+std::size_t ParseText(TStringTable& table, char* text, std::size_t begin, std::size_t end,
+                      const TTextParseOptions& options, std::size_t splitAt);
 
 }  // namespace zd

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -68,24 +69,33 @@ std::vector<std::size_t> FieldCounts(std::u16string_view text, char16_t separato
 char16_t SniffSeparator(std::u16string_view text, char16_t chosen, bool quoting, char16_t quote) {
   text = text.substr(0, kSniffWindow);
   if (FieldCounts(text, chosen, quoting, quote, 1).front() >= 2) return 0;
-  char16_t best = 0;
-  std::size_t bestRecords = 0;
-  for (char16_t candidate : kSniffedSeparators) {
-    if (candidate == chosen || (quoting && candidate == quote)) continue;
-    const std::vector<std::size_t> counts =
-        FieldCounts(text, candidate, quoting, quote, kSniffedRecords);
-    if (counts.empty() || counts.front() < 2) continue;
+  auto mostRecords = [&](char16_t separator) {
     std::map<std::size_t, std::size_t> records;
-    for (std::size_t count : counts) {
+    for (std::size_t count : FieldCounts(text, separator, quoting, quote, kSniffedRecords)) {
       if (count >= 2) ++records[count];
     }
     std::size_t most = 0;
     for (const auto& [count, number] : records) most = std::max(most, number);
+    return most;
+  };
+  // The chosen one takes part too, in its place among the candidates, or before them when
+  // it is none of them: a file whose first line is a title keeps the separator its records
+  // use.
+  std::vector<char16_t> order(std::begin(kSniffedSeparators), std::end(kSniffedSeparators));
+  if (std::find(order.begin(), order.end(), chosen) == order.end()) {
+    order.insert(order.begin(), chosen);
+  }
+  char16_t best = 0;
+  std::size_t bestRecords = 0;
+  for (char16_t candidate : order) {
+    if (quoting && candidate == quote) continue;
+    const std::size_t most = mostRecords(candidate);
     if (most > bestRecords) {
       best = candidate;
       bestRecords = most;
     }
   }
+  if (best == chosen) return 0;
   return best;
 }
 

@@ -83,11 +83,17 @@ void TestFrmZdvojky::controlsStartAsDesigned_data() {
     QTest::addRow("%s.%s", object, property)
         << QString::fromLatin1(object) << QByteArray(property) << expected;
   };
-  row("acOpen", "text", QStringLiteral("Otevřít"));
+  row("acOpen", "text", QStringLiteral("Otevřít…"));
   row("acOpen", "toolTip", QStringLiteral("Otevřít soubor"));
   row("acOpen", "shortcut", QKeySequence(QStringLiteral("Ctrl+O")));
   row("acSave", "text", QStringLiteral("Uložit"));
   row("acSave", "shortcut", QKeySequence(QStringLiteral("Ctrl+S")));
+  row("acSaveAs", "text", QStringLiteral("Uložit jako…"));
+  row("acSaveAs", "shortcut", QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+  row("acSaveRemoved", "text", QStringLiteral("Uložit odstraněné…"));
+  row("acClose", "text", QStringLiteral("Zavřít"));
+  row("acClose", "shortcut", QKeySequence(QStringLiteral("Ctrl+W")));
+  row("acExit", "shortcut", QKeySequence(QStringLiteral("Ctrl+Q")));
   row("acDup", "text", QStringLiteral("Zdvojky"));
   row("acDup", "toolTip", QStringLiteral("Zobrazit duplicitní záznamy"));
   row("acDup", "shortcut", QKeySequence(QStringLiteral("Ctrl+D")));
@@ -185,8 +191,8 @@ void TestFrmZdvojky::keyboardOrderAndMenus() {
   QCOMPARE(file->title().remove(QLatin1Char('&')), QStringLiteral("Soubor"));
   QCOMPARE(tools->title().remove(QLatin1Char('&')), QStringLiteral("Nástroje"));
   QCOMPARE(view->title().remove(QLatin1Char('&')), QStringLiteral("Zobrazit"));
-  QCOMPARE(names(file),
-           QStringList({"acOpen", "miRecentAction", "acSave", "acSaveRemoved", "-", "acExit"}));
+  QCOMPARE(names(file), QStringList({"acOpen", "miRecentAction", "acSave", "acSaveAs",
+                                     "acSaveRemoved", "acClose", "-", "acExit"}));
   QCOMPARE(names(view), QStringList({"acGroupOrder"}));
   QCOMPARE(names(tools), QStringList({"acDup", "acDelDups"}));
   const auto* edit = child<QMenu>("miEdit");
@@ -219,7 +225,7 @@ void TestFrmZdvojky::fileDialogsShowTheirFilters_data() {
                      "Tabulky OpenDocument (*.ods)",
                      "Všechny soubory (*.*)"}
       << true;  // the open dialog replaces nothing
-  QTest::addRow("save") << QStringLiteral("acSave")
+  QTest::addRow("save") << QStringLiteral("acSaveAs")
                         << QStringList{"CSV v UTF-8 (*.csv)",
                                        QStringLiteral("CSV v kódování ") +
                                            QString::fromStdU16String(
@@ -647,7 +653,7 @@ void TestFrmZdvojky::saveOffersEncodingsAndAsksBeforeLosingCharacters_data() {
   QTest::addColumn<int>("answer");        // QMessageBox button, 0 when no question comes
   QTest::addColumn<QString>("example");   // the value the question names
   QTest::addColumn<QByteArray>("saved");  // empty: nothing written
-  const QString save = QStringLiteral("acSave");
+  const QString save = QStringLiteral("acSaveAs");
   const QString removed = QStringLiteral("acSaveRemoved");
   const QByteArray soren = "\xEF\xBB\xBFJm\xC3\xA9no\r\nS\xC3\xB8ren\r\n";
   const QByteArray ansi = "Jm\xE9no\r\nJi\xF8\xED\r\n";

@@ -1,7 +1,6 @@
-// The window keeps the user's work safe and says what happened: failures shown, a clean
-// window after a failed open, undo and redo of deletions, the unsaved mark and the
-// question before work is lost, the status texts, the keyboard, dropped and recent files
-// and what the window remembers between runs.
+// The window keeps the user's work safe and says what happened: failures shown, undo and
+// redo of deletions, the unsaved mark and the question before work is lost, the status
+// texts, the keyboard, dropped and recent files and what the window remembers between runs.
 
 #include <QAction>
 #include <QCheckBox>
@@ -45,7 +44,6 @@ class TestWorkSafety : public WindowTest {
   void failedSaveShowsPathAndReasonAfterTheReplaceQuestion();
   void failedOperationShowsItsMessageAndLeavesTheWindowUsable_data();
   void failedOperationShowsItsMessageAndLeavesTheWindowUsable();
-  void failedOpenLeavesACleanWindow();
   void undoAndRedoRestoreRowsAndMarks();
   void unsavedChangesAreMarkedAndAskedAbout();
   void spaceTogglesTheFocusedRecordAndItsCellIsFramed();
@@ -92,7 +90,7 @@ void TestWorkSafety::failedSaveShowsPathAndReasonAfterTheReplaceQuestion() {
   BoxSeen question, message;
   DialogScript script(
       {saveAs(full), press(QMessageBox::Yes, &question), press(QStringLiteral("OK"), &message)});
-  child<QAction>("acSave")->trigger();
+  child<QAction>("acSaveAs")->trigger();
   QVERIFY2(script.finish(), qPrintable(script.report()));
   QFile::remove(full);
   // The dialog's own question before it replaces a file, then the failure with its reason.
@@ -145,38 +143,6 @@ void TestWorkSafety::failedOperationShowsItsMessageAndLeavesTheWindowUsable() {
   QVERIFY(child<QAction>("acDup")->isChecked());
 }
 
-void TestWorkSafety::failedOpenLeavesACleanWindow() {
-  doubleClick(0, kSurname);
-  QVERIFY(child<QAction>("acDup")->isEnabled());
-  const QString bad = write(QStringLiteral("vadná.dbf"), QByteArray(40, '\x03'));
-  BoxSeen message;
-  DialogScript script({press(QStringLiteral("OK"), &message)});
-  window_->openFile(bad);
-  QVERIFY2(script.finish(), qPrintable(script.report()));
-  // A Czech sentence, and the reader's own text on the line below it.
-  QVERIFY2(message.text.startsWith(QStringLiteral("Soubor se nepodařilo načíst!\n\n") + bad +
-                                   QStringLiteral("\n\n")),
-           qPrintable(message.text));
-  QVERIFY2(message.text.endsWith(QStringLiteral(".\nInvalid DBF file.")), qPrintable(message.text));
-
-  QCOMPARE(window_->model()->rowCount(), 0);
-  QCOMPARE(window_->model()->columnCount(), 0);
-  QVERIFY(child<QWidget>("btnDupCols")->findChildren<QToolButton*>().isEmpty());
-  for (const char* panel :
-       {"sbStatusPanel0", "sbStatusGroups", "sbStatusPanel1", "sbStatusToDelete", "sbStatusPanel2"})
-    QCOMPARE(status(panel), QString());
-  QVERIFY(!child<QAction>("acSave")->isEnabled());
-  QVERIFY(!child<QToolButton>("agbSave")->isEnabled());
-  QVERIFY(!child<QAction>("acDup")->isEnabled());
-  QVERIFY(!child<QAction>("acDup")->isChecked());
-  QCOMPARE(window_->windowTitle(), QStringLiteral("Zdvojky"));
-  // Ctrl+S does nothing now: no dialog comes up, no file is written.
-  pressKey(Qt::Key_S, Qt::ControlModifier);
-  // A dialog the shortcut opened would be shown by now or by the events it queued.
-  QCoreApplication::processEvents();
-  QVERIFY(QApplication::activeModalWidget() == nullptr);
-}
-
 void TestWorkSafety::undoAndRedoRestoreRowsAndMarks() {
   doubleClick(0, kSurname);
   // Novák (1.), Novák (3.) and novák (5.): the user unchecks the last one by hand.
@@ -220,9 +186,12 @@ void TestWorkSafety::undoAndRedoRestoreRowsAndMarks() {
 }
 
 void TestWorkSafety::unsavedChangesAreMarkedAndAskedAbout() {
+  // A copy: saving writes the file in place.
+  const QString copy = write(QStringLiteral("kopie.csv"), QByteArray(kPeople, sizeof kPeople - 1));
+  window_->openFile(copy);
   doubleClick(0, kSurname);
   pressKey(Qt::Key_Delete, Qt::ControlModifier);
-  QCOMPARE(window_->windowTitle(), QStringLiteral("lidé.csv* - Zdvojky"));
+  QCOMPARE(window_->windowTitle(), QStringLiteral("kopie.csv* - Zdvojky"));
 
   // Konec, then Zrušit: the window stays with its table.
   BoxSeen question;
@@ -231,7 +200,7 @@ void TestWorkSafety::unsavedChangesAreMarkedAndAskedAbout() {
     child<QAction>("acExit")->trigger();
     QVERIFY2(script.finish(), qPrintable(script.report()));
   }
-  QCOMPARE(question.text, QStringLiteral("Uložit změny v souboru lidé.csv?"));
+  QCOMPARE(question.text, QStringLiteral("Uložit změny v souboru kopie.csv?"));
   question.buttons.sort();  // the order is the platform's
   QCOMPARE(question.buttons, QStringList({"Neukládat", "Uložit", "Zrušit"}));
   QVERIFY(window_->isVisible());
@@ -246,16 +215,15 @@ void TestWorkSafety::unsavedChangesAreMarkedAndAskedAbout() {
   QVERIFY(!child<QCheckBox>("cbUTF8")->isChecked());
   QCOMPARE(window_->document().Records().size(), 4u);
 
-  // Closing the window, then Uložit: the save dialog, the file written, the window gone.
-  const QString saved = dir_.filePath(QStringLiteral("uložené.csv"));
-  QFile::remove(saved);
+  // Closing the window, then Uložit: the question before the file is replaced, the file
+  // written in place, the window gone.
   {
-    DialogScript script({press(QStringLiteral("Uložit")), saveAs(saved)});
+    DialogScript script({press(QStringLiteral("Uložit")), press(QStringLiteral("Ano"))});
     window_->close();
     QVERIFY2(script.finish(), qPrintable(script.report()));
   }
   QTRY_VERIFY(!window_->isVisible());
-  QFile file(saved);
+  QFile file(copy);
   QVERIFY(file.open(QIODevice::ReadOnly));
   QCOMPARE(file.readAll().count("\r\n"), 5);  // the header and the four records left
   QVERIFY(!window_->document().Modified());

@@ -320,6 +320,13 @@ TEST_F(CliTest, SeparatorIsFoundOnlyWithoutSep) {
             "#\ta\tb\n1. [ ]\t1\t2\nZáznamů: 1\n");
 }
 
+TEST_F(CliTest, DroppedControlCharactersAreReportedOnStandardError) {
+  const Result r = Run("'" + Write("z.csv", "a;b\x01\r\n1\x02\x03;\"\x04\"\r\n") + "'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Při čtení byly vynechány 3 řídicí znaky.\n");
+  EXPECT_EQ(Run("'" + Write("c.csv", "a;b\r\n") + "'").err, "");
+}
+
 TEST_F(CliTest, OneRecordViewAndNumberedColumns) {
   const std::string file = Write("n.csv", "a;1\r\nb;2\r\nA;3\r\na;4\r\n");
   const Result r = Run("--no-header --key 1. --one 3 '" + file + "'");
@@ -391,6 +398,7 @@ class CliFailureTest : public CliTest, public ::testing::WithParamInterface<Fail
 TEST_P(CliFailureTest, ExitsWithStatusAndMessage) {
   Write("list.csv", kList);
   Write("list.xls", std::string("\0\1\2\3", 4));
+  Write("list.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
   std::string args = GetParam().args;
   for (std::size_t at; (at = args.find("DIR")) != std::string::npos;) {
     args.replace(at, 3, dir_.string());
@@ -411,6 +419,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"missing_file", "DIR/none.csv", 1, "Soubor neexistuje!\n\nDIR/none.csv\n"},
         FailureCase{"unreadable_file", "DIR/list.xls", 1,
                     "Soubor se nepodařilo načíst!\n\nDIR/list.xls\n\nSoubor není sešit"},
+        FailureCase{"not_a_table", "DIR/list.png", 1,
+                    "Soubor se nepodařilo načíst!\n\nDIR/list.png\n\nSoubor není textová "
+                    "tabulka, tabulka DBF ani sešit.\nPodle obsahu je to obrázek PNG.\n"},
         FailureCase{"unknown_option", "--frobnicate DIR/list.csv", 2,
                     "zdvojky-cli: unknown option: --frobnicate\nUsage: zdvojky-cli"},
         FailureCase{"no_file", "--json", 2, "zdvojky-cli: no FILE given\nUsage:"},

@@ -234,6 +234,30 @@ TEST_F(ViewTest, DeletingThreePairsLeavesNoDuplicates) {
   EXPECT_EQ(host_.selectionCleared, 1);
 }
 
+// A group whose every member is checked and on show would leave the list whole.
+TEST_F(ViewTest, WholeGroupsToDeleteCountsGroupsLeftWithoutAMember) {
+  OpenSample();
+  EXPECT_EQ(document_.WholeGroupsToDelete().Count, 0u);
+  document_.SetChecked(1, true);  // b, b: both checked
+  TDupDocument::TWholeGroups whole = document_.WholeGroupsToDelete();
+  EXPECT_EQ(whole.Count, 1u);
+  EXPECT_EQ(whole.Example, 1u);
+  EXPECT_EQ(document_.KeyValuesText(whole.Example), u"b");
+  document_.SetChecked(0, true);  // a, A, a: all checked
+  whole = document_.WholeGroupsToDelete();
+  EXPECT_EQ(whole.Count, 2u);
+  EXPECT_EQ(whole.Example, 0u);
+  // A member out of view stays: the view of record 1's group leaves group a alone.
+  document_.SetFocus(1, 1);
+  document_.SetOneDup(true);
+  EXPECT_EQ(document_.WholeGroupsToDelete().Count, 1u);
+  // With the duplicate display off there are no groups to lose.
+  document_.SetOneDup(false);
+  document_.ToggleDupDisplay();
+  document_.SetChecked(0, true);
+  EXPECT_EQ(document_.WholeGroupsToDelete().Count, 0u);
+}
+
 TEST_F(ViewTest, DeletingWithTheDisplayOffRemovesHandChecks) {
   Open({{u"k"}, {u"a"}, {u"b"}, {u"c"}});
   document_.SetChecked(0, true);

@@ -30,6 +30,8 @@ struct OpenCase {
   std::u16string detail = {};  // what the failure message says after the path
 };
 
+const std::u16string kNotATable = u"Soubor není textová tabulka, tabulka DBF ani sešit.";
+
 // Printed by its name, in test lists and failure messages.
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -58,8 +60,9 @@ TEST_P(OpenTest, DispatchesByExtension) {
   EXPECT_EQ(document.Table().ToVectors(), c.table);
   EXPECT_EQ(ColumnTexts(document), c.columns);
   EXPECT_EQ(document.Records().size(), c.records);
-  EXPECT_EQ(document.PathText(), path);
-  EXPECT_EQ(host.title, c.ok ? platform::FromUtf8(c.fileName) + u" - Zdvojky" : u"Zdvojky");
+  // A file that did not open changes nothing of the document.
+  EXPECT_EQ(document.PathText(), c.ok ? path : u"Soubor ...");
+  EXPECT_EQ(host.title, c.ok ? platform::FromUtf8(c.fileName) + u" - Zdvojky" : u"");
   EXPECT_EQ(host.progressSeen, std::vector<std::u16string>{u"Otevírání souboru ..."});
   EXPECT_EQ(document.ProgressText(), u"");
   EXPECT_FALSE(document.DupDisplay());
@@ -170,7 +173,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {{u"a", u"b"}},
                  {u"#", u"1.", u"2."},
                  1},
-
+        OpenCase{"picture",
+                 "photo.png",
+                 "\x89PNG\r\n\x1A\n\0\0\0\rIHDR",
+                 true,
+                 u";",
+                 false,
+                 {},
+                 {},
+                 0,
+                 kNotATable + u"\r\nPodle obsahu je to obrázek PNG."},
+        OpenCase{"pdf_named_csv",
+                 "report.csv",
+                 "%PDF-1.7\n%\xE2\xE3\n",
+                 true,
+                 u";",
+                 false,
+                 {},
+                 {},
+                 0,
+                 kNotATable + u"\r\nPodle obsahu je to dokument PDF."},
         OpenCase{"empty_csv", "e.csv", "", true, u";", false, {}, {}, 0, u"Soubor je prázdný."}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -319,34 +341,59 @@ TEST_F(DocumentTest, MissingFileLeavesTheDocumentAsItWas) {
   }
 }
 
-TEST_F(DocumentTest, FailedOpenLeavesNothingOfEitherFileButThePath) {
-  document_.OpenFile(Sample());
+// A file that does not open replaces nothing: the table, its marks, view and undo history
+// stay, and the message says why.
+TEST_F(DocumentTest, FailedOpenKeepsTheDocument) {
+  const std::u16string path = Sample();
+  document_.OpenFile(path);
   document_.AddKeyColumns({1});
   document_.DeleteCheckedRecords();
+  document_.SetFocus(0, 2);
   ASSERT_TRUE(document_.Modified());
-  const std::u16string bad = test::WriteFile(dir_, "bad.dbf", std::string(40, '\x03'));
+  const std::string flags = test::Flags(document_);
+  const Rows table = document_.Table().ToVectors();
+  const std::u16string title = host_.title;
+  const std::u16string undoText = document_.UndoText();
 
-  document_.OpenFile(bad);
-  ASSERT_EQ(host_.messages.size(), 1u);
-  // A Czech sentence, and the reader's own text on the line below it.
-  const std::u16string head = u"Soubor se nepodařilo načíst!\r\n\r\n" + bad + u"\r\n\r\n";
-  EXPECT_EQ(host_.messages[0].substr(0, head.size()), head);
-  EXPECT_TRUE(host_.messages[0].ends_with(u".\r\nInvalid DBF file."));
-  EXPECT_EQ(document_.PathText(), bad);  // an option change reads it again
-  EXPECT_EQ(host_.title, u"Zdvojky");
-  EXPECT_EQ(document_.Table().RowCount(), 0u);
-  EXPECT_TRUE(document_.Columns().empty());
-  EXPECT_TRUE(document_.Records().empty());
-  EXPECT_TRUE(document_.KeyColumns().empty());
-  EXPECT_FALSE(document_.DupDisplay());
-  EXPECT_FALSE(document_.DupEnabled());
-  EXPECT_FALSE(document_.SaveEnabled());
-  EXPECT_FALSE(document_.CanUndo());
+  const struct {
+    const char* label;
+    std::u16string path;
+    std::u16string reasonStart;
+  } cases[] = {
+      {"damaged DBF", test::WriteFile(dir_, "bad.dbf", std::string(40, '\x03')), u"Tabulka DBF"},
+      {"picture", test::WriteFile(dir_, "p.png", "\x89PNG\r\n\x1A\n...."), kNotATable},
+      {"Word document",
+       test::WriteFile(dir_, "d.docx", std::string("PK\x03\x04", 4) + "....word/document.xml"),
+       kNotATable + u"\r\nPodle obsahu je to dokument Word."},
+      {"empty text", test::WriteFile(dir_, "e.csv", ""), u"Soubor je prázdný."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    host_.messages.clear();
+    EXPECT_FALSE(document_.OpenFile(c.path, true));
+    ASSERT_EQ(host_.messages.size(), 1u);
+    const std::u16string head =
+        u"Soubor se nepodařilo načíst!\r\n\r\n" + c.path + u"\r\n\r\n" + c.reasonStart;
+    EXPECT_EQ(host_.messages[0].substr(0, head.size()), head);
+    EXPECT_EQ(document_.PathText(), path);
+    EXPECT_EQ(host_.title, title);
+    EXPECT_EQ(document_.Table().ToVectors(), table);
+    EXPECT_EQ(test::Flags(document_), flags);
+    EXPECT_EQ(document_.KeyColumns().size(), 1u);
+    EXPECT_TRUE(document_.DupDisplay());
+    EXPECT_EQ(document_.FocusedRecord(), std::optional<std::size_t>(0));
+    EXPECT_TRUE(document_.Modified());
+    EXPECT_TRUE(document_.SaveEnabled());
+    EXPECT_EQ(document_.UndoText(), undoText);
+    EXPECT_EQ(document_.CountText(), u"Záznamů: 2");
+    EXPECT_EQ(document_.Separator, u";");
+    EXPECT_EQ(document_.ProgressText(), u"");
+    EXPECT_TRUE(host_.Balanced());
+  }
+  // The history is whole: the deletion comes back.
+  document_.Undo();
+  EXPECT_EQ(document_.Records().size(), 3u);
   EXPECT_FALSE(document_.Modified());
-  EXPECT_EQ(document_.CountText(), u"");
-  EXPECT_EQ(document_.DupsText(), u"");
-  EXPECT_EQ(document_.ProgressText(), u"");
-  EXPECT_TRUE(host_.Balanced());
 }
 
 }  // namespace
@@ -368,7 +415,7 @@ TEST(WorkbookPathLineTest, NamesTheSheet) {
       {1, u" — list 1: Adresy"},
       {2, u" — list 2: Druhý list"},
       {6, u" — list 6: Sešit má jen 5 listů."},
-      {0, u""},  // the import fails: no sheet was read
+      {0, u""},  // the import fails: nothing replaces the empty document
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sheet);
@@ -377,7 +424,7 @@ TEST(WorkbookPathLineTest, NamesTheSheet) {
     host.document = &document;
     document.Sheet = c.sheet;
     document.OpenFile(book);
-    EXPECT_EQ(document.PathLine(), book + c.suffix);
+    EXPECT_EQ(document.PathLine(), c.sheet >= 1 ? book + c.suffix : u"Soubor ...");
     EXPECT_EQ(document.SheetNames().size(), c.sheet >= 1 ? 5u : 0u);
   }
   test::TempDir dir;

@@ -372,3 +372,82 @@ TEST(Save, FailedSaveOverTheOpenedFileLeavesItAsItWas) {
 
 }  // namespace
 }  // namespace zd
+
+namespace zd {
+namespace {
+
+// Saved in the form it was read in, a delimited text file gives back the same bytes
+// (every value quoted) and reads back into the same table.
+TEST(Save, InPlaceKeepsTheFileForm) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::string saved;
+    std::u16string_view encodingName;
+  } cases[] = {
+      {"UTF-8 without a mark, LF", "jm\xC3\xA9no;x\nA;\"b\"\"c\"\n",
+       "\"jm\xC3\xA9no\";\"x\"\n\"A\";\"b\"\"c\"\n", u"UTF-8"},
+      {"UTF-8 with a mark, CR LF", kBom + "a;b\r\nc;d\r\n", kBom + "\"a\";\"b\"\r\n\"c\";\"d\"\r\n",
+       u"UTF-8"},
+      {"1250, commas found", "jm\xE9no,x\r\nJi\xF8\xED,y\r\n",
+       "\"jm\xE9no\",\"x\"\r\n\"Ji\xF8\xED\",\"y\"\r\n", u"Windows-1250"},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0a\0;\0b\0\n", 10),
+       std::string("\xFE\xFF\0\"\0a\0\"\0;\0\"\0b\0\"\0\n", 18), u"UTF-16 BE"},
+      {"a TAB-separated .txt", "a\tb\r\nc\td\r\n", "\"a\"\t\"b\"\r\n\"c\"\t\"d\"\r\n",
+       u"Windows-1250"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    test::FakeHost host;
+    TDupDocument document(host);
+    const std::string name =
+        std::string(c.label).find(".txt") != std::string::npos ? "t.txt" : "t.csv";
+    const std::u16string path = test::WriteFile(dir, name, c.bytes);
+    ASSERT_TRUE(document.OpenFile(path, true));
+    const auto table = document.Table().ToVectors();
+    ASSERT_TRUE(document.TextFormat());
+    EXPECT_EQ(TDupDocument::EncodingName(*document.TextFormat()), c.encodingName);
+    ASSERT_TRUE(document.SaveToFile(path, *document.TextFormat()));
+    EXPECT_EQ(test::ReadBytes(dir.File(name)), c.saved);
+    ASSERT_TRUE(document.OpenFile(path, true));
+    EXPECT_EQ(document.Table().ToVectors(), table);
+  }
+}
+
+TEST(Save, SavedToMakesTheDocumentThatFile) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  test::TempDir dir;
+  test::FakeHost host;
+  TDupDocument document(host);
+  host.document = &document;
+  ASSERT_TRUE(document.OpenFile(test::WriteCsv(dir, "a.csv", test::kTwoGroupsSample)));
+  document.AddKeyColumns({1});
+  document.DeleteCheckedRecords();
+  ASSERT_TRUE(document.Modified());
+  const std::u16string other = test::TempDir::U16(dir.File("b.csv"));
+  const TTextFileFormat format = document.SaveFormat(TSaveEncoding::kAnsi);
+  ASSERT_TRUE(document.SaveToFile(other, format));
+  document.SavedTo(other, format);
+  EXPECT_EQ(document.PathText(), other);
+  EXPECT_EQ(host.title, u"b.csv - Zdvojky");
+  EXPECT_FALSE(document.Modified());
+  EXPECT_EQ(document.TextFormat(), format);
+  EXPECT_EQ(document.ResultText(), u"Uloženo do b.csv (Windows-1250).");
+  // The history stays: undo makes the document differ from the file it now is.
+  document.Undo();
+  EXPECT_TRUE(document.Modified());
+
+  document.CloseFile();
+  EXPECT_EQ(document.PathText(), u"Soubor ...");
+  EXPECT_EQ(host.title, u"Zdvojky");
+  EXPECT_FALSE(document.HasFile());
+  EXPECT_FALSE(document.CanUndo());
+  EXPECT_TRUE(document.Records().empty());
+  EXPECT_TRUE(document.KeyColumns().empty());
+  EXPECT_EQ(document.CountText(), u"");
+}
+
+}  // namespace
+}  // namespace zd

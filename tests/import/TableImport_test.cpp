@@ -124,5 +124,30 @@ TEST_F(TableImportTest, NotesOfAnUnknownDbfFieldType) {
   EXPECT_EQ(table_.ToVectors(), (Rows{{u"JMENO", u"X"}, {u"a", u"62"}}));
 }
 
+TEST(NonTableKindTest, NamesWhatTheFirstBytesShow) {
+  const struct {
+    std::string head;
+    std::u16string_view kind;
+  } cases[] = {
+      {"\x89PNG\r\n\x1A\n", u"obrázek PNG"},
+      {"\xFF\xD8\xFF\xE0", u"obrázek JPEG"},
+      {"GIF89a", u"obrázek GIF"},
+      {"%PDF-1.4", u"dokument PDF"},
+      {std::string("PK\x03\x04", 4) + "..ppt/slides", u"prezentace PowerPoint"},
+      {std::string("PK\x03\x04", 4) + "..word/document.xml", u"dokument Word"},
+      // A workbook is a zip package too, and a table.
+      {std::string("PK\x03\x04", 4) + "..xl/workbook.xml", u""},
+      {"jm\xC3\xA9no;obec\r\n", u""},
+      {"", u""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NonTableKindOf(c.head), c.kind) << c.head;
+    // Whatever its name: a picture called .csv is no text to split.
+    EXPECT_EQ(DetectTableFileKind(c.head, c.head.size(), u"seznam.csv") == TTableFileKind::kNone,
+              !c.kind.empty())
+        << c.head;
+  }
+}
+
 }  // namespace
 }  // namespace zd

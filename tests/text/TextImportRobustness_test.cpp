@@ -39,11 +39,14 @@ class Rng {
 };
 
 // The delimited rules, one character at a time, with nothing shared with the parser.
-Rows ModelDelimited(std::u16string_view t, char16_t sep, bool quoting, char16_t quote) {
+// `dropped` counts the control characters left out.
+Rows ModelDelimited(std::u16string_view t, char16_t sep, bool quoting, char16_t quote,
+                    std::size_t& dropped) {
+  dropped = 0;
   Rows rows(1);
   std::u16string pending;
   std::size_t widest = 0;
-  enum { kUnquoted, kQuoted, kClosed } state = kUnquoted;
+  enum { kUnquoted, kQuoted } state = kUnquoted;
   bool kept = false;  // the pending field has a character (or was quoted)
   bool closed = false;
   const std::size_t n = t.size();
@@ -70,7 +73,8 @@ Rows ModelDelimited(std::u16string_view t, char16_t sep, bool quoting, char16_t 
           pending += quote;
           ++i;
         } else {
-          state = kClosed;
+          // What follows belongs to the value; `kept` makes a quote there a character.
+          state = kUnquoted;
         }
       } else {
         pending += x;
@@ -82,14 +86,14 @@ Rows ModelDelimited(std::u16string_view t, char16_t sep, bool quoting, char16_t 
       endRecord(i);
     } else if (x == sep) {
       addField();
-    } else if (state == kClosed) {
-      // dropped up to the end of the field
     } else if (quoting && x == quote && !kept) {
       state = kQuoted;
       kept = true;
     } else if (x >= u' ') {
       pending += x;
       kept = true;
+    } else {
+      ++dropped;
     }
   }
   if (!closed) endRecord(n);
@@ -97,7 +101,8 @@ Rows ModelDelimited(std::u16string_view t, char16_t sep, bool quoting, char16_t 
   return rows;
 }
 
-Rows ModelLines(std::u16string_view t) {
+Rows ModelLines(std::u16string_view t, std::size_t& dropped) {
+  dropped = 0;
   Rows rows(1);
   std::u16string pending;
   bool closed = false;
@@ -118,6 +123,8 @@ Rows ModelLines(std::u16string_view t) {
       endLine(i);
     } else if (x >= u' ') {
       pending += x;
+    } else {
+      ++dropped;
     }
   }
   if (!closed) endLine(n);
@@ -165,14 +172,19 @@ TEST_F(TextImportRobustnessTest, RandomTextsMatchTheRules) {
     Write("\xEF\xBB\xBF" + platform::ToUtf8(text));
 
     TStringTable table;
-    const bool ok = ImportTextTable(path_, table, false, o.quote, o.sep, u"").Ok();
+    TTextImportInfo info;
+    const bool ok = ImportTextTable(path_, table, false, o.quote, o.sep, u"", false, info).Ok();
     ASSERT_EQ(ok, !text.empty()) << round;
     if (!ok) continue;
     const std::u16string_view q = o.quote == u" \" " ? u"\"" : o.quote;
-    ASSERT_EQ(table.ToVectors(), ModelDelimited(text, o.sep[0], !q.empty(), q.empty() ? 0 : q[0]))
+    std::size_t dropped = 0;
+    ASSERT_EQ(table.ToVectors(),
+              ModelDelimited(text, o.sep[0], !q.empty(), q.empty() ? 0 : q[0], dropped))
         << "round " << round;
-    ASSERT_TRUE(ImportTextTable(path_, table, true, o.quote, o.sep, u""));
-    ASSERT_EQ(table.ToVectors(), ModelLines(text)) << "line mode, round " << round;
+    ASSERT_EQ(info.DroppedControls, dropped) << "round " << round;
+    ASSERT_TRUE(ImportTextTable(path_, table, true, o.quote, o.sep, u"", false, info));
+    ASSERT_EQ(table.ToVectors(), ModelLines(text, dropped)) << "line mode, round " << round;
+    ASSERT_EQ(info.DroppedControls, dropped) << "line mode, round " << round;
   }
 }
 
@@ -200,10 +212,11 @@ TEST_F(TextImportRobustnessTest, RandomWideTextsMatchTheRules) {
     TStringTable table;
     ASSERT_EQ(ImportTextTable(path_, table, false, o.quote, o.sep, u"").Ok(), !text.empty());
     if (text.empty()) continue;
-    ASSERT_EQ(table.ToVectors(), ModelDelimited(text, o.sep[0], true, o.quote[0]))
+    std::size_t dropped = 0;
+    ASSERT_EQ(table.ToVectors(), ModelDelimited(text, o.sep[0], true, o.quote[0], dropped))
         << "round " << round;
     ASSERT_TRUE(ImportTextTable(path_, table, true, o.quote, o.sep, u""));
-    ASSERT_EQ(table.ToVectors(), ModelLines(text)) << "line mode, round " << round;
+    ASSERT_EQ(table.ToVectors(), ModelLines(text, dropped)) << "line mode, round " << round;
   }
 }
 

@@ -63,7 +63,13 @@ TEST_F(TextImportTest, DelimitedMode) {
       {"only a line end", u"\r\n", {{u""}}},
       {"separator inside quotes", u"\"x;y\";z", {{u"x;y", u"z"}}},
       {"doubled quote", u"\"a\"\"b\"", {{u"a\"b"}}},
-      {"text after the closing quote", u"\"abc\"def;g", {{u"abc", u"g"}}},
+      {"text after the closing quote is kept", u"\"ab\"cd;x", {{u"abcd", u"x"}}},
+      {"a space after the closing quote is kept", u"\"ab\" ;x", {{u"ab ", u"x"}}},
+      {"a quote after the closing quote is a character", u"\"a\"b\"c;d", {{u"ab\"c", u"d"}}},
+      {"a control after the closing quote is dropped", u"\"a\"\x01x;y", {{u"ax", u"y"}}},
+      {"the next value after a closing quote starts at the separator",
+       u"\"Jm\u00E9no\";\"P\u0159\u00EDjmen\u00ED\";\"Obec\"",
+       {{u"Jm\u00E9no", u"P\u0159\u00EDjmen\u00ED", u"Obec"}}},
       {"space before the quote", u" \"a\";b", {{u" \"a\"", u"b"}}},
       {"unclosed quote at the end", u"a;\"b", {{u"a", u"b"}}},
       {"unclosed quote runs to the end of the file",
@@ -77,7 +83,7 @@ TEST_F(TextImportTest, DelimitedMode) {
        {{u"a\r\nb", u"c\nd", u"e\rf\tg"}, {u"x", u"y", u"z"}}},
       {"doubled quotes at the ends", u"\"\"\"a\"\"\";b", {{u"\"a\"", u"b"}}},
       {"empty quoted value", u"\"\";x", {{u"", u"x"}}},
-      {"text after the closing quote up to the line end", u"\"a\"x\"y\r\nb", {{u"a"}, {u"b"}}},
+      {"text after the closing quote up to the line end", u"\"a\"x\"y\r\nb", {{u"ax\"y"}, {u"b"}}},
       {"quote after a dropped control opens a quoted field", u"\x01\"a;b\";c", {{u"a;b", u"c"}}},
       {"controls vanish outside quotes, stay inside",
        u"a\x01"
@@ -125,6 +131,67 @@ TEST_F(TextImportTest, LineMode) {
     TStringTable table;
     ASSERT_TRUE(ImportTextTable(WriteText(c.text), table, true, u"\"", u";", u""));
     EXPECT_EQ(table.ToVectors(), c.rows);
+  }
+}
+
+// What the file held and the table does not: control characters outside quoted fields.
+// Line ends are no loss, nor is anything inside quotes.
+TEST_F(TextImportTest, DroppedControlCharactersAreCounted) {
+  const struct {
+    const char* label;
+    std::u16string_view text;
+    bool lineMode;
+    std::size_t dropped;
+    std::u16string_view separator = u";";
+  } cases[] = {
+      {"none", u"a;b\r\nc;d\n\re;f\r", false, 0},
+      {"outside quotes", u"a\x01;b\x02\x03\r\nc", false, 3},
+      {"inside quotes they are text", u"\"a\x01\";\"\tb\"", false, 0},
+      {"after a closing quote", u"\"a\"\x01;b", false, 1},
+      {"before an opening quote", u"\x01\"a\"", false, 1},
+      {"TAB as separator", u"a\tb\x7F", false, 0, u"\t"},
+      {"TAB of a line", u"a\tb\r\nc\td\x01", true, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TStringTable table;
+    TTextImportInfo info;
+    ASSERT_TRUE(ImportTextTable(WriteText(c.text), table, c.lineMode, u"\"", c.separator, u"",
+                                false, info));
+    EXPECT_EQ(info.DroppedControls, c.dropped);
+  }
+}
+
+// Saving in place writes the file back as it was: its mark and its line ends.
+TEST_F(TextImportTest, TellsTheMarkAndTheLineEnds) {
+  const struct {
+    const char* label;
+    std::string bytes;
+    bool mark;
+    bool lf;
+  } cases[] = {
+      {"UTF-8 mark, CR LF",
+       "\xEF\xBB\xBF"
+       "a;b\r\nc;d\n",
+       true, false},
+      {"no mark, LF", "a;b\nc;d\r\n", false, true},
+      {"LF inside quotes is not the record's end", "\"a\nb\";c\r\nd\n", false, false},
+      {"a lone CR", "a\rb\n", false, false},
+      {"one record ending in LF", "a;b\n", false, true},
+      {"no line end", "a;b", false, false},
+      {"UTF-16 mark",
+       std::string("\xFF\xFE"
+                   "a\0\n\0",
+                   6),
+       true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TStringTable table;
+    TTextImportInfo info;
+    ASSERT_TRUE(ImportTextTable(WriteBytes(c.bytes), table, false, u"\"", u";", u"", false, info));
+    EXPECT_EQ(info.ByteOrderMark, c.mark);
+    EXPECT_EQ(info.LfLineEnds, c.lf);
   }
 }
 

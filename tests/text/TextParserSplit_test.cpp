@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/utf.h"
@@ -16,14 +17,16 @@ namespace {
 
 using Rows = std::vector<std::vector<std::u16string>>;
 
-Rows Parse(const std::u16string& text, const TTextParseOptions& options, std::size_t splitAt) {
+// The table and the number of control characters left out.
+std::pair<Rows, std::size_t> Parse(const std::u16string& text, const TTextParseOptions& options,
+                                   std::size_t splitAt) {
   TStringTable table;
   const std::string bytes = platform::ToUtf8Lossless(text);
   auto buffer = std::make_unique<char[]>(bytes.size() + 1);
   std::copy(bytes.begin(), bytes.end(), buffer.get());
   char* adopted = table.AdoptText(std::move(buffer), bytes.size());
-  ParseText(table, adopted, 0, bytes.size(), options, splitAt);
-  return table.ToVectors();
+  const std::size_t dropped = ParseText(table, adopted, 0, bytes.size(), options, splitAt);
+  return {table.ToVectors(), dropped};
 }
 
 const TTextParseOptions kQuoted{};
@@ -36,7 +39,7 @@ const TTextParseOptions kLines{true, u';', true, u'"'};
 void ExpectSameAtEverySplit(const std::u16string& text, const TTextParseOptions& options,
                             const std::string& label) {
   const std::size_t size = platform::ToUtf8Lossless(text).size();
-  const Rows whole = Parse(text, options, size);
+  const auto whole = Parse(text, options, size);
   // Byte positions, inside characters too.
   for (std::size_t at = 0; at < size; ++at) {
     ASSERT_EQ(Parse(text, options, at), whole) << label << ", split asked at " << at;
@@ -114,10 +117,10 @@ TEST(TextParserSplitTest, RandomTextsGiveTheSameTableAtEverySplit) {
 // parses, whose table refers to the first one's text.
 TEST(TextParserSplitTest, WideRecordInTheSecondPart) {
   const std::u16string text = u"a\r\n" + std::u16string(70000, u';') + u"x\r\nb";
-  const Rows whole = Parse(text, kQuoted, text.size());
-  ASSERT_EQ(whole.size(), 3u);
-  EXPECT_EQ(whole[1].size(), 70001u);
-  EXPECT_EQ(whole[1].back(), u"x");
+  const auto whole = Parse(text, kQuoted, text.size());
+  ASSERT_EQ(whole.first.size(), 3u);
+  EXPECT_EQ(whole.first[1].size(), 70001u);
+  EXPECT_EQ(whole.first[1].back(), u"x");
   EXPECT_EQ(Parse(text, kQuoted, 1), whole);
 }
 
