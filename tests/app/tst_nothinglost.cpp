@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -164,7 +166,7 @@ void TestNothingLost::saveWritesTheFileBackAsItWasAndReadsBackTheSame() {
   QCOMPARE(window_->document().Table().ToVectors(), table);
   QVERIFY(!window_->document().Modified());
 
-  // A UTF-16 file with its mark and CR LF stays one.
+  // A UTF-16 file with its mark and CR LF stays one (with the apostrophe chosen above).
   QByteArray utf16("\xFF\xFE", 2);
   for (const char c : QByteArray("a;b\r\nc;d\r\n")) utf16 += QByteArray(1, c) + QByteArray(1, '\0');
   const QString wide = write(QStringLiteral("wide.csv"), utf16);
@@ -173,7 +175,7 @@ void TestNothingLost::saveWritesTheFileBackAsItWasAndReadsBackTheSame() {
   child<QAction>("acSave")->trigger();
   QVERIFY2(script.finish(), qPrintable(script.report()));
   QByteArray expected("\xFF\xFE", 2);
-  for (const char c : QByteArray("\"a\";\"b\"\r\n\"c\";\"d\"\r\n"))
+  for (const char c : QByteArray("'a';'b'\r\n'c';'d'\r\n"))
     expected += QByteArray(1, c) + QByteArray(1, '\0');
   QCOMPARE(readFile(wide), expected);
   QCOMPARE(status("sbStatusPanel2"), QStringLiteral("Uloženo do wide.csv (UTF-16 LE)."));
@@ -281,7 +283,10 @@ void TestNothingLost::failedOpenKeepsTheDocument() {
         {press(QStringLiteral("Neukládat")), press(QStringLiteral("OK"), &message)});
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(bad)});
-    QDropEvent drop(window_->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    const QPoint at = window_->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window_.get(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(window_.get(), &drop);
     QVERIFY2(script.finish(), qPrintable(script.report()));
   }
@@ -289,11 +294,10 @@ void TestNothingLost::failedOpenKeepsTheDocument() {
                                    QStringLiteral("\n\nTabulka DBF")),
            qPrintable(message.text));
 
-  // A picture: no question is lost either, and the message says what it is.
+  // A picture (opened as after the open dialog's question): the message says what it is.
   const QString picture = write(QStringLiteral("obrázek.png"), "\x89PNG\r\n\x1A\n\0\0\0\rIHDR");
   {
-    DialogScript script(
-        {press(QStringLiteral("Neukládat")), press(QStringLiteral("OK"), &message)});
+    DialogScript script({press(QStringLiteral("OK"), &message)});
     window_->openFile(picture);
     QVERIFY2(script.finish(), qPrintable(script.report()));
   }
