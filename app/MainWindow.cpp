@@ -159,6 +159,19 @@ QFrame* bevel(QWidget* parent) {
   return line;
 }
 
+// A question with two answers, titled with the application title; true for the first.
+bool askYesNo(QWidget* parent, const char* name, const QString& text, const QString& yes,
+              const QString& no, bool yesIsDefault) {
+  QMessageBox box(QMessageBox::Question, QString::fromUtf16(kAppTitle), text,
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setObjectName(QLatin1String(name));
+  box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Yes)->setText(yes);
+  box.button(QMessageBox::No)->setText(no);
+  box.setDefaultButton(yesIsDefault ? QMessageBox::Yes : QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 }  // namespace
 
 TfrmZdvojky::TfrmZdvojky(const QString& startFile, QWidget* parent)
@@ -687,16 +700,11 @@ bool TfrmZdvojky::save() {
   const QString path = toQString(doc_.PathText());
   if (!overwriteConfirmed_) {
     // Undo cannot bring the file's old content back: asked once per document.
-    QMessageBox box(QMessageBox::Question, QString::fromUtf16(kAppTitle),
-                    QStringLiteral("Soubor %1 bude přepsán upraveným obsahem. Pokračovat?")
-                        .arg(QFileInfo(path).fileName()),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setObjectName(QStringLiteral("overwriteQuestion"));
-    box.setTextFormat(Qt::PlainText);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ano"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Ne"));
-    box.setDefaultButton(QMessageBox::Yes);
-    if (box.exec() != QMessageBox::Yes) return false;
+    if (!askYesNo(this, "overwriteQuestion",
+                  QStringLiteral("Soubor %1 bude přepsán upraveným obsahem. Pokračovat?")
+                      .arg(QFileInfo(path).fileName()),
+                  QStringLiteral("Ano"), QStringLiteral("Ne"), true))
+      return false;
     overwriteConfirmed_ = true;
   }
   if (format.Encoding == TTextEncoding::kAnsi) {
@@ -897,14 +905,9 @@ void TfrmZdvojky::acDelDupsExecute() {
         QStringLiteral("Odstraněním zmizí ") +
         toQString(WholeGroupsText(whole.Count, doc_.KeyValuesText(whole.Example))) +
         QStringLiteral(". Přesto odstranit?");
-    QMessageBox box(QMessageBox::Question, QString::fromUtf16(kAppTitle), text,
-                    QMessageBox::Ok | QMessageBox::Cancel, this);
-    box.setObjectName(QStringLiteral("wholeGroupsQuestion"));
-    box.setTextFormat(Qt::PlainText);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("Odstranit"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Zrušit"));
-    box.setDefaultButton(QMessageBox::Cancel);
-    if (box.exec() != QMessageBox::Ok) return;
+    if (!askYesNo(this, "wholeGroupsQuestion", text, QStringLiteral("Odstranit"),
+                  QStringLiteral("Zrušit"), false))
+      return;
   }
   run([&] { doc_.DeleteCheckedRecords(); });
 }
