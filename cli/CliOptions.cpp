@@ -1,8 +1,12 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "platform/utf.h"
 
@@ -74,6 +78,105 @@ bool LooksLikeNumber(std::string_view text) {
   return true;
 }
 
+// One of the named choices; false for any other text.
+template <class T>
+bool Choose(std::string_view text, std::initializer_list<std::pair<std::string_view, T>> choices,
+            T& value) {
+  for (const auto& [name, choice] : choices) {
+    if (text == name) {
+      value = choice;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Options without a value: each sets one thing.
+bool ApplyFlag(std::string_view arg, TCliOptions& options) {
+  using TSet = void (*)(TCliOptions&);
+  static const std::pair<std::string_view, TSet> kFlags[] = {
+      {"--typos", [](TCliOptions& o) { o.Detection.Typos = true; }},
+      {"--ignore-accents", [](TCliOptions& o) { o.Detection.IgnoreAccents = true; }},
+      {"--ignore-spacing", [](TCliOptions& o) { o.Detection.IgnoreSpacing = true; }},
+      {"--any-word-order", [](TCliOptions& o) { o.Detection.AnyWordOrder = true; }},
+      {"--match-case", [](TCliOptions& o) { o.Detection.IgnoreCase = false; }},
+      {"--ignore-empty", [](TCliOptions& o) { o.Detection.IgnoreEmpty = true; }},
+      {"--utf8", [](TCliOptions& o) { o.Utf8 = true; }},
+      {"--no-header", [](TCliOptions& o) { o.HasHeader = false; }},
+      {"--json", [](TCliOptions& o) { o.Json = true; }},
+      {"--delete", [](TCliOptions& o) { o.DeleteChecked = true; }},
+  };
+  for (const auto& [name, set] : kFlags) {
+    if (arg == name) {
+      set(options);
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr std::string_view kValueOptions[] = {
+    "--sep",    "--quote",         "--sheet",          "--key",         "--one",
+    "--output", "--save-encoding", "--removed-output", "--dbf-removed", "--keep"};
+
+bool SetSheet(const std::string& text, TCliOptions& options, std::string& error) {
+  // The document hands the sheet number on in 16 bits: a larger one would wrap round
+  // to another sheet. Anything that is not a number is a sheet's name.
+  std::int16_t sheet = 0;
+  if (!LooksLikeNumber(text)) {
+    options.SheetName = platform::FromUtf8(text);
+    options.Sheet = 1;
+  } else if (!ParseWhole(text, sheet)) {
+    error = "sheet number must be a whole number from -32768 to 32767: " + text;
+    return false;
+  } else {
+    options.Sheet = sheet;
+    options.SheetName.reset();
+  }
+  return true;
+}
+
+// An option of kValueOptions with its value; false, with the error, for a value it
+// does not take.
+bool ApplyValue(std::string_view arg, const std::string& text, TCliOptions& options,
+                std::string& error) {
+  if (arg == "--sep") {
+    options.Separator = platform::FromUtf8(text);
+    options.SeparatorGiven = true;
+  } else if (arg == "--quote") {
+    options.Quote = platform::FromUtf8(text);
+  } else if (arg == "--sheet") {
+    return SetSheet(text, options, error);
+  } else if (arg == "--key") {
+    options.Keys.push_back(platform::FromUtf8(text));
+  } else if (arg == "--one") {
+    std::size_t n = 0;
+    if (!ParseWhole(text, n) || n == 0) {
+      error = "record number must be a whole number from 1: " + text;
+      return false;
+    }
+    options.OneRecord = n;
+  } else if (arg == "--output") {
+    options.Output = platform::FromPath(text);
+  } else if (arg == "--removed-output") {
+    options.RemovedOutput = platform::FromPath(text);
+  } else if (arg == "--save-encoding") {
+    if (!Choose(text, {{"utf-8", TCliSaveEncoding::kUtf8}, {"ansi", TCliSaveEncoding::kAnsi}},
+                options.SaveEncoding))
+      error = "--save-encoding takes utf-8 or ansi: " + text;
+  } else if (arg == "--dbf-removed") {
+    if (!Choose(text, {{"drop", TSaveFormat::kDbf}, {"flag", TSaveFormat::kDbfFlagged}},
+                options.DbfRemoved))
+      error = "--dbf-removed takes drop or flag: " + text;
+  } else if (arg == "--keep") {
+    if (!Choose(text,
+                {{"first", TKeep::First}, {"last", TKeep::Last}, {"complete", TKeep::Complete}},
+                options.Detection.Keep))
+      error = "--keep takes first, last or complete: " + text;
+  }
+  return error.empty();
+}
+
 }  // namespace
 
 std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -89,120 +192,22 @@ std::optional<TCliOptions> ParseOptions(const std::vector<std::string>& args, st
       }
       options.File = platform::FromPath(arg);
       haveFile = true;
-      continue;
-    }
-    if (arg == "--") {
+    } else if (arg == "--") {
       optionsEnded = true;
-      continue;
-    }
-    // Options that take a value.
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = "missing value for " + arg;
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    std::string text;
-    if (arg == "--sep") {
-      if (!value(text)) return std::nullopt;
-      options.Separator = platform::FromUtf8(text);
-      options.SeparatorGiven = true;
-    } else if (arg == "--quote") {
-      if (!value(text)) return std::nullopt;
-      options.Quote = platform::FromUtf8(text);
-    } else if (arg == "--sheet") {
-      if (!value(text)) return std::nullopt;
-      // The document hands the sheet number on in 16 bits: a larger one would wrap round
-      // to another sheet. Anything that is not a number is a sheet's name.
-      std::int16_t sheet = 0;
-      if (!LooksLikeNumber(text)) {
-        options.SheetName = platform::FromUtf8(text);
-        options.Sheet = 1;
-      } else if (!ParseWhole(text, sheet)) {
-        error = "sheet number must be a whole number from -32768 to 32767: " + text;
-        return std::nullopt;
-      } else {
-        options.Sheet = sheet;
-        options.SheetName.reset();
-      }
-    } else if (arg == "--key") {
-      if (!value(text)) return std::nullopt;
-      options.Keys.push_back(platform::FromUtf8(text));
-    } else if (arg == "--one") {
-      if (!value(text)) return std::nullopt;
-      std::size_t n = 0;
-      if (!ParseWhole(text, n) || n == 0) {
-        error = "record number must be a whole number from 1: " + text;
-        return std::nullopt;
-      }
-      options.OneRecord = n;
-    } else if (arg == "--save-encoding") {
-      if (!value(text)) return std::nullopt;
-      if (text == "utf-8") {
-        options.SaveEncoding = TCliSaveEncoding::kUtf8;
-      } else if (text == "ansi") {
-        options.SaveEncoding = TCliSaveEncoding::kAnsi;
-      } else {
-        error = "--save-encoding takes utf-8 or ansi: " + text;
-        return std::nullopt;
-      }
-    } else if (arg == "--output") {
-      if (!value(text)) return std::nullopt;
-      options.Output = platform::FromPath(text);
-    } else if (arg == "--removed-output") {
-      if (!value(text)) return std::nullopt;
-      options.RemovedOutput = platform::FromPath(text);
-    } else if (arg == "--dbf-removed") {
-      if (!value(text)) return std::nullopt;
-      if (text == "drop") {
-        options.DbfRemoved = TSaveFormat::kDbf;
-      } else if (text == "flag") {
-        options.DbfRemoved = TSaveFormat::kDbfFlagged;
-      } else {
-        error = "--dbf-removed takes drop or flag: " + text;
-        return std::nullopt;
-      }
-    } else if (arg == "--keep") {
-      if (!value(text)) return std::nullopt;
-      if (text == "first") {
-        options.Detection.Keep = TKeep::First;
-      } else if (text == "last") {
-        options.Detection.Keep = TKeep::Last;
-      } else if (text == "complete") {
-        options.Detection.Keep = TKeep::Complete;
-      } else {
-        error = "--keep takes first, last or complete: " + text;
-        return std::nullopt;
-      }
-    } else if (arg == "--typos") {
-      options.Detection.Typos = true;
-    } else if (arg == "--ignore-accents") {
-      options.Detection.IgnoreAccents = true;
-    } else if (arg == "--ignore-spacing") {
-      options.Detection.IgnoreSpacing = true;
-    } else if (arg == "--any-word-order") {
-      options.Detection.AnyWordOrder = true;
-    } else if (arg == "--utf8") {
-      options.Utf8 = true;
-    } else if (arg == "--no-header") {
-      options.HasHeader = false;
-    } else if (arg == "--json") {
-      options.Json = true;
-    } else if (arg == "--match-case") {
-      options.Detection.IgnoreCase = false;
-    } else if (arg == "--ignore-empty") {
-      options.Detection.IgnoreEmpty = true;
-    } else if (arg == "--delete") {
-      options.DeleteChecked = true;
     } else if (arg == "--help" || arg == "-h") {
       options.Help = true;
       return options;
     } else if (arg == "--version") {
       options.Version = true;
       return options;
-    } else {
+    } else if (std::find(std::begin(kValueOptions), std::end(kValueOptions), arg) !=
+               std::end(kValueOptions)) {
+      if (i + 1 >= args.size()) {
+        error = "missing value for " + arg;
+        return std::nullopt;
+      }
+      if (!ApplyValue(arg, args[++i], options, error)) return std::nullopt;
+    } else if (!ApplyFlag(arg, options)) {
       error = "unknown option: " + arg;
       return std::nullopt;
     }

@@ -82,6 +82,163 @@ std::optional<int> FindSheet(const std::u16string& file, const std::u16string& n
   return std::nullopt;
 }
 
+// One run of the command line over one document: each step returns the exit status
+// that ends the run early, or nothing to go on.
+class TCliJob {
+ public:
+  TCliJob(const TCliOptions& options, std::FILE* err)
+      : options_(options), err_(err), host_(err), document_(host_) {}
+
+  std::optional<int> Open();
+  std::optional<int> RefuseDbfOutputs() const;
+  std::optional<int> ChooseKeysAndView();
+  void DeleteChecked();
+  std::optional<int> Save(const std::optional<std::u16string>& fileName, bool removed);
+  int Print(std::FILE* out) const;
+
+ private:
+  // Delimited text for any extension the others do not claim, as before there were others.
+  TSaveFormat FormatOf(const std::u16string& fileName) const {
+    return SaveFormatOfFileName(fileName, options_.DbfRemoved).value_or(TSaveFormat::kCsv);
+  }
+  // An encoding asked for holds for both files; otherwise each file gets the one its own
+  // text calls for, so that values only the removed records hold are never replaced
+  // unasked.
+  TSaveEncoding Chosen(TSaveEncoding preferred) const {
+    return options_.SaveEncoding == TCliSaveEncoding::kUtf8   ? TSaveEncoding::kUtf8
+           : options_.SaveEncoding == TCliSaveEncoding::kAnsi ? TSaveEncoding::kAnsi
+                                                              : preferred;
+  }
+  void WarnAnsiLoss(const TAnsiLoss& loss) const;
+
+  const TCliOptions& options_;
+  std::FILE* err_;
+  TCliHost host_;
+  TDupDocument document_;
+};
+
+std::optional<int> TCliJob::Open() {
+  document_.Separator = options_.Separator;
+  document_.Quote = options_.Quote;
+  document_.Utf8 = options_.Utf8;
+  document_.Sheet = options_.Sheet;
+  if (options_.SheetName) {
+    std::vector<std::u16string> names;
+    const std::optional<int> sheet = FindSheet(options_.File, *options_.SheetName, names);
+    if (!sheet) {
+      std::string list;
+      for (const std::u16string& n : names)
+        list += (list.empty() ? "" : ", ") + platform::ToUtf8(n);
+      return UsageError(err_, "--sheet " + platform::ToUtf8(*options_.SheetName) +
+                                  ": no sheet of that name (the workbook has: " + list + ")");
+    }
+    document_.Sheet = *sheet;
+  }
+  document_.HasHeader = options_.HasHeader;
+  document_.Detection = options_.Detection;
+
+  if (!document_.OpenFile(options_.File, !options_.SeparatorGiven)) return kExitFailure;
+  // What the window shows in its status bar after opening (a part of the file read other
+  // than it meant it).
+  if (!document_.ResultText().empty()) {
+    std::fprintf(err_, "%s\n", platform::ToUtf8(document_.ResultText()).c_str());
+  }
+  return std::nullopt;
+}
+
+// Refused before anything is done, so that no output is written half.
+std::optional<int> TCliJob::RefuseDbfOutputs() const {
+  for (const auto& output : {options_.Output, options_.RemovedOutput}) {
+    if (output && IsDbfFormat(FormatOf(*output)) && !document_.FromDbf()) {
+      std::fprintf(err_,
+                   "%s: tabulku DBF lze uložit jen z tabulky otevřené ze souboru DBF (nová "
+                   "tabulka přebírá jeho hlavičku a bajty záznamů); zvolte .csv, .xlsx nebo "
+                   ".ods.\n",
+                   platform::ToUtf8(*output).c_str());
+      return kExitFailure;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int> TCliJob::ChooseKeysAndView() {
+  if (!options_.Keys.empty()) {
+    std::vector<std::size_t> columns;
+    for (const std::u16string& key : options_.Keys) {
+      const std::optional<std::size_t> column = FindColumn(document_, key);
+      if (!column) return UsageError(err_, "--key " + platform::ToUtf8(key) + ": no such column");
+      columns.push_back(*column);
+    }
+    document_.AddKeyColumns(columns);
+  }
+  if (options_.OneRecord) {
+    const std::size_t record = *options_.OneRecord - 1;
+    if (record >= document_.Records().size()) {
+      return UsageError(err_, "no record " + std::to_string(*options_.OneRecord));
+    }
+    document_.SetFocus(record, document_.FocusedColumn());
+    document_.SetOneDup(true);
+  }
+  return std::nullopt;
+}
+
+// Done as asked, but a person gone from the list entirely is worth a line.
+void TCliJob::DeleteChecked() {
+  const TDupDocument::TWholeGroups whole = document_.WholeGroupsToDelete();
+  const std::u16string example = whole.Count > 0 ? document_.KeyValuesText(whole.Example) : u"";
+  document_.DeleteCheckedRecords();
+  if (whole.Count > 0) {
+    std::fprintf(
+        err_, "%s\n",
+        platform::ToUtf8(u"Odstraněním zmizely " + WholeGroupsText(whole.Count, example) + u".")
+            .c_str());
+  }
+}
+
+// Written all the same, with substitutes; a batch job must not change values unannounced.
+void TCliJob::WarnAnsiLoss(const TAnsiLoss& loss) const {
+  if (loss.Values == 0) return;
+  std::fprintf(err_,
+               "%zu hodnot obsahuje znaky, které v kódování %s nelze uložit; byly "
+               "nahrazeny (například „%s“).\n",
+               loss.Values, platform::ToUtf8(TDupDocument::AnsiEncodingName()).c_str(),
+               platform::ToUtf8(loss.Example).c_str());
+}
+
+std::optional<int> TCliJob::Save(const std::optional<std::u16string>& fileName, bool removed) {
+  if (!fileName) return std::nullopt;
+  std::u16string note;
+  platform::TResult saved;
+  // Formats other than delimited text carry their own encoding.
+  if (const TSaveFormat format = FormatOf(*fileName); format != TSaveFormat::kCsv) {
+    saved = removed ? document_.SaveRemovedAs(*fileName, format, &note)
+                    : document_.SaveAs(*fileName, format, &note);
+  } else {
+    const TSaveEncoding encoding = Chosen(removed ? document_.PreferredRemovedSaveEncoding()
+                                                  : document_.PreferredSaveEncoding());
+    if (encoding == TSaveEncoding::kAnsi)
+      WarnAnsiLoss(removed ? document_.RemovedAnsiLoss() : document_.AnsiLoss());
+    saved = removed ? document_.SaveRemovedToFile(*fileName, encoding)
+                    : document_.SaveToFile(*fileName, encoding);
+  }
+  if (!saved) {
+    host_.ShowMessage(SaveFailedMessage(*fileName, saved.Failure()));
+    return kExitFailure;
+  }
+  if (!note.empty()) std::fprintf(err_, "%s\n", platform::ToUtf8(note).c_str());
+  return std::nullopt;
+}
+
+int TCliJob::Print(std::FILE* out) const {
+  TOutput output(out);
+  if (options_.Json) {
+    PrintJson(document_, output);
+  } else {
+    PrintView(document_, output);
+  }
+  return output.Flush() ? 0 : kExitFailure;
+}
+
 // The whole run; what stops it by throwing is worded by Run.
 int RunOptions(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   std::string error;
@@ -95,143 +252,14 @@ int RunOptions(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     std::fprintf(out, "zdvojky-cli %s\n", platform::VersionText().c_str());
     return 0;
   }
-
-  TCliHost host(err);
-  TDupDocument document(host);
-  document.Separator = options->Separator;
-  document.Quote = options->Quote;
-  document.Utf8 = options->Utf8;
-  document.Sheet = options->Sheet;
-  if (options->SheetName) {
-    std::vector<std::u16string> names;
-    const std::optional<int> sheet = FindSheet(options->File, *options->SheetName, names);
-    if (!sheet) {
-      std::string list;
-      for (const std::u16string& n : names)
-        list += (list.empty() ? "" : ", ") + platform::ToUtf8(n);
-      return UsageError(err, "--sheet " + platform::ToUtf8(*options->SheetName) +
-                                 ": no sheet of that name (the workbook has: " + list + ")");
-    }
-    document.Sheet = *sheet;
-  }
-  document.HasHeader = options->HasHeader;
-  document.Detection = options->Detection;
-
-  if (!document.OpenFile(options->File, !options->SeparatorGiven)) return kExitFailure;
-  // What the window shows in its status bar after opening (a part of the file read other
-  // than it meant it).
-  if (!document.ResultText().empty()) {
-    std::fprintf(err, "%s\n", platform::ToUtf8(document.ResultText()).c_str());
-  }
-  // Delimited text for any extension the others do not claim, as before there were others.
-  const auto formatOf = [&](const std::u16string& fileName) {
-    return SaveFormatOfFileName(fileName, options->DbfRemoved).value_or(TSaveFormat::kCsv);
-  };
-  for (const auto& output : {options->Output, options->RemovedOutput}) {
-    // Refused before anything is done, so that no output is written half.
-    if (output && IsDbfFormat(formatOf(*output)) && !document.FromDbf()) {
-      std::fprintf(err,
-                   "%s: tabulku DBF lze uložit jen z tabulky otevřené ze souboru DBF (nová "
-                   "tabulka přebírá jeho hlavičku a bajty záznamů); zvolte .csv, .xlsx nebo "
-                   ".ods.\n",
-                   platform::ToUtf8(*output).c_str());
-      return kExitFailure;
-    }
-  }
-
-  if (!options->Keys.empty()) {
-    std::vector<std::size_t> columns;
-    for (const std::u16string& key : options->Keys) {
-      const std::optional<std::size_t> column = FindColumn(document, key);
-      if (!column) return UsageError(err, "--key " + platform::ToUtf8(key) + ": no such column");
-      columns.push_back(*column);
-    }
-    document.AddKeyColumns(columns);
-  }
-
-  if (options->OneRecord) {
-    const std::size_t record = *options->OneRecord - 1;
-    if (record >= document.Records().size()) {
-      return UsageError(err, "no record " + std::to_string(*options->OneRecord));
-    }
-    document.SetFocus(record, document.FocusedColumn());
-    document.SetOneDup(true);
-  }
-
-  if (options->DeleteChecked) {
-    // Done as asked, but a person gone from the list entirely is worth a line.
-    const TDupDocument::TWholeGroups whole = document.WholeGroupsToDelete();
-    const std::u16string example = whole.Count > 0 ? document.KeyValuesText(whole.Example) : u"";
-    document.DeleteCheckedRecords();
-    if (whole.Count > 0) {
-      std::fprintf(
-          err, "%s\n",
-          platform::ToUtf8(u"Odstraněním zmizely " + WholeGroupsText(whole.Count, example) + u".")
-              .c_str());
-    }
-  }
-
-  // An encoding asked for holds for both files; otherwise each file gets the one its own
-  // text calls for, so that values only the removed records hold are never replaced
-  // unasked.
-  const auto chosen = [&](TSaveEncoding preferred) {
-    return options->SaveEncoding == TCliSaveEncoding::kUtf8   ? TSaveEncoding::kUtf8
-           : options->SaveEncoding == TCliSaveEncoding::kAnsi ? TSaveEncoding::kAnsi
-                                                              : preferred;
-  };
-  // Written all the same, with substitutes; a batch job must not change values unannounced.
-  const auto warnAnsiLoss = [&](const TAnsiLoss& loss) {
-    if (loss.Values == 0) return;
-    std::fprintf(err,
-                 "%zu hodnot obsahuje znaky, které v kódování %s nelze uložit; byly "
-                 "nahrazeny (například „%s“).\n",
-                 loss.Values, platform::ToUtf8(TDupDocument::AnsiEncodingName()).c_str(),
-                 platform::ToUtf8(loss.Example).c_str());
-  };
-  // Formats other than delimited text carry their own encoding.
-  const auto saveAs = [&](const std::u16string& fileName, bool removed) {
-    std::u16string note;
-    const platform::TResult saved =
-        removed ? document.SaveRemovedAs(fileName, formatOf(fileName), &note)
-                : document.SaveAs(fileName, formatOf(fileName), &note);
-    if (!saved) {
-      host.ShowMessage(SaveFailedMessage(fileName, saved.Failure()));
-      return false;
-    }
-    if (!note.empty()) std::fprintf(err, "%s\n", platform::ToUtf8(note).c_str());
-    return true;
-  };
-  if (options->Output && formatOf(*options->Output) != TSaveFormat::kCsv) {
-    if (!saveAs(*options->Output, false)) return kExitFailure;
-  } else if (options->Output) {
-    const TSaveEncoding encoding = chosen(document.PreferredSaveEncoding());
-    if (encoding == TSaveEncoding::kAnsi) warnAnsiLoss(document.AnsiLoss());
-    if (const platform::TResult saved = document.SaveToFile(*options->Output, encoding); !saved) {
-      host.ShowMessage(SaveFailedMessage(*options->Output, saved.Failure()));
-      return kExitFailure;
-    }
-  }
-
-  if (options->RemovedOutput && formatOf(*options->RemovedOutput) != TSaveFormat::kCsv) {
-    if (!saveAs(*options->RemovedOutput, true)) return kExitFailure;
-  } else if (options->RemovedOutput) {
-    const TSaveEncoding encoding = chosen(document.PreferredRemovedSaveEncoding());
-    if (encoding == TSaveEncoding::kAnsi) warnAnsiLoss(document.RemovedAnsiLoss());
-    if (const platform::TResult saved =
-            document.SaveRemovedToFile(*options->RemovedOutput, encoding);
-        !saved) {
-      host.ShowMessage(SaveFailedMessage(*options->RemovedOutput, saved.Failure()));
-      return kExitFailure;
-    }
-  }
-
-  TOutput output(out);
-  if (options->Json) {
-    PrintJson(document, output);
-  } else {
-    PrintView(document, output);
-  }
-  return output.Flush() ? 0 : kExitFailure;
+  TCliJob job(*options, err);
+  if (const auto stop = job.Open()) return *stop;
+  if (const auto stop = job.RefuseDbfOutputs()) return *stop;
+  if (const auto stop = job.ChooseKeysAndView()) return *stop;
+  if (options->DeleteChecked) job.DeleteChecked();
+  if (const auto stop = job.Save(options->Output, false)) return *stop;
+  if (const auto stop = job.Save(options->RemovedOutput, true)) return *stop;
+  return job.Print(out);
 }
 
 }  // namespace
