@@ -1,9 +1,6 @@
 // .ods through libzip: the "mimetype" entry first and stored, as OpenDocument asks, then
 // the manifest, the styles with the date forms, the view settings that freeze the
-// header, and content.xml made row by row while libzip compresses it, so that the sheet's
-// XML is never whole in memory.
-
-#include <zip.h>
+// header, and content.xml made row by row while libzip compresses it.
 
 #include <algorithm>
 #include <charconv>
@@ -16,6 +13,7 @@
 #include "platform/utf.h"
 #include "workbook/CellTyping.h"
 #include "workbook/SheetWriting.h"
+#include "workbook/ZipStreaming.h"
 
 namespace zd::sheet {
 
@@ -238,8 +236,8 @@ std::string ColumnName(std::size_t column) {
   return name;
 }
 
-// content.xml, made as libzip reads it.
-class TContent {
+// content.xml, row by row.
+class TContent : public TStreamedPart {
  public:
   TContent(const TRowSource& rows, const TSheetOptions& options)
       : rows_(rows),
@@ -247,128 +245,76 @@ class TContent {
         sheetName_(platform::ToUtf8(SheetNameOf(options))),
         columns_(ColumnCount(rows)) {}
 
-  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
-    auto* self = static_cast<TContent*>(state);
-    switch (cmd) {
-      case ZIP_SOURCE_OPEN:
-        self->Restart();
-        return 0;
-      case ZIP_SOURCE_READ:
-        try {
-          return self->Read(static_cast<char*>(data), length);
-        } catch (...) {
-          // Memory ran out making a row: the archive is not finished.
-          zip_error_set(&self->error_, ZIP_ER_MEMORY, 0);
-          return -1;
-        }
-      case ZIP_SOURCE_CLOSE:
-        return 0;
-      case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error_);
-        if (!st) return -1;
-        zip_stat_init(st);
-        return sizeof(zip_stat_t);
-      }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&self->error_, data, length);
-      case ZIP_SOURCE_FREE:
-        return 0;
-      case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_READABLE;
-      default:
-        zip_error_set(&self->error_, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-  }
-
- private:
-  enum class TPhase { kHead, kRows, kTail, kDone };
-
-  void Restart() {
+  void Restart() override {
     phase_ = TPhase::kHead;
     row_ = 0;
-    buffer_.clear();
-    at_ = 0;
   }
 
-  zip_int64_t Read(char* out, zip_uint64_t length) {
-    constexpr std::size_t kChunk = 1 << 20;
-    if (at_ == buffer_.size()) {
-      buffer_.clear();
-      at_ = 0;
-      while (buffer_.size() < kChunk && phase_ != TPhase::kDone) Produce();
-    }
-    const std::size_t n = std::min<std::size_t>(length, buffer_.size() - at_);
-    std::memcpy(out, buffer_.data() + at_, n);
-    at_ += n;
-    return static_cast<zip_int64_t>(n);
-  }
-
-  void Produce() {
+  bool Produce(std::string& out) override {
     switch (phase_) {
       case TPhase::kHead:
-        Head();
+        Head(out);
         phase_ = TPhase::kRows;
-        break;
+        return true;
       case TPhase::kRows:
         if (row_ < rows_.RowCount()) {
-          Row(row_++);
+          Row(out, row_++);
         } else {
-          Tail();
-          phase_ = TPhase::kTail;
+          Tail(out);
+          phase_ = TPhase::kDone;
         }
-        break;
-      case TPhase::kTail:
-        phase_ = TPhase::kDone;
-        break;
+        return true;
       case TPhase::kDone:
         break;
     }
+    return false;
   }
 
-  void Head() {
-    buffer_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
-    buffer_ += kNamespaces;
-    buffer_ += "><office:automatic-styles>";
+ private:
+  enum class TPhase { kHead, kRows, kDone };
+
+  void Head(std::string& out) {
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
+    out += kNamespaces;
+    out += "><office:automatic-styles>";
     // One column style per width.
     const std::vector<double> widths = ColumnWidths(rows_, columns_, header_);
     std::map<long, std::size_t> styles;
     for (const double width : widths) {
       const long millimetres = std::lround(width * 2.1);
       if (styles.emplace(millimetres, styles.size() + 1).second) {
-        buffer_ += "<style:style style:name=\"co";
-        AppendNumber(buffer_, styles.size());
-        buffer_ +=
+        out += "<style:style style:name=\"co";
+        AppendNumber(out, styles.size());
+        out +=
             "\" style:family=\"table-column\"><style:table-column-properties"
             " style:column-width=\"";
-        AppendNumber(buffer_, static_cast<std::uint64_t>(millimetres));
-        buffer_ += "mm\"/></style:style>";
+        AppendNumber(out, static_cast<std::uint64_t>(millimetres));
+        out += "mm\"/></style:style>";
       }
     }
-    buffer_ +=
-        "</office:automatic-styles><office:body><office:spreadsheet><table:table table:name=\"";
-    AppendEscaped(buffer_, sheetName_);
-    buffer_ += "\">";
+    out += "</office:automatic-styles><office:body><office:spreadsheet><table:table table:name=\"";
+    AppendEscaped(out, sheetName_);
+    out += "\">";
     for (std::size_t c = 0; c < widths.size();) {
       std::size_t next = c + 1;
       const std::size_t style = styles[std::lround(widths[c] * 2.1)];
       while (next < widths.size() && styles[std::lround(widths[next] * 2.1)] == style) ++next;
-      buffer_ += "<table:table-column table:style-name=\"co";
-      AppendNumber(buffer_, style);
+      out += "<table:table-column table:style-name=\"co";
+      AppendNumber(out, style);
       if (next - c > 1) {
-        buffer_ += "\" table:number-columns-repeated=\"";
-        AppendNumber(buffer_, next - c);
+        out += "\" table:number-columns-repeated=\"";
+        AppendNumber(out, next - c);
       }
-      buffer_ += "\"/>";
+      out += "\"/>";
       c = next;
     }
-    if (columns_ == 0) buffer_ += "<table:table-column/>";
+    if (columns_ == 0) out += "<table:table-column/>";
   }
 
-  void Row(std::size_t r) {
+  void Row(std::string& out, std::size_t r) {
     const bool names = header_ && r == 0;
-    if (names) buffer_ += "<table:table-header-rows>";
-    buffer_ += "<table:table-row>";
+    if (names) out += "<table:table-header-rows>";
+    out += "<table:table-row>";
     std::size_t empty = 0;  // cells left out so far, written as one repeated cell
     for (std::size_t c = 0; c < rows_.RowLength(r); ++c) {
       const std::string_view value = ValidUtf8(rows_.Utf8(r, c), true, valid_);
@@ -377,74 +323,73 @@ class TContent {
         continue;
       }
       if (empty > 0) {
-        buffer_ += "<table:table-cell";
+        out += "<table:table-cell";
         if (empty > 1) {
-          buffer_ += " table:number-columns-repeated=\"";
-          AppendNumber(buffer_, empty);
-          buffer_ += "\"";
+          out += " table:number-columns-repeated=\"";
+          AppendNumber(out, empty);
+          out += "\"";
         }
-        buffer_ += "/>";
+        out += "/>";
         empty = 0;
       }
       const TTypedCell cell = names ? TTypedCell{} : typer_.Classify(value);
       switch (cell.Kind) {
         case TCellKind::kText:
-          buffer_ += names ? "<table:table-cell table:style-name=\"Zahlavi\" "
-                             "office:value-type=\"string\"><text:p>"
-                           : "<table:table-cell office:value-type=\"string\"><text:p>";
-          AppendParagraphText(buffer_, value);
+          out += names ? "<table:table-cell table:style-name=\"Zahlavi\" "
+                         "office:value-type=\"string\"><text:p>"
+                       : "<table:table-cell office:value-type=\"string\"><text:p>";
+          AppendParagraphText(out, value);
           break;
         case TCellKind::kNumber: {
-          buffer_ += "<table:table-cell office:value-type=\"float\" office:value=\"";
+          out += "<table:table-cell office:value-type=\"float\" office:value=\"";
           char digits[40];
-          buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, cell.Value).ptr);
-          buffer_ += "\"><text:p>";
-          buffer_ += value;
+          out.append(digits, std::to_chars(digits, digits + sizeof digits, cell.Value).ptr);
+          out += "\"><text:p>";
+          out += value;
           break;
         }
         case TCellKind::kDate:
         case TCellKind::kDateTime:
-          buffer_ += cell.Kind == TCellKind::kDate
-                         ? "<table:table-cell table:style-name=\"Datum\""
-                         : "<table:table-cell table:style-name=\"DatumCas\"";
-          buffer_ += " office:value-type=\"date\" office:date-value=\"";
-          AppendNumber(buffer_, static_cast<std::uint64_t>(cell.Year));
-          buffer_.push_back('-');
-          AppendTwoDigits(buffer_, cell.Month);
-          buffer_.push_back('-');
-          AppendTwoDigits(buffer_, cell.Day);
+          out += cell.Kind == TCellKind::kDate ? "<table:table-cell table:style-name=\"Datum\""
+                                               : "<table:table-cell table:style-name=\"DatumCas\"";
+          out += " office:value-type=\"date\" office:date-value=\"";
+          AppendNumber(out, static_cast<std::uint64_t>(cell.Year));
+          out.push_back('-');
+          AppendTwoDigits(out, cell.Month);
+          out.push_back('-');
+          AppendTwoDigits(out, cell.Day);
           if (cell.Kind == TCellKind::kDateTime) {
-            buffer_.push_back('T');
-            AppendTwoDigits(buffer_, cell.Hour);
-            buffer_.push_back(':');
-            AppendTwoDigits(buffer_, cell.Minute);
-            buffer_.push_back(':');
-            AppendTwoDigits(buffer_, cell.Second);
+            out.push_back('T');
+            AppendTwoDigits(out, cell.Hour);
+            out.push_back(':');
+            AppendTwoDigits(out, cell.Minute);
+            out.push_back(':');
+            AppendTwoDigits(out, cell.Second);
           }
-          buffer_ += "\"><text:p>";
-          AppendParagraphText(buffer_, value);
+          out += "\"><text:p>";
+          AppendParagraphText(out, value);
           break;
       }
-      buffer_ += "</text:p></table:table-cell>";
+      out += "</text:p></table:table-cell>";
     }
-    buffer_ += "</table:table-row>";
-    if (names) buffer_ += "</table:table-header-rows>";
+    out += "</table:table-row>";
+    if (names) out += "</table:table-header-rows>";
   }
 
-  void Tail() {
-    buffer_ += "</table:table>";
+  void Tail(std::string& out) {
+    out += "</table:table>";
     if (header_ && columns_ > 0) {
       // The filter over the whole table, its buttons in the header row.
-      buffer_ +=
+      out +=
           "<table:database-ranges><table:database-range table:name=\"__Anonymous_Sheet_DB__0\""
           " table:display-filter-buttons=\"true\" table:target-range-address=\"";
       std::string sheet = "'" + sheetName_ + "'";
       std::string address = sheet + ".A1:" + sheet + "." + ColumnName(columns_ - 1);
       AppendNumber(address, rows_.RowCount());
-      AppendEscaped(buffer_, address);
-      buffer_ += "\"/></table:database-ranges>";
+      AppendEscaped(out, address);
+      out += "\"/></table:database-ranges>";
     }
-    buffer_ += "</office:spreadsheet></office:body></office:document-content>";
+    out += "</office:spreadsheet></office:body></office:document-content>";
   }
 
   const TRowSource& rows_;
@@ -454,69 +399,26 @@ class TContent {
   const TCellTyper typer_;
   TPhase phase_ = TPhase::kHead;
   std::size_t row_ = 0;
-  std::string buffer_;
-  std::size_t at_ = 0;
   std::string valid_;
-  zip_error_t error_{};
 };
-
-struct ArchiveDiscarder {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-
-platform::TFailure ZipFailure(zip_error_t* error) {
-  return {u"Sešit se nepodařilo zapsat.", platform::FromUtf8(zip_error_strerror(error))};
-}
 
 }  // namespace
 
 platform::TResult WriteOdsFile(const TRowSource& rows, const std::string& path,
                                const TSheetOptions& options) {
-  int code = 0;
-  std::unique_ptr<zip_t, ArchiveDiscarder> archive(
-      zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
-  if (!archive) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const platform::TFailure failure = ZipFailure(&error);
-    zip_error_fini(&error);
-    return failure;
-  }
-  zip_t* zip = archive.get();
+  TZipWriter zip;
+  if (platform::TResult opened = zip.Open(path); !opened) return opened;
   // Texts that live until the archive is closed.
   const std::string styles = Styles();
   const std::string settings =
       Settings(platform::ToUtf8(SheetNameOf(options)), options.Header && rows.RowCount() > 0);
   TContent content(rows, options);
-
-  auto addBuffer = [zip](const char* name, std::string_view bytes, bool store) -> bool {
-    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
-    if (!source) return false;
-    const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(source);
-      return false;
-    }
-    return zip_set_file_compression(zip, static_cast<zip_uint64_t>(index),
-                                    store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) == 0;
-  };
-  bool added = addBuffer("mimetype", kMimeType, true) &&
-               addBuffer("META-INF/manifest.xml", kManifest, false) &&
-               addBuffer("styles.xml", styles, false) && addBuffer("settings.xml", settings, false);
-  if (added) {
-    zip_source_t* source = zip_source_function(zip, &TContent::Callback, &content);
-    const zip_int64_t index =
-        source ? zip_file_add(zip, "content.xml", source, ZIP_FL_ENC_UTF_8) : -1;
-    if (source && index < 0) zip_source_free(source);
-    // The fastest deflate: the sheet's XML is large and repetitive, and most of the time
-    // of a save would otherwise go into squeezing out its last few per cent.
-    added = index >= 0 &&
-            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) == 0;
-  }
-  if (!added) return ZipFailure(zip_get_error(zip));
-  if (zip_close(zip) != 0) return ZipFailure(zip_get_error(zip));
-  archive.release();
-  return {};
+  zip.Add("mimetype", kMimeType, true);
+  zip.Add("META-INF/manifest.xml", kManifest);
+  zip.Add("styles.xml", styles);
+  zip.Add("settings.xml", settings);
+  zip.Add("content.xml", content);
+  return zip.Close();
 }
 
 }  // namespace zd::sheet
