@@ -37,19 +37,16 @@ constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
 
 [[noreturn]] void Damaged(const std::string& why) { throw ECompoundFileDamaged(why); }
 
+void PastEnd() { Damaged("a field past the end of its block"); }
+
 std::uint16_t Load16(std::string_view bytes, std::size_t at) {
-  if (at > bytes.size() || bytes.size() - at < 2) Damaged("a field past the end of its block");
-  return platform::le::Load16(bytes.data() + at);
+  return platform::le::Load16(bytes, at, PastEnd);
 }
-
 std::uint32_t Load32(std::string_view bytes, std::size_t at) {
-  if (at > bytes.size() || bytes.size() - at < 4) Damaged("a field past the end of its block");
-  return platform::le::Load32(bytes.data() + at);
+  return platform::le::Load32(bytes, at, PastEnd);
 }
-
 std::uint8_t Load8(std::string_view bytes, std::size_t at) {
-  if (at >= bytes.size()) Damaged("a field past the end of its block");
-  return static_cast<std::uint8_t>(bytes[at]);
+  return platform::le::Load8(bytes, at, PastEnd);
 }
 
 // Follows a chain of sectors until `limit` bytes are read or the chain ends. A chain can

@@ -161,23 +161,16 @@ constexpr std::uint32_t kMaxColumns = 256;
 enum class TVersion : std::uint8_t { kBiff2, kBiff3, kBiff4, kBiff5, kBiff8 };
 
 std::uint8_t Load8(std::string_view bytes, std::size_t at) {
-  if (at >= bytes.size()) Damaged();
-  return static_cast<std::uint8_t>(bytes[at]);
+  return platform::le::Load8(bytes, at, Damaged);
 }
-
 std::uint16_t Load16(std::string_view bytes, std::size_t at) {
-  if (at > bytes.size() || bytes.size() - at < 2) Damaged();
-  return platform::le::Load16(bytes.data() + at);
+  return platform::le::Load16(bytes, at, Damaged);
 }
-
 std::uint32_t Load32(std::string_view bytes, std::size_t at) {
-  if (at > bytes.size() || bytes.size() - at < 4) Damaged();
-  return platform::le::Load32(bytes.data() + at);
+  return platform::le::Load32(bytes, at, Damaged);
 }
-
 double LoadDouble(std::string_view bytes, std::size_t at) {
-  if (at > bytes.size() || bytes.size() - at < 8) Damaged();
-  return std::bit_cast<double>(platform::le::Load64(bytes.data() + at));
+  return std::bit_cast<double>(platform::le::Load64(bytes, at, Damaged));
 }
 
 double RkValue(std::uint32_t rk) {
@@ -339,7 +332,7 @@ struct TStyles {
       reader.UnicodeString(count, out);
       return out;
     }
-    if (at > data.size() || data.size() - at < count) Damaged();
+    if (!platform::Holds(data, at, count)) Damaged();
     return Decode(data.substr(at, count));
   }
 
