@@ -240,40 +240,14 @@ std::string ColumnName(std::size_t column) {
 class TContent : public TStreamedPart {
  public:
   TContent(const TRowSource& rows, const TSheetOptions& options)
-      : rows_(rows),
+      : TStreamedPart(rows.RowCount()),
+        rows_(rows),
         header_(options.Header && rows.RowCount() > 0),
         sheetName_(platform::ToUtf8(SheetNameOf(options))),
         columns_(ColumnCount(rows)) {}
 
-  void Restart() override {
-    phase_ = TPhase::kHead;
-    row_ = 0;
-  }
-
-  bool Produce(std::string& out) override {
-    switch (phase_) {
-      case TPhase::kHead:
-        Head(out);
-        phase_ = TPhase::kRows;
-        return true;
-      case TPhase::kRows:
-        if (row_ < rows_.RowCount()) {
-          Row(out, row_++);
-        } else {
-          Tail(out);
-          phase_ = TPhase::kDone;
-        }
-        return true;
-      case TPhase::kDone:
-        break;
-    }
-    return false;
-  }
-
  private:
-  enum class TPhase { kHead, kRows, kDone };
-
-  void Head(std::string& out) {
+  void Head(std::string& out) override {
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
     out += kNamespaces;
     out += "><office:automatic-styles>";
@@ -311,7 +285,7 @@ class TContent : public TStreamedPart {
     if (columns_ == 0) out += "<table:table-column/>";
   }
 
-  void Row(std::string& out, std::size_t r) {
+  void Row(std::string& out, std::size_t r) override {
     const bool names = header_ && r == 0;
     if (names) out += "<table:table-header-rows>";
     out += "<table:table-row>";
@@ -376,7 +350,7 @@ class TContent : public TStreamedPart {
     if (names) out += "</table:table-header-rows>";
   }
 
-  void Tail(std::string& out) {
+  void Tail(std::string& out) override {
     out += "</table:table>";
     if (header_ && columns_ > 0) {
       // The filter over the whole table, its buttons in the header row.
@@ -397,8 +371,6 @@ class TContent : public TStreamedPart {
   const std::string sheetName_;
   const std::size_t columns_;
   const TCellTyper typer_;
-  TPhase phase_ = TPhase::kHead;
-  std::size_t row_ = 0;
   std::string valid_;
 };
 

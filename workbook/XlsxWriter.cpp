@@ -257,37 +257,13 @@ double StoredWidth(double characters) {
 class TSheet : public TStreamedPart {
  public:
   TSheet(const TRowSource& rows, const TSheetOptions& options)
-      : rows_(rows), header_(options.Header && rows.RowCount() > 0), columns_(ColumnCount(rows)) {}
-
-  void Restart() override {
-    phase_ = TPhase::kHead;
-    row_ = 0;
-  }
-
-  bool Produce(std::string& out) override {
-    switch (phase_) {
-      case TPhase::kHead:
-        Head(out);
-        phase_ = TPhase::kRows;
-        return true;
-      case TPhase::kRows:
-        if (row_ < rows_.RowCount()) {
-          Row(out, row_++);
-        } else {
-          Tail(out);
-          phase_ = TPhase::kDone;
-        }
-        return true;
-      case TPhase::kDone:
-        break;
-    }
-    return false;
-  }
+      : TStreamedPart(rows.RowCount()),
+        rows_(rows),
+        header_(options.Header && rows.RowCount() > 0),
+        columns_(ColumnCount(rows)) {}
 
  private:
-  enum class TPhase { kHead, kRows, kDone };
-
-  void Head(std::string& out) const {
+  void Head(std::string& out) override {
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet";
     out += kMainNamespaces;
     out += "><dimension ref=\"";
@@ -319,7 +295,7 @@ class TSheet : public TStreamedPart {
     out += "<sheetData>";
   }
 
-  void Row(std::string& out, std::size_t r) {
+  void Row(std::string& out, std::size_t r) override {
     const bool names = header_ && r == 0;
     bool opened = false;
     for (std::size_t c = 0; c < rows_.RowLength(r); ++c) {
@@ -361,7 +337,7 @@ class TSheet : public TStreamedPart {
     if (opened) out += "</row>";
   }
 
-  void Tail(std::string& out) const {
+  void Tail(std::string& out) override {
     out += "</sheetData>";
     if (header_ && columns_ > 0) {
       out += "<autoFilter ref=\"";
@@ -379,8 +355,6 @@ class TSheet : public TStreamedPart {
   const bool header_;
   const std::size_t columns_;
   const TCellTyper typer_;
-  TPhase phase_ = TPhase::kHead;
-  std::size_t row_ = 0;
   std::string valid_;
 };
 

@@ -20,6 +20,26 @@ platform::TFailure ZipFailure(zip_error_t* error) {
 
 }  // namespace
 
+bool TStreamedPart::Produce(std::string& out) {
+  switch (phase_) {
+    case TPhase::kHead:
+      Head(out);
+      phase_ = TPhase::kRows;
+      return true;
+    case TPhase::kRows:
+      if (row_ < rows_) {
+        Row(out, row_++);
+      } else {
+        Tail(out);
+        phase_ = TPhase::kDone;
+      }
+      return true;
+    case TPhase::kDone:
+      break;
+  }
+  return false;
+}
+
 // Hands a streamed part to libzip. With a worker, the part is made into chunks on the
 // worker while libzip deflates the chunks before them; a few chunks wait at most, so the
 // memory stays a few megabytes whatever the sheet's size.

@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,14 +15,29 @@
 
 namespace zd::sheet {
 
-// A part made piece by piece.
+// A sheet's part made piece by piece: its head, one piece per row, its tail.
 class TStreamedPart {
  public:
+  explicit TStreamedPart(std::size_t rows) : rows_(rows) {}
   virtual ~TStreamedPart() = default;
   // Back to the part's beginning (libzip may read a part more than once).
-  virtual void Restart() = 0;
+  void Restart() {
+    phase_ = TPhase::kHead;
+    row_ = 0;
+  }
   // Appends the next piece to `out`; false once the part is complete.
-  virtual bool Produce(std::string& out) = 0;
+  bool Produce(std::string& out);
+
+ protected:
+  virtual void Head(std::string& out) = 0;
+  virtual void Row(std::string& out, std::size_t row) = 0;
+  virtual void Tail(std::string& out) = 0;
+
+ private:
+  enum class TPhase { kHead, kRows, kDone };
+  const std::size_t rows_;
+  TPhase phase_ = TPhase::kHead;
+  std::size_t row_ = 0;
 };
 
 class TZipWriter {
