@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -228,6 +229,41 @@ TEST_F(SheetWritersTest, RandomTablesReadBackUnchanged) {
             << "row " << r << (ods ? " ods" : " xlsx");
       }
     }
+  }
+}
+
+// A sheet of several megabytes of XML goes to libzip in many chunks, made on a second
+// thread or, with one processor, on this one: both ways give the same rows in order.
+TEST_F(SheetWritersTest, LargeSheetsReadBackUnchangedOnOneThreadOrTwo) {
+  std::mt19937 random(2024);
+  const TStringTable table = RandomTable(random, 20000, 6);
+  const char* before = std::getenv("ZDVOJKY_THREADS");
+  const std::string saved = before ? before : "";
+  for (const char* threads : {"1", "2"}) {
+    ::setenv("ZDVOJKY_THREADS", threads, 1);
+    for (const auto format : {TWorkbookFormat::kXlsx, TWorkbookFormat::kOds}) {
+      TStringTable usable = table;
+      for (std::size_t r = 0; r < usable.RowCount(); ++r) {
+        for (std::size_t c = 0; c < usable.RowLength(r); ++c) {
+          if (usable.Value(r, c) == u"x\u0001y") usable.Set(r, c, u"xy");
+        }
+      }
+      const auto path = dir_.File(format == TWorkbookFormat::kOds ? "big.ods" : "big.xlsx");
+      const platform::TResult written =
+          WriteWorkbook(TTableRows(usable), test::TempDir::U16(path), format, {});
+      ASSERT_TRUE(written.Ok()) << platform::ToUtf8(written.Failure().Text());
+      TStringTable back;
+      ASSERT_TRUE(ImportExcelTable(test::TempDir::U16(path), back, 1, u"", nullptr).Ok());
+      ASSERT_EQ(back.RowCount(), usable.RowCount()) << threads << " " << path;
+      for (std::size_t r = 0; r < usable.RowCount(); ++r) {
+        ASSERT_EQ(back.RowValues(r), usable.RowValues(r)) << "row " << r << ", " << threads;
+      }
+    }
+  }
+  if (before) {
+    ::setenv("ZDVOJKY_THREADS", saved.c_str(), 1);
+  } else {
+    ::unsetenv("ZDVOJKY_THREADS");
   }
 }
 
