@@ -58,8 +58,8 @@ BENCHMARK(BM_AddressTypos)
     ->Iterations(1)
     ->Repetitions(5);
 
-// Distinct e-mail-like values: a name, a surname, often a number, a domain; every 100th a
-// slip (a letter swapped, dropped, doubled or replaced) of an earlier one.
+// Distinct e-mail-like values (distinct as keys, too): a name, a surname, often a number,
+// a domain; every 100th a slip (a letter swapped, dropped, doubled or replaced) of an earlier one.
 zd::TStringTable EmailTable(std::size_t count) {
   static const char* const kFirst[] = {"jan",   "petr",  "jana",   "eva",    "pavel",  "marie",
                                        "tomas", "lucie", "martin", "hana",   "jiri",   "petra",
@@ -97,8 +97,10 @@ zd::TStringTable EmailTable(std::size_t count) {
           break;
       }
     } else {
-      v = std::string(kFirst[random() % std::size(kFirst)]) + ".-_"[random() % 3] +
-          kLast[random() % std::size(kLast)];
+      // One separator per first name: the matching ignores punctuation, so jan.novak and
+      // jan_novak would be one key and group without any slip.
+      const std::size_t first = random() % std::size(kFirst);
+      v = std::string(kFirst[first]) + ".-_"[first % 3] + kLast[random() % std::size(kLast)];
       if (random() % 10 < 7) v += std::to_string(random() % 1000);
       v += '@';
       v += kDomains[random() % std::size(kDomains)];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <exception>
 #include <limits>
 #include <system_error>
@@ -94,107 +95,193 @@ struct TValue {
   std::size_t begin;  // in the code point buffer
   std::uint32_t length;
   std::uint64_t digits;  // hash of its digits in order
-  // The bucket of each family of variants, by the two characters they start with (see
-  // Families); unused families of a value with one edit allowed are kNoBucket.
-  std::array<std::uint16_t, 6> buckets;
+  // One bit for each character it holds (by a hash of the character). An edit changes
+  // at most two bits, so values whose sets differ in more bits than twice the edits
+  // allowed are told apart without aligning them: values that share half of a text
+  // (the domain of an e-mail address) are many, look-alikes among them few.
+  std::uint64_t letters;
 };
 
+std::uint64_t LettersOf(std::u32string_view text) {
+  std::uint64_t bits = 0;
+  for (const char32_t c : text) bits |= std::uint64_t{1} << ((c * 0x9E3779B1u) >> 26);
+  return bits;
+}
+
 constexpr std::size_t kBucketBits = 12;
-constexpr std::uint16_t kNoBucket = 0xFFFF;
 
-std::uint16_t BucketOf(char32_t first, char32_t second) {
-  return static_cast<std::uint16_t>(Mix((std::uint64_t{first} << 21) ^ second ^ 0x5A5A5A5A) >>
-                                    (64 - kBucketBits));
+std::uint16_t BucketOf(char32_t first, char32_t second, std::uint64_t salt) {
+  return static_cast<std::uint16_t>(
+      Mix((std::uint64_t{first} << 21) ^ second ^ (salt << 42) ^ 0x5A5A5A5A) >> (64 - kBucketBits));
 }
 
-// The variants of a value by the characters they start with. With positions 0, 1, 2, 3
-// of the value as x0..x3 and S the set of deleted positions:
-//   0: S leaves 0 and 1        -> x0 x1  (the value itself, and most variants)
-//   1: S = {0} or {0, j>=3}    -> x1 x2
-//   2: S = {1} or {1, j>=3}    -> x0 x2
-//   3: S = {0, 2}              -> x1 x3
-//   4: S = {1, 2}              -> x0 x3
-//   5: S = {0, 1}              -> x2 x3
-// Families 3 to 5 need two deletions.
-constexpr std::array<std::array<int, 2>, 6> kFamilyStart = {
-    {{0, 1}, {1, 2}, {0, 2}, {1, 3}, {0, 3}, {2, 3}}};
+// A value is entered under keys; two values that may be look-alikes share a key. The keys
+// of a value come in families, each of keys that begin with the same two characters, so
+// that a pass can take the families of its buckets without hashing anything else.
+//
+// Values of 4 to 8 characters (one edit against a shorter one) are entered under all
+// their variants with up to one deletion. With x0..x2 the first characters and S the
+// deleted position:
+//   family 0: the value itself, S >= 2  -> x0 x1
+//   family 1: S = 0                     -> x1 x2
+//   family 2: S = 1                     -> x0 x2
+//
+// Values of 8 characters or more (two edits) would have a square number of variants with
+// two deletions. Instead: two look-alikes s and r become one text c once at most two
+// characters are deleted from each. Cut c in halves at h = |c| / 2. Each edit deletes at
+// most one character from each of s and r, on one side of the cut, except a swap across
+// the cut, which deletes on the left in one value and on the right in the other; as two
+// such swaps would edit a character twice, on one side of the cut neither value has lost
+// more than one character. So both values hold that half of c with at most one character
+// more, and are entered, for each possible length of c (|s| - 2 to |s|), under each half
+// of c they may hold that way: the half as it stands and with one character deleted.
+//   left half (k = |s| - |c|, the part s[0, h + a) with a <= min(k, 1) deletions):
+//     family 3k + 3: a = 0, and a = 1 with S >= 2   -> x0 x1
+//     family 3k + 4: a = 1, S = 0                   -> x1 x2
+//     family 3k + 5: a = 1, S = 1                   -> x0 x2
+//   right half (q = |s| - (|c| - h) - 1; the part s[q + 1 - a, |s|)):
+//     family 3k + 12: a = 0 (and a = 1, S = q)      -> x(q+1) x(q+2)
+//     family 3k + 13: a = 1, S = q + 1              -> xq x(q+2)
+//     family 3k + 14: a = 1, S >= q + 2             -> xq x(q+1)
+// A key names its half and the length of c, besides the digits of the value.
 
-std::size_t FamilySize(std::size_t family, std::size_t length, std::size_t edits) {
-  if (edits == 1) return family == 0 ? length - 1 : family <= 2 ? 1 : 0;
-  switch (family) {
-    case 0:
-      return 1 + (length - 2) + (length - 2) * (length - 3) / 2;
-    case 1:
-    case 2:
-      return 1 + (length - 3);
-    default:
-      return 1;
-  }
-}
-
-class TVariantHasher {
+class TKeyHasher {
  public:
   void Start(std::u32string_view text, std::uint64_t digits) {
     prefix_.resize(text.size() + 1);
+    inverse_.resize(text.size() + 1);
     prefix_[0] = 0;
+    inverse_[0] = 1;
     std::uint64_t power = 1;
     for (std::size_t k = 0; k < text.size(); ++k) {
       prefix_[k + 1] = prefix_[k] + (std::uint64_t{text[k]} + 1) * power;
       power *= kBase;
+      inverse_[k + 1] = inverse_[k] * kBaseInverse;
     }
-    length_ = text.size();
     digits_ = digits;
   }
-  std::uint64_t Whole() const { return Finish(prefix_[length_], length_); }
-  std::uint64_t Without(std::size_t i) const {
-    return Finish(prefix_[i] + (prefix_[length_] - prefix_[i + 1]) * kBaseInverse, length_ - 1);
-  }
-  std::uint64_t Without(std::size_t i, std::size_t j) const {
-    return Finish(prefix_[i] + (prefix_[j] - prefix_[i + 1]) * kBaseInverse +
-                      (prefix_[length_] - prefix_[j + 1]) * kBaseInverse * kBaseInverse,
-                  length_ - 2);
+  // The text [from, to) without the character at `skip` (none when skip is outside),
+  // hashed as if it stood on its own, under `tag`.
+  std::uint64_t Range(std::size_t from, std::size_t to, std::size_t skip, std::uint64_t tag) const {
+    std::uint64_t h = 0;
+    std::size_t length = to - from;
+    if (skip >= from && skip < to) {
+      h = (prefix_[skip] - prefix_[from]) * inverse_[from] +
+          (prefix_[to] - prefix_[skip + 1]) * inverse_[from + 1];
+      --length;
+    } else {
+      h = (prefix_[to] - prefix_[from]) * inverse_[from];
+    }
+    return Mix(h ^ Mix(digits_ + length + (tag << 32)));
   }
 
  private:
-  std::uint64_t Finish(std::uint64_t h, std::size_t length) const {
-    return Mix(h ^ Mix(digits_ + length));
-  }
   std::vector<std::uint64_t> prefix_;
-  std::size_t length_ = 0;
+  std::vector<std::uint64_t> inverse_;
   std::uint64_t digits_ = 0;
 };
 
-// Entries are the upper half of a variant's hash above the value's index: sorted by
-// the hash, the values that share a variant stand together.
+constexpr std::size_t kNoSkip = std::numeric_limits<std::size_t>::max();
+
+// What a key of a family stands for besides its text: a variant of the whole value, or
+// the left or the right half of a text c of that length. Equal keys of two values have
+// the same tag, whichever family each came from, and so the same bucket.
+std::uint64_t TagOf(std::size_t family, std::size_t n) {
+  if (family < 3) return 0;
+  const bool left = family < 12;
+  const std::size_t k = (left ? family - 3 : family - 12) / 3;
+  return 2 + 2 * (n - k) + (left ? 0 : 1);
+}
+
+// Calls visit(family, bucket) for each family of keys the value has.
+template <class Visit>
+void ForEachFamily(std::u32string_view text, Visit&& visit) {
+  const std::size_t n = text.size();
+  auto bucket = [&](std::size_t family, std::size_t a, std::size_t b) {
+    visit(family, BucketOf(text[a], text[b], TagOf(family, n)));
+  };
+  if (n <= kLong) {
+    bucket(0, 0, 1);
+    bucket(1, 1, 2);
+    bucket(2, 0, 2);
+  }
+  if (n < kLong) return;
+  for (std::size_t k = 0; k <= 2; ++k) {
+    const std::size_t half = (n - k) / 2;
+    const std::size_t q = n - (n - k - half) - 1;
+    bucket(3 * k + 3, 0, 1);
+    bucket(3 * k + 12, q + 1, q + 2);
+    if (k == 0) continue;
+    bucket(3 * k + 4, 1, 2);
+    bucket(3 * k + 5, 0, 2);
+    bucket(3 * k + 13, q, q + 2);
+    bucket(3 * k + 14, q, q + 1);
+  }
+}
+
+// How many keys EmitFamily makes for the family of a value of n characters.
+std::size_t FamilySize(std::size_t family, std::size_t n) {
+  if (family < 3) return family == 0 ? n - 1 : 1;
+  const bool left = family < 12;
+  const std::size_t k = (left ? family - 3 : family - 12) / 3;
+  const std::size_t kind = (left ? family - 3 : family - 12) % 3;
+  const std::size_t half = (n - k) / 2;
+  if (kind == 1) return 1;
+  if (left) return kind == 0 && k > 0 ? half - 1 : 1;
+  const std::size_t q = n - (n - k - half) - 1;
+  return kind == 0 ? 1 : n - q - 2;
+}
+
+// Entries are the upper half of a key's hash above the value's index: sorted by the
+// hash, the values that share a key stand together.
 template <class Emit>
-void EmitFamily(const TVariantHasher& hasher, std::size_t family, std::size_t length,
-                std::size_t edits, Emit&& emit) {
-  const std::size_t n = length;
-  switch (family) {
+void EmitFamily(const TKeyHasher& hasher, std::size_t family, std::size_t n, Emit&& emit) {
+  if (family < 3) {
+    switch (family) {
+      case 0:
+        emit(hasher.Range(0, n, kNoSkip, 0));
+        for (std::size_t i = 2; i < n; ++i) emit(hasher.Range(0, n, i, 0));
+        break;
+      case 1:
+        emit(hasher.Range(0, n, 0, 0));
+        break;
+      default:
+        emit(hasher.Range(0, n, 1, 0));
+        break;
+    }
+    return;
+  }
+  const bool left = family < 12;
+  const std::size_t k = ((left ? family - 3 : family - 12) / 3);
+  const std::size_t kind = (left ? family - 3 : family - 12) % 3;
+  const std::size_t half = (n - k) / 2;
+  const std::uint64_t tag = TagOf(family, n);
+  if (left) {
+    switch (kind) {
+      case 0:
+        emit(hasher.Range(0, half, kNoSkip, tag));
+        if (k == 0) break;
+        for (std::size_t i = 2; i < half; ++i) emit(hasher.Range(0, half + 1, i, tag));
+        break;
+      case 1:
+        emit(hasher.Range(0, half + 1, 0, tag));
+        break;
+      default:
+        emit(hasher.Range(0, half + 1, 1, tag));
+        break;
+    }
+    return;
+  }
+  const std::size_t q = n - (n - k - half) - 1;
+  switch (kind) {
     case 0:
-      emit(hasher.Whole());
-      for (std::size_t i = 2; i < n; ++i) {
-        emit(hasher.Without(i));
-        if (edits < 2) continue;
-        for (std::size_t j = i + 1; j < n; ++j) emit(hasher.Without(i, j));
-      }
+      emit(hasher.Range(q + 1, n, kNoSkip, tag));
       break;
     case 1:
-    case 2: {
-      const std::size_t first = family == 1 ? 0 : 1;
-      emit(hasher.Without(first));
-      if (edits < 2) break;
-      for (std::size_t j = 3; j < n; ++j) emit(hasher.Without(first, j));
+      emit(hasher.Range(q, n, q + 1, tag));
       break;
-    }
-    case 3:
-      emit(hasher.Without(0, 2));
-      break;
-    case 4:
-      emit(hasher.Without(1, 2));
-      break;
-    case 5:
-      emit(hasher.Without(0, 1));
+    default:
+      for (std::size_t j = q + 2; j < n; ++j) emit(hasher.Range(q, n, j, tag));
       break;
   }
 }
@@ -232,21 +319,20 @@ struct TSearch {
   void Pass(std::uint16_t from, std::uint16_t to, std::vector<std::uint64_t>& entries,
             std::vector<std::uint64_t>& scratch, TPairs& out) const {
     entries.clear();
-    TVariantHasher hasher;
+    TKeyHasher hasher;
     for (std::uint32_t id = 0; id < values.size(); ++id) {
       const TValue& v = values[id];
+      const std::u32string_view text = Text(id);
       bool started = false;
-      const std::size_t edits = AllowedEdits(v.length);
-      for (std::size_t f = 0; f < v.buckets.size(); ++f) {
-        const std::uint16_t b = v.buckets[f];
-        if (b == kNoBucket || b < from || b >= to) continue;
+      ForEachFamily(text, [&](std::size_t family, std::uint16_t bucket) {
+        if (bucket < from || bucket >= to) return;
         if (!started) {
-          hasher.Start(Text(id), v.digits);
+          hasher.Start(text, v.digits);
           started = true;
         }
-        EmitFamily(hasher, f, v.length, edits,
+        EmitFamily(hasher, family, v.length,
                    [&](std::uint64_t h) { entries.push_back((h & 0xFFFFFFFF00000000ULL) | id); });
-      }
+      });
     }
     SortByHash(entries, scratch);
     std::vector<std::uint32_t> run;
@@ -260,7 +346,12 @@ struct TSearch {
         std::sort(run.begin(), run.end());
         run.erase(std::unique(run.begin(), run.end()), run.end());
         for (std::size_t x = 0; x < run.size(); ++x) {
+          const TValue& a = values[run[x]];
           for (std::size_t y = x + 1; y < run.size(); ++y) {
+            const TValue& b = values[run[y]];
+            const std::size_t edits = AllowedEdits(std::min(a.length, b.length));
+            if (static_cast<std::size_t>(std::popcount(a.letters ^ b.letters)) > 2 * edits)
+              continue;
             if (TypoClose(Text(run[x]), Text(run[y]))) out.emplace_back(run[x], run[y]);
           }
         }
@@ -350,17 +441,10 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> FindTypoPairs(
     for (const char32_t c : text) {
       if (platform::IsDecimalDigit(c)) digits = Mix(digits ^ c);
     }
-    TValue v{begin, static_cast<std::uint32_t>(length), digits, {}};
-    const std::size_t edits = AllowedEdits(length);
-    for (std::size_t f = 0; f < v.buckets.size(); ++f) {
-      const std::size_t size = FamilySize(f, length, edits);
-      if (size == 0) {
-        v.buckets[f] = kNoBucket;
-        continue;
-      }
-      v.buckets[f] = BucketOf(text[kFamilyStart[f][0]], text[kFamilyStart[f][1]]);
-      bucketSize[v.buckets[f]] += size;
-    }
+    TValue v{begin, static_cast<std::uint32_t>(length), digits, LettersOf(text)};
+    ForEachFamily(text, [&](std::size_t family, std::uint16_t bucket) {
+      bucketSize[bucket] += FamilySize(family, length);
+    });
     values.push_back(v);
     original.push_back(static_cast<std::uint32_t>(t));
   }

@@ -9,11 +9,12 @@
 // Comparing every value with every other is out of the question for a million values.
 // Two values within distance d of each other become the same text once at most d
 // characters are deleted from each (a replaced character is deleted on both sides, a
-// swapped pair loses one of its two characters on both sides), so every value is
-// entered under the hashes of all its variants with up to d deletions, and only values
-// that share a hash are compared. The variants are made in passes of bounded size,
-// chosen by the first two characters a variant starts with, so that memory stays a
-// few tens of megabytes however many values there are.
+// swapped pair loses one of its two characters on both sides). Short values are entered
+// under their variants with one deletion; long ones under the halves of the texts they
+// may share, whole or with one character deleted (see TypoPairs.cpp); only values that
+// share a key are compared. The keys are made in passes of bounded size, chosen by the
+// first two characters a key starts with, so that memory stays a few tens of megabytes
+// however many values there are.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ namespace zd {
 // The pairs (a, b), a < b, of indexes into `values` that are look-alikes, sorted. With
 // `foldCase`, characters are compared after the simple Unicode case fold. `threads`
 // passes run at once; the result does not depend on it.
-// `passEntries` bounds the variants one pass holds (8 bytes each, twice over while they
+// `passEntries` bounds the keys one pass holds (8 bytes each, twice over while they
 // are sorted); tests make it small to get many passes.
 inline constexpr std::size_t kTypoPassEntries = std::size_t{1} << 22;
 std::vector<std::pair<std::uint32_t, std::uint32_t>> FindTypoPairs(

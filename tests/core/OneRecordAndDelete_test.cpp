@@ -60,6 +60,25 @@ TEST_F(ViewTest, OneRecordViewShowsTheFocusedGroupAndSwitchesBack) {
   EXPECT_TRUE(host_.Balanced());
 }
 
+// With typos tolerated, the look-alikes are the point of the group: the view shows all
+// of it, from an exact member as from a look-alike.
+TEST_F(ViewTest, OneRecordViewWithTyposShowsTheWholeGroup) {
+  Open({{u"k"}, {u"Novák"}, {u"Nowák"}, {u"Dvořák"}, {u"Novák"}, {u"Nowak"}, {u"Dvořák"}});
+  document_.Detection.Typos = true;
+  document_.AddKeyColumns({1});
+  ASSERT_EQ(Flags(document_), "oooxox");
+  for (const std::size_t focused : {0, 1, 4}) {
+    SCOPED_TRACE(focused);
+    document_.SetFocus(focused, 1);
+    document_.SetOneDup(true);
+    EXPECT_EQ(Flags(document_), "oo-xo=");
+    document_.SetOneDup(false);
+  }
+  document_.SetFocus(2, 1);
+  document_.SetOneDup(true);
+  EXPECT_EQ(Flags(document_), "--o=-x");
+}
+
 TEST_F(ViewTest, OneRecordViewWithTheDisplayOffMatchesEveryRecord) {
   OpenSample();
   document_.ToggleDupDisplay();

@@ -321,6 +321,50 @@ TEST(Typos, PassesAndThreadsFindEveryPair) {
   EXPECT_EQ(FindTypoPairs(values, true, 2, 1500), plain);
 }
 
+// Every value two edits (swaps, deletions, insertions, replacements, anywhere, the
+// middle of long values included) from a base of 8 to 11 characters is found as the
+// plain rules find it.
+TEST(Typos, EveryTwoEditsOfLongValues) {
+  auto edits = [](const std::u16string& v, char16_t letter) {
+    std::vector<std::u16string> out;
+    for (std::size_t i = 0; i <= v.size(); ++i) {
+      std::u16string e = v;
+      out.push_back(e.insert(i, 1, letter));
+      if (i == v.size()) break;
+      e = v;
+      out.push_back(e.erase(i, 1));
+      e = v;
+      e[i] = letter;
+      out.push_back(e);
+      if (i + 1 < v.size()) {
+        e = v;
+        std::swap(e[i], e[i + 1]);
+        out.push_back(e);
+      }
+    }
+    return out;
+  };
+  const std::u16string letters = u"abcdefghijk";
+  for (std::size_t length = 8; length <= letters.size(); ++length) {
+    const std::u16string base = letters.substr(0, length);
+    std::vector<std::u16string> texts = {base};
+    for (const std::u16string& once : edits(base, u'x')) {
+      for (const std::u16string& twice : edits(once, u'y')) texts.push_back(twice);
+    }
+    std::sort(texts.begin() + 1, texts.end());
+    texts.erase(std::unique(texts.begin() + 1, texts.end()), texts.end());
+    const std::vector<std::u16string_view> values(texts.begin(), texts.end());
+    std::vector<bool> found(values.size(), false);
+    for (const auto& [a, b] : FindTypoPairs(values, false, 2)) {
+      if (a == 0) found[b] = true;
+    }
+    for (std::size_t i = 1; i < values.size(); ++i) {
+      ASSERT_EQ(found[i], PlainLookAlike(base, values[i], false))
+          << platform::ToUtf8(base) << " / " << platform::ToUtf8(texts[i]);
+    }
+  }
+}
+
 TEST(Typos, EmptyValuesAndChains) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
   // Novák ~ Nowák ~ Nowak, though Novák and Nowak are two edits apart in five letters;
