@@ -272,6 +272,20 @@ void TfrmZdvojky::createActions() {
   acGroupOrder_ =
       make("acGroupOrder", QStringLiteral("Řadit podle skupin"),
            QStringLiteral("Zobrazit záznamy skupinu po skupině"), QIcon(), QKeySequence());
+  acNextGroup_ = make("acNextGroup", QStringLiteral("Další skupina"),
+                      QStringLiteral("Přejít na první záznam další skupiny"), QIcon(),
+                      QKeySequence(Qt::CTRL | Qt::Key_Down));
+  acPrevGroup_ = make("acPrevGroup", QStringLiteral("Předchozí skupina"),
+                      QStringLiteral("Přejít na první záznam předchozí skupiny"), QIcon(),
+                      QKeySequence(Qt::CTRL | Qt::Key_Up));
+  acKeepThis_ = make("acKeepThis", QStringLiteral("Ponechat tento záznam"),
+                     QStringLiteral("Zrušit označení tohoto záznamu a označit ostatní ve skupině"),
+                     QIcon(), QKeySequence(Qt::CTRL | Qt::Key_K));
+  acNotDups_ = make("acNotDups", QStringLiteral("Toto nejsou zdvojky"),
+                    QStringLiteral("Zrušit označení celé skupiny"), QIcon(), QKeySequence());
+  // The grid takes Ctrl+arrows for itself unless the shortcuts are the window's.
+  for (QAction* a : {acNextGroup_, acPrevGroup_, acKeepThis_, acNotDups_})
+    a->setShortcutContext(Qt::WindowShortcut);
   acUndo_ = make("acUndo", QStringLiteral("Zpět"), QString(), QIcon(), QKeySequence::Undo);
   acRedo_ = make("acRedo", QStringLiteral("Znovu"), QString(), QIcon(),
                  QKeySequence(Qt::CTRL | Qt::Key_Y));
@@ -294,6 +308,10 @@ void TfrmZdvojky::createActions() {
   connect(acSaveRemoved_, &QAction::triggered, this, &TfrmZdvojky::acSaveRemovedExecute);
   connect(acGroupOrder_, &QAction::toggled, this, &TfrmZdvojky::acGroupOrderExecute);
   connect(acUndo_, &QAction::triggered, this, &TfrmZdvojky::acUndoExecute);
+  connect(acNextGroup_, &QAction::triggered, this, &TfrmZdvojky::acNextGroupExecute);
+  connect(acPrevGroup_, &QAction::triggered, this, &TfrmZdvojky::acPrevGroupExecute);
+  connect(acKeepThis_, &QAction::triggered, this, &TfrmZdvojky::acKeepThisExecute);
+  connect(acNotDups_, &QAction::triggered, this, &TfrmZdvojky::acNotDupsExecute);
   connect(acRedo_, &QAction::triggered, this, &TfrmZdvojky::acRedoExecute);
 }
 
@@ -319,6 +337,11 @@ void TfrmZdvojky::createMenu() {
   miView_ = mmMain->addMenu(QStringLiteral("&Zobrazit"));
   miView_->setObjectName(QStringLiteral("miView"));
   miView_->addAction(acGroupOrder_);
+  miView_->addAction(acNextGroup_);
+  miView_->addAction(acPrevGroup_);
+  miEdit_->addSeparator();
+  miEdit_->addAction(acKeepThis_);
+  miEdit_->addAction(acNotDups_);
   miTools_ = mmMain->addMenu(QStringLiteral("&Nástroje"));
   miTools_->setObjectName(QStringLiteral("miTools"));
   miTools_->addAction(acDup_);
@@ -467,6 +490,10 @@ void TfrmZdvojky::addMatchingOptions(QGridLayout* grid) {
   cbAnyWordOrder_ = optionCheck("cbAnyWordOrder", QStringLiteral("Na pořadí slov nezáleží"), false);
   cbAnyWordOrder_->setToolTip(
       QStringLiteral("Porovnávat slova v libovolném pořadí: Jana Nováková = Nováková Jana"));
+  cbTypos_ = optionCheck("cbTypos", QStringLiteral("Tolerovat překlepy"), false);
+  cbTypos_->setToolTip(QStringLiteral(
+      "Za zdvojky považovat i hodnoty lišící se překlepem: Novák = Nowák, Masarykva = "
+      "Masarykova (čísla se musí shodovat)"));
   lbKeep_ = new QLabel(QStringLiteral("Ponechat:"), pOptions_);
   lbKeep_->setObjectName(QStringLiteral("lbKeep"));
   cbKeep_ = new QComboBox(pOptions_);
@@ -482,7 +509,7 @@ void TfrmZdvojky::addMatchingOptions(QGridLayout* grid) {
   // Under the two options above, whose kind they are.
   auto* matching = new QHBoxLayout();
   matching->setSpacing(px(16));
-  for (QCheckBox* box : {cbIgnoreAccents_, cbIgnoreSpacing_, cbAnyWordOrder_})
+  for (QCheckBox* box : {cbIgnoreAccents_, cbIgnoreSpacing_, cbAnyWordOrder_, cbTypos_})
     matching->addWidget(box);
   matching->addStretch(1);
   auto* keep = new QHBoxLayout();
@@ -506,8 +533,8 @@ void TfrmZdvojky::bindOptions() {
   // cbIgnoreCaseClick serves every option that decides which keys are equal: letter case,
   // empty values and the three matching options. Each of them runs detection again, so
   // they share the one handler, named after the first of them.
-  for (QCheckBox* box :
-       {cbIgnoreCase_, cbIgnoreEmpty_, cbIgnoreAccents_, cbIgnoreSpacing_, cbAnyWordOrder_})
+  for (QCheckBox* box : {cbIgnoreCase_, cbIgnoreEmpty_, cbIgnoreAccents_, cbIgnoreSpacing_,
+                         cbAnyWordOrder_, cbTypos_})
     connect(box, &QCheckBox::toggled, this, &TfrmZdvojky::cbIgnoreCaseClick);
   connect(cbKeep_, &QComboBox::currentIndexChanged, this, &TfrmZdvojky::cbKeepChange);
   connect(pDups_, &KeyColumnStrip::removeRequested, this, &TfrmZdvojky::btnDupColsButtonClicked);
@@ -571,8 +598,9 @@ void TfrmZdvojky::setTabOrders() {
        {static_cast<QWidget*>(cbHasHeader_), static_cast<QWidget*>(cbUTF8_),
         static_cast<QWidget*>(cbIgnoreCase_), static_cast<QWidget*>(cbIgnoreEmpty_),
         static_cast<QWidget*>(cbIgnoreAccents_), static_cast<QWidget*>(cbIgnoreSpacing_),
-        static_cast<QWidget*>(cbAnyWordOrder_), static_cast<QWidget*>(cbKeep_),
-        static_cast<QWidget*>(cbGroupOrder_), static_cast<QWidget*>(vstTable_)})
+        static_cast<QWidget*>(cbAnyWordOrder_), static_cast<QWidget*>(cbTypos_),
+        static_cast<QWidget*>(cbKeep_), static_cast<QWidget*>(cbGroupOrder_),
+        static_cast<QWidget*>(vstTable_)})
     order.push_back(w);
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
@@ -619,6 +647,7 @@ TDetectionOptions TfrmZdvojky::detectionOptions() const {
   options.IgnoreAccents = cbIgnoreAccents_->isChecked();
   options.IgnoreSpacing = cbIgnoreSpacing_->isChecked();
   options.AnyWordOrder = cbAnyWordOrder_->isChecked();
+  options.Typos = cbTypos_->isChecked();
   options.Keep = static_cast<TKeep>(std::max(0, cbKeep_->currentIndex()));
   return options;
 }
@@ -892,6 +921,56 @@ void TfrmZdvojky::acGroupOrderExecute(bool on) {
   if (const auto record = doc_.FocusedRecord()) scrollRecordIntoView(*record);
 }
 
+// ---- Reviewing the groups ----
+
+void TfrmZdvojky::moveToGroup(int step) {
+  if (busy_ || model_->changing() || model_->rowCount() == 0) return;
+  const std::vector<std::uint32_t>& numbers = doc_.GroupNumbers();
+  auto groupOfRow = [&](int row) -> std::uint32_t {
+    const std::size_t record = model_->recordOfRow(row);
+    return record < numbers.size() ? numbers[record] : 0;
+  };
+  const QModelIndex current = vstTable_->currentIndex();
+  int row = current.isValid() ? current.row() : (step > 0 ? -1 : model_->rowCount());
+  const std::uint32_t from = row >= 0 && row < model_->rowCount() ? groupOfRow(row) : 0;
+  // Forward: the first row of another group. Backward: past the rows of the current
+  // group, then to the first row of the group before it.
+  for (row += step; row >= 0 && row < model_->rowCount(); row += step) {
+    const std::uint32_t group = groupOfRow(row);
+    if (group == 0 || group == from) continue;
+    if (step < 0) {
+      while (row > 0 && groupOfRow(row - 1) == group) --row;
+    }
+    const int column =
+        std::clamp(int(doc_.FocusedColumn()), 1, std::max(1, model_->documentColumnCount() - 1));
+    vstTable_->setCurrentIndex(model_->index(row, column));
+    vstTable_->scrollTo(model_->index(row, column));
+    return;
+  }
+}
+
+void TfrmZdvojky::acNextGroupExecute() { moveToGroup(1); }
+
+void TfrmZdvojky::acPrevGroupExecute() { moveToGroup(-1); }
+
+void TfrmZdvojky::acKeepThisExecute() {
+  if (busy_ || model_->changing()) return;
+  if (const auto record = doc_.FocusedRecord()) {
+    doc_.KeepOnlyRecord(*record);
+    model_->checksChanged();
+    syncWidgets();
+  }
+}
+
+void TfrmZdvojky::acNotDupsExecute() {
+  if (busy_ || model_->changing()) return;
+  if (const auto record = doc_.FocusedRecord()) {
+    doc_.UncheckGroup(*record);
+    model_->checksChanged();
+    syncWidgets();
+  }
+}
+
 void TfrmZdvojky::acDupExecute() {
   run([&] { doc_.ToggleDupDisplay(); });
 }
@@ -1075,7 +1154,12 @@ QString TfrmZdvojky::statusCountText() const {
 
 QString TfrmZdvojky::statusGroupsText() const {
   if (doc_.DupsText().empty()) return {};
-  return QStringLiteral("Skupin: ") + toQString(platform::CountToText(doc_.GroupCount()));
+  QString text = QStringLiteral("Skupin: ") + toQString(platform::CountToText(doc_.GroupCount()));
+  if (doc_.Detection.Typos) {
+    text += QStringLiteral(" (s překlepy %1)")
+                .arg(toQString(platform::CountToText(doc_.SimilarGroupCount())));
+  }
+  return text;
 }
 
 QString TfrmZdvojky::statusDuplicatesText() const {

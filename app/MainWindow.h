@@ -67,6 +67,10 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void cbOneDupClick();
   void cbKeepChange();
   void acGroupOrderExecute(bool on);
+  void acNextGroupExecute();
+  void acPrevGroupExecute();
+  void acKeepThisExecute();
+  void acNotDupsExecute();
   void sbAddColClick();
   void btnDupColsButtonClicked(int index);
 
@@ -123,6 +127,8 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   // values it cannot hold asks first. None when the user cancels.
   std::optional<TSaveEncoding> confirmSaveEncoding(TSaveEncoding chosen,
                                                    const std::function<TAnsiLoss()>& loss);
+  // Focuses the first record of the next (step 1) or previous (step -1) group in view.
+  void moveToGroup(int step);
   void createActions();
   void createMenu();
   QWidget* createCommandBar();
@@ -218,6 +224,12 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   QAction* acClose_ = nullptr;
   QAction* acSaveRemoved_ = nullptr;
   QAction* acGroupOrder_ = nullptr;
+  // Reviewing the groups: the next and the previous group, the focused record kept and
+  // the rest of its group checked, the whole group unchecked.
+  QAction* acNextGroup_ = nullptr;
+  QAction* acPrevGroup_ = nullptr;
+  QAction* acKeepThis_ = nullptr;
+  QAction* acNotDups_ = nullptr;
   QAction* acUndo_ = nullptr;
   QAction* acRedo_ = nullptr;
   QMenu* miFile_ = nullptr;
@@ -247,6 +259,7 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   QCheckBox* cbIgnoreAccents_ = nullptr;
   QCheckBox* cbIgnoreSpacing_ = nullptr;
   QCheckBox* cbAnyWordOrder_ = nullptr;
+  QCheckBox* cbTypos_ = nullptr;
   QLabel* lbKeep_ = nullptr;
   QComboBox* cbKeep_ = nullptr;
   QCheckBox* cbGroupOrder_ = nullptr;

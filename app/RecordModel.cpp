@@ -132,8 +132,11 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const {
     const std::uint32_t number =
         record < doc_.GroupNumbers().size() ? doc_.GroupNumbers()[record] : 0;
     if (number == 0 || number > doc_.GroupSizes().size()) return {};
-    if (role == Qt::DisplayRole)
-      return QStringLiteral("%1 / %2").arg(number).arg(doc_.GroupSizes()[number - 1]);
+    if (role == Qt::DisplayRole) {
+      // A group with look-alikes says so: its members are a guess for the user to judge.
+      const QString text = QStringLiteral("%1 / %2").arg(number).arg(doc_.GroupSizes()[number - 1]);
+      return doc_.GroupHasSimilar(number) ? QStringLiteral("≈ ") + text : text;
+    }
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignCenter);
     return {};
   }
@@ -158,6 +161,13 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
       if (!fixed) return {};
       return fixedBackground_;
+    case kTypoMarksRole: {
+      if (fixed) return {};
+      const std::vector<std::uint8_t> marks =
+          doc_.TypoDifferences(record, std::size_t(index.column()));
+      if (marks.empty()) return {};
+      return QByteArray(reinterpret_cast<const char*>(marks.data()), qsizetype(marks.size()));
+    }
     default:
       return {};
   }
@@ -193,6 +203,11 @@ bool RecordModel::setData(const QModelIndex& index, const QVariant& value, int r
   doc_.SetChecked(record, value.toInt() == Qt::Checked);
   emit dataChanged(index, index, {Qt::CheckStateRole});
   return true;
+}
+
+void RecordModel::checksChanged() {
+  if (rows_.empty()) return;
+  emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
 }
 
 }  // namespace zd

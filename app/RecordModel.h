@@ -51,6 +51,13 @@ class RecordModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+  // Per UTF-16 unit of a key cell's text (a QByteArray, 1 where it differs from the
+  // group's first member) for a member of a group with look-alikes; none otherwise.
+  static constexpr int kTypoMarksRole = Qt::UserRole + 1;
+
+  // The document changed check marks of records anywhere: the check boxes repaint.
+  void checksChanged();
+
  private:
   void rebuildRows();
 

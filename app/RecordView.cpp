@@ -7,8 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <algorithm>
+
+#include "app/TypoDelegate.h"
 
 namespace zd {
 
@@ -52,16 +53,16 @@ QMouseEvent asPress(const QMouseEvent* doubleClick) {
 
 // Draws a frame round the focused cell inside the selected row, also while the keyboard
 // focus is elsewhere: "Přidat" and a double-click take that cell's column, so the user
-// must see which one it is.
-class FocusFrameDelegate : public QStyledItemDelegate {
+// must see which one it is. Look-alikes' slips are highlighted beneath it.
+class FocusFrameDelegate : public TypoDelegate {
  public:
-  explicit FocusFrameDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
+  explicit FocusFrameDelegate(QAbstractItemView* view) : TypoDelegate(view), view_(view) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     QStyleOptionViewItem plain(option);
     plain.state &= ~QStyle::State_HasFocus;  // the style's own dotted frame is too faint
-    QStyledItemDelegate::paint(painter, plain, index);
+    TypoDelegate::paint(painter, plain, index);
     if (index.column() == 0 || index != view_->currentIndex()) return;
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QPalette::ColorGroup group =

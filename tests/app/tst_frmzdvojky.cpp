@@ -49,6 +49,7 @@ class TestFrmZdvojky : public WindowTest {
   void optionChangesReopenOrRebuild();
   void groupOrderListsGroupsSideBySide();
   void matchingOptionsAndKeepRerunFromTheWindow();
+  void typoGroupsAreReviewedGroupByGroup();
   void openingFindsTheSeparator();
   void saveOffersEncodingsAndAsksBeforeLosingCharacters_data();
   void saveOffersEncodingsAndAsksBeforeLosingCharacters();
@@ -616,6 +617,63 @@ void TestFrmZdvojky::matchingOptionsAndKeepRerunFromTheWindow() {
   QCOMPARE(window_->document().RemovedSaveText(),
            QStringLiteral("\"Příjmení\";\"Pozn\"\r\n\"Novák\";\"\"\r\n\"Praha1\";\"\"\r\n")
                .toStdU16String());
+}
+
+void TestFrmZdvojky::typoGroupsAreReviewedGroupByGroup() {
+  const QString path = write(QStringLiteral("překlepy.csv"),
+                             "P\xC5\x99\xC3\xADjmen\xC3\xAD;Pozn\r\nNov\xC3\xA1k;\r\n"
+                             "Dvo\xC5\x99\xC3\xA1k;\r\nNow\xC3\xA1k;\r\nNov\xC3\xA1k;\r\n"
+                             "Dvo\xC5\x99\xC3\xA1k;\r\nKu\xC4\x8D\x65ra;\r\n");
+  openWindow(path);
+  doubleClick(0, 1);
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 1, 3, 4}));
+  QCOMPARE(child<QLabel>("sbStatusGroups")->text(), QStringLiteral("Skupin: 2"));
+  QTest::mouseClick(child<QCheckBox>("cbTypos"), Qt::LeftButton);
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 1, 2, 3, 4}));
+  QCOMPARE(child<QLabel>("sbStatusGroups")->text(), QStringLiteral("Skupin: 2 (s překlepy 1)"));
+
+  QTest::mouseClick(child<QCheckBox>("cbGroupOrder"), Qt::LeftButton);
+  QCOMPARE(shownRecords(), std::vector<std::size_t>({0, 2, 3, 1, 4}));
+  const zd::RecordModel* model = window_->model();
+  auto checked = [&](int row) {
+    return model->data(index(row, 0), Qt::CheckStateRole).toInt() == Qt::Checked;
+  };
+  // The look-alike is left for the user; the second Novák is checked as ever.
+  QCOMPARE((std::vector<bool>{checked(0), checked(1), checked(2), checked(3), checked(4)}),
+           (std::vector<bool>{false, false, true, false, true}));
+  const int group = model->groupColumn();
+  QCOMPARE(model->data(index(0, group), Qt::DisplayRole).toString(), QStringLiteral("≈ 1 / 3"));
+  QCOMPARE(model->data(index(3, group), Qt::DisplayRole).toString(), QStringLiteral("2 / 2"));
+  // The slip: w in Nowák.
+  QCOMPARE(model->data(index(1, 1), zd::RecordModel::kTypoMarksRole).toByteArray(),
+           QByteArray("\0\0\1\0\0", 5));
+  QVERIFY(model->data(index(0, 1), zd::RecordModel::kTypoMarksRole).isNull());
+
+  // Ctrl+Down and Ctrl+Up go from group to group, to its first row.
+  window_->table()->setFocus();
+  window_->table()->setCurrentIndex(index(1, 1));
+  QTest::keyClick(window_->table(), Qt::Key_Down, Qt::ControlModifier);
+  QCOMPARE(window_->table()->currentIndex().row(), 3);
+  QTest::keyClick(window_->table(), Qt::Key_Up, Qt::ControlModifier);
+  QCOMPARE(window_->table()->currentIndex().row(), 0);
+
+  // Ctrl+K keeps the focused look-alike and checks the rest of its group.
+  window_->table()->setCurrentIndex(index(1, 1));
+  QTest::keyClick(window_->table(), Qt::Key_K, Qt::ControlModifier);
+  QCOMPARE((std::vector<bool>{checked(0), checked(1), checked(2), checked(3), checked(4)}),
+           (std::vector<bool>{true, false, true, false, true}));
+  child<QAction>("acNotDups")->trigger();
+  QCOMPARE((std::vector<bool>{checked(0), checked(1), checked(2), checked(3), checked(4)}),
+           (std::vector<bool>{false, false, false, false, true}));
+
+  // All the matching options fit a window 800 pixels wide.
+  window_->resize(800, window_->height());
+  QTRY_COMPARE(window_->width(), 800);
+  for (const char* name : {"cbIgnoreAccents", "cbIgnoreSpacing", "cbAnyWordOrder", "cbTypos"}) {
+    auto* box = child<QCheckBox>(name);
+    const QRect shown(box->mapTo(window_.get(), QPoint(0, 0)), box->sizeHint());
+    QVERIFY2(window_->rect().contains(shown), name);
+  }
 }
 
 void TestFrmZdvojky::openingFindsTheSeparator() {
