@@ -42,8 +42,8 @@ void TypoDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     ranges.append(range);
     i = end;
   }
-  const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &plain, widget)
-                         .adjusted(3, 0, -3, 0);
+  const QRect area =
+      style->subElementRect(QStyle::SE_ItemViewItemText, &plain, widget).adjusted(3, 0, -3, 0);
   QTextLayout layout(text, plain.font);
   layout.setFormats(ranges);
   layout.beginLayout();
@@ -52,8 +52,8 @@ void TypoDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   layout.endLayout();
   painter->save();
   painter->setClipRect(area);
-  painter->setPen(plain.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                            : QPalette::Text));
+  painter->setPen(plain.palette.color(
+      option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
   const qreal y = area.top() + (area.height() - line.height()) / 2;
   layout.draw(painter, QPointF(area.left(), y));
   painter->restore();
