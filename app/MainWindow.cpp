@@ -954,18 +954,17 @@ void TfrmZdvojky::acNextGroupExecute() { moveToGroup(1); }
 void TfrmZdvojky::acPrevGroupExecute() { moveToGroup(-1); }
 
 void TfrmZdvojky::acKeepThisExecute() {
-  if (busy_ || model_->changing()) return;
-  if (const auto record = doc_.FocusedRecord()) {
-    doc_.KeepOnlyRecord(*record);
-    model_->checksChanged();
-    syncWidgets();
-  }
+  changeFocusedGroup([&](std::size_t record) { doc_.KeepOnlyRecord(record); });
 }
 
 void TfrmZdvojky::acNotDupsExecute() {
+  changeFocusedGroup([&](std::size_t record) { doc_.UncheckGroup(record); });
+}
+
+void TfrmZdvojky::changeFocusedGroup(const std::function<void(std::size_t record)>& change) {
   if (busy_ || model_->changing()) return;
   if (const auto record = doc_.FocusedRecord()) {
-    doc_.UncheckGroup(*record);
+    change(*record);
     model_->checksChanged();
     syncWidgets();
   }

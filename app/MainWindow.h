@@ -129,6 +129,8 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
                                                    const std::function<TAnsiLoss()>& loss);
   // Focuses the first record of the next (step 1) or previous (step -1) group in view.
   void moveToGroup(int step);
+  // A change of the check marks of the focused record's group.
+  void changeFocusedGroup(const std::function<void(std::size_t record)>& change);
   void createActions();
   void createMenu();
   QWidget* createCommandBar();

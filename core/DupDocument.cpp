@@ -513,16 +513,8 @@ void TDupDocument::ShowRecordDuplicates(bool on) {
       // With typos tolerated a group holds keys written differently on purpose: the
       // look-alikes are what the user wants to see beside the record, so the whole group
       // is shown.
-      if (groupMemo_->Detection.Typos) {
-        const std::vector<std::uint32_t>& groupOf = groupMemo_->Grouping.GroupOf;
-        const std::uint32_t focusedGroup = groupOf[*focusedRecord_];
-        for (std::size_t i = 0; i < records_.size(); ++i) {
-          TRecordEntry& record = records_[i];
-          if (record.Grouped) record.Visible = groupOf[i] == focusedGroup;
-        }
-        return;
-      }
-      const std::vector<std::uint32_t>& textOf = groupMemo_->Grouping.TextOf;
+      const std::vector<std::uint32_t>& textOf =
+          groupMemo_->Detection.Typos ? groupMemo_->Grouping.GroupOf : groupMemo_->Grouping.TextOf;
       const std::uint32_t focusedText = textOf[*focusedRecord_];
       for (std::size_t i = 0; i < records_.size(); ++i) {
         TRecordEntry& record = records_[i];
