@@ -512,12 +512,15 @@ void TfrmZdvojky::addMatchingOptions(QGridLayout* grid) {
   for (QCheckBox* box : {cbIgnoreAccents_, cbIgnoreSpacing_, cbAnyWordOrder_, cbTypos_})
     matching->addWidget(box);
   matching->addStretch(1);
+  grid->addLayout(matching, 3, 0, 1, 5);
+  // A row of its own: beside four matching options it would widen the window past 800
+  // pixels.
   auto* keep = new QHBoxLayout();
   keep->setSpacing(px(4));
   keep->addWidget(lbKeep_);
   keep->addWidget(cbKeep_);
-  matching->addLayout(keep);
-  grid->addLayout(matching, 3, 0, 1, 5);
+  keep->addStretch(1);
+  grid->addLayout(keep, 4, 0, 1, 5);
 }
 
 void TfrmZdvojky::bindOptions() {

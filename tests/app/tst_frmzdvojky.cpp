@@ -194,11 +194,13 @@ void TestFrmZdvojky::keyboardOrderAndMenus() {
   QCOMPARE(view->title().remove(QLatin1Char('&')), QStringLiteral("Zobrazit"));
   QCOMPARE(names(file), QStringList({"acOpen", "miRecentAction", "acSave", "acSaveAs",
                                      "acSaveRemoved", "acClose", "-", "acExit"}));
-  QCOMPARE(names(view), QStringList({"acGroupOrder"}));
+  QCOMPARE(names(view), QStringList({"acGroupOrder", "acNextGroup", "acPrevGroup"}));
   QCOMPARE(names(tools), QStringList({"acDup", "acDelDups"}));
   const auto* edit = child<QMenu>("miEdit");
   QCOMPARE(edit->title().remove(QLatin1Char('&')), QStringLiteral("Úpravy"));
-  QCOMPARE(names(edit), QStringList({"acUndo", "acRedo"}));
+  QCOMPARE(names(edit), QStringList({"acUndo", "acRedo", "-", "acKeepThis", "acNotDups"}));
+  QCOMPARE(child<QAction>("acKeepThis")->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+  QCOMPARE(child<QAction>("acNextGroup")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Down")));
   QCOMPARE(child<QAction>("acUndo")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
   QCOMPARE(child<QAction>("acRedo")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
 }
