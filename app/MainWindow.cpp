@@ -37,6 +37,8 @@
 #include <cmath>
 
 #include "app/Application.h"
+#include "app/FindBar.h"
+#include "app/GridCommands.h"
 #include "app/KeyColumnStrip.h"
 #include "app/RecordModel.h"
 #include "app/RecordView.h"
@@ -216,7 +218,12 @@ TfrmZdvojky::TfrmZdvojky(const QString& startFile, QWidget* parent)
           [this](int section, int, int size) {
             if (!applyingWidths_ && section > 0) rememberColumnWidth(section, size);
           });
-  connect(vstTable_, &RecordView::rightButtonReleased, this, &TfrmZdvojky::vstTableToggleOneDup);
+  grid_ = new GridCommands(vstTable_, model_, this);
+  column->addWidget(grid_->findBar());
+  miEdit_->addSeparator();
+  miEdit_->addActions({grid_->findAction(), grid_->findNextAction(), grid_->findPreviousAction()});
+  connect(grid_, &GridCommands::oneRecordViewToggled, this, &TfrmZdvojky::vstTableToggleOneDup);
+  connect(grid_, &GridCommands::sortRequested, this, &TfrmZdvojky::sortByColumn);
 
   setTabOrders();
   setAcceptDrops(true);
@@ -379,7 +386,8 @@ QWidget* TfrmZdvojky::createCommandBar() {
   cbOneDup_ = new QCheckBox(QStringLiteral("Zobrazit jen zdvojky vybraného záznamu"), pTop_);
   cbOneDup_->setObjectName(QStringLiteral("cbOneDup"));
   cbOneDup_->setToolTip(QStringLiteral(
-      "Můžete použít také pravé tlačítko myši nebo zkratku Ctrl+Enter nad zvoleným záznamem"));
+      "Můžete použít také zkratku Ctrl+Enter nebo místní nabídku (pravé tlačítko myši) nad "
+      "zvoleným záznamem"));
   row->addWidget(cbOneDup_);
   // Every change, by the user or by the program, is handled like a click.
   connect(cbOneDup_, &QCheckBox::toggled, this, &TfrmZdvojky::cbOneDupClick);
@@ -973,6 +981,23 @@ void TfrmZdvojky::changeFocusedGroup(const std::function<void(std::size_t record
   }
 }
 
+void TfrmZdvojky::sortByColumn(int column, Qt::SortOrder order) {
+  if (busy_) return;
+  if (column >= 0 && acGroupOrder_->isChecked()) {
+    // A column order replaces the group order; the model turns it off itself.
+    const QSignalBlocker action(acGroupOrder_), box(cbGroupOrder_);
+    acGroupOrder_->setChecked(false);
+    cbGroupOrder_->setChecked(false);
+  }
+  SetWaitCursor(true);
+  captureColumns();
+  model_->beginDocumentChange();
+  model_->setSortColumn(column, order);
+  refreshFromDocument();
+  SetWaitCursor(false);
+  if (const auto record = doc_.FocusedRecord()) scrollRecordIntoView(*record);
+}
+
 void TfrmZdvojky::acDupExecute() {
   run([&] { doc_.ToggleDupDisplay(); });
 }
@@ -1092,6 +1117,8 @@ void TfrmZdvojky::refreshFromDocument() {
     if (!sameColumns && i > 0) width = rememberedWidths_.value(toQString(columns[i].Text), width);
     vstTable_->setColumnWidth(int(i), width);
   }
+  if (!columns.empty())
+    vstTable_->setColumnWidth(0, vstTable_->rowNumberWidth(doc_.Records().size()));
   applyingWidths_ = false;
   placeGroupColumn();
   syncWidgets();

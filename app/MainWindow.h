@@ -25,6 +25,7 @@ class QToolButton;
 
 namespace zd {
 
+class GridCommands;
 class KeyColumnStrip;
 class RecordModel;
 class RecordView;
@@ -71,6 +72,8 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void acPrevGroupExecute();
   void acKeepThisExecute();
   void acNotDupsExecute();
+  // The grid by one column's values (-1: record order); turns the group order off.
+  void sortByColumn(int column, Qt::SortOrder order);
   void sbAddColClick();
   void btnDupColsButtonClicked(int index);
 
@@ -269,6 +272,7 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   QFrame* pPath_ = nullptr;
   QLabel* lbFilePath_ = nullptr;
   RecordView* vstTable_ = nullptr;
+  GridCommands* grid_ = nullptr;
   static constexpr int kStatusPanels = 5;
   QLabel* sbPanels_[kStatusPanels] = {};
 };

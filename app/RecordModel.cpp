@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/Text.h"
+#include "core/RecordOrder.h"
 
 namespace zd {
 
@@ -37,6 +38,20 @@ void RecordModel::setGroupOrder(bool on) {
   const bool wasChanging = changing_;
   if (!wasChanging) beginResetModel();
   groupOrder_ = on;
+  if (on) sortColumn_ = -1;
+  if (!wasChanging) {
+    rebuildRows();
+    endResetModel();
+  }
+}
+
+void RecordModel::setSortColumn(int column, Qt::SortOrder order) {
+  if (column == sortColumn_ && (column < 0 || order == sortOrder_)) return;
+  const bool wasChanging = changing_;
+  if (!wasChanging) beginResetModel();
+  sortColumn_ = column;
+  sortOrder_ = order;
+  if (column >= 0) groupOrder_ = false;
   if (!wasChanging) {
     rebuildRows();
     endResetModel();
@@ -69,6 +84,12 @@ void RecordModel::rebuildRows() {
     std::vector<std::uint32_t> ordered(rows_.size());
     for (std::uint32_t record : rows_) ordered[start[slot(record)]++] = record;
     rows_ = std::move(ordered);
+  } else if (sortColumn_ >= documentColumns_) {
+    sortColumn_ = -1;  // the column went with the file it belonged to
+  } else if (sortColumn_ >= 0) {
+    SortRecordsByColumn(doc_, std::size_t(sortColumn_), sortOrder_ == Qt::DescendingOrder, rows_);
+  }
+  if (groupColumn_ || sortColumn_ >= 0) {
     rowOf_.assign(records.size(), -1);
     for (std::size_t row = 0; row < rows_.size(); ++row) rowOf_[rows_[row]] = std::int32_t(row);
   }
@@ -77,7 +98,7 @@ void RecordModel::rebuildRows() {
 }
 
 std::optional<int> RecordModel::rowOfRecord(std::size_t record) const {
-  if (groupColumn_) {
+  if (!rowOf_.empty()) {
     if (record >= rowOf_.size() || rowOf_[record] < 0) return std::nullopt;
     return rowOf_[record];
   }

@@ -36,11 +36,22 @@ class RecordModel : public QAbstractTableModel {
   // the row numbers), so that every other column has the document's number; -1 when it
   // is not shown.
   int groupColumn() const { return groupColumn_ ? documentColumns_ : -1; }
+
+  // Column order: the shown records by the values of one document column, ascending or
+  // descending (equal values in record order); -1 for record order. Group order and a
+  // column order exclude each other: either one turns the other off. One reset. A
+  // column order lasts through the document's changes as long as its column exists.
+  void setSortColumn(int column, Qt::SortOrder order = Qt::AscendingOrder);
+  int sortColumn() const { return sortColumn_; }
+  Qt::SortOrder sortOrder() const { return sortOrder_; }
   int documentColumnCount() const { return documentColumns_; }
 
   // Row of a record, or nothing when the record is hidden (or out of range).
   std::optional<int> rowOfRecord(std::size_t record) const;
   std::size_t recordOfRow(int row) const { return rows_[std::size_t(row)]; }
+  // The shown records, row by row.
+  const std::vector<std::uint32_t>& rows() const { return rows_; }
+  const TDupDocument& document() const { return doc_; }
   // Number of records the document had at the last reset.
   std::size_t recordCount() const { return records_; }
 
@@ -65,12 +76,14 @@ class RecordModel : public QAbstractTableModel {
   // Visible row -> record index: ascending in record order, so the reverse look-up is a
   // binary search; in group order the reverse look-up has a table of its own.
   std::vector<std::uint32_t> rows_;
-  std::vector<std::int32_t> rowOf_;  // record -> row, -1 when hidden; group order only
+  std::vector<std::int32_t> rowOf_;  // record -> row, -1 when hidden; group or column order
   std::size_t records_ = 0;
   int columns_ = 0;
   int documentColumns_ = 0;
   bool groupOrder_ = false;
   bool groupColumn_ = false;
+  int sortColumn_ = -1;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   bool changing_ = false;
   QColor fixedBackground_;
 };

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "app/RecordModel.h"
 #include "app/TypoDelegate.h"
 
 namespace zd {
@@ -17,20 +18,21 @@ namespace {
 
 void setUpTable(QTableView* view) {
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setShowGrid(true);
   view->setWordWrap(false);
   view->setSortingEnabled(false);
   view->setTabKeyNavigation(false);
   view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  view->setContextMenuPolicy(Qt::PreventContextMenu);
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
 
   QHeaderView* h = view->horizontalHeader();
   h->setSectionsMovable(false);
-  h->setSectionsClickable(false);
+  h->setSectionsClickable(true);
   h->setHighlightSections(false);
   h->setSortIndicatorShown(false);
+  h->setSortIndicatorClearable(true);
   h->setSectionResizeMode(QHeaderView::Interactive);
   h->setStretchLastSection(false);
   h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -41,9 +43,9 @@ void setUpTable(QTableView* view) {
   v->setSectionResizeMode(QHeaderView::Fixed);
 }
 
-// Only the left button double-clicks: two quick right clicks toggle the one-record view
-// twice, and their second press must not add a key column as well. Qt reports a second
-// press of any button as a double-click, so that press is turned back into a plain one.
+// Only the left button double-clicks: a second quick right click opens the menu again
+// and must not add a key column. Qt reports a second press of any button as a
+// double-click, so that press is turned back into a plain one.
 QMouseEvent asPress(const QMouseEvent* doubleClick) {
   return QMouseEvent(QEvent::MouseButtonPress, doubleClick->position(),
                      doubleClick->scenePosition(), doubleClick->globalPosition(),
@@ -101,12 +103,24 @@ RecordView::RecordView(QWidget* parent) : QTableView(parent) {
   fixed_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   fixed_->viewport()->installEventFilter(this);
   viewport()->stackUnder(fixed_);
+  // The overlay shares the cursor: left to itself it would scroll sideways to a cursor
+  // in a column it hides (End), and draw the row numbers shifted over the first values
+  // when Home brings the grid back.
+  fixed_->setAutoScroll(false);
+  connect(fixed_->horizontalScrollBar(), &QScrollBar::valueChanged, fixed_, [this](int value) {
+    if (value != 0) fixed_->horizontalScrollBar()->setValue(0);
+  });
 
   connect(verticalScrollBar(), &QScrollBar::valueChanged, fixed_->verticalScrollBar(),
           &QScrollBar::setValue);
   connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
           &QScrollBar::setValue);
   connect(fixed_, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { emit contextMenuRequested(viewport()->mapToGlobal(pos)); });
+  connect(fixed_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    emit contextMenuRequested(fixed_->viewport()->mapToGlobal(pos));
+  });
   applyMetrics();
 }
 
@@ -121,6 +135,7 @@ void RecordView::setModel(QAbstractItemModel* model) {
     for (int c = 1; c < fixed_->model()->columnCount(); ++c) fixed_->setColumnHidden(c, true);
     if (this->model()->columnCount() > 0)
       horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    showSortIndicator();
     placeFixedColumn();
   });
   connect(horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -130,6 +145,31 @@ void RecordView::setModel(QAbstractItemModel* model) {
             placeFixedColumn();
           });
   placeFixedColumn();
+}
+
+void RecordView::showSortIndicator() {
+  const auto* records = qobject_cast<const RecordModel*>(model());
+  const int column = records ? records->sortColumn() : -1;
+  for (QTableView* view : {static_cast<QTableView*>(this), fixed_}) {
+    QHeaderView* header = view->horizontalHeader();
+    header->setSortIndicatorShown(column >= 0);
+    // Clearable: section -1 shows no arrow.
+    header->setSortIndicator(column, records ? records->sortOrder() : Qt::AscendingOrder);
+  }
+}
+
+int RecordView::rowNumberWidth(std::size_t records) const {
+  const int digits = int(QString::number(qulonglong(std::max<std::size_t>(records, 1))).size());
+  const QString widest = QString(digits, QLatin1Char('0')) + QLatin1Char('.');
+  const QStyle* s = style();
+  const int indicator = s->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+  const int margin = s->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  const int header =
+      horizontalHeader()->fontMetrics().horizontalAdvance(
+          model() && model()->columnCount() > 0 ? model()->headerData(0, Qt::Horizontal).toString()
+                                                : QString()) +
+      4 * margin;
+  return std::max(header, fontMetrics().horizontalAdvance(widest) + indicator + 6 * margin);
 }
 
 void RecordView::setSelectionModel(QItemSelectionModel* selectionModel) {
@@ -172,8 +212,15 @@ void RecordView::updateGeometries() {
 
 void RecordView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   QTableView::scrollTo(index, hint);
-  // A value cell scrolled in from the right must not end up under the overlay.
   if (!index.isValid() || index.column() == 0) return;
+  // A cell that fits with the grid scrolled fully left is shown so: Home after End then
+  // brings back the columns before it too (the group column sits there in group order).
+  const int column = index.column();
+  if (horizontalHeader()->sectionPosition(column) + columnWidth(column) <= viewport()->width()) {
+    horizontalScrollBar()->setValue(0);
+    return;
+  }
+  // A value cell scrolled in from the right must not end up under the overlay.
   const int left = visualRect(index).left();
   const int covered = columnWidth(0);
   if (left < covered)
@@ -213,33 +260,29 @@ void RecordView::mouseDoubleClickEvent(QMouseEvent* event) {
   mousePressEvent(&press);
 }
 
-void RecordView::mouseReleaseEvent(QMouseEvent* event) {
-  QTableView::mouseReleaseEvent(event);
-  if (event->button() == Qt::RightButton && indexAt(event->position().toPoint()).isValid())
-    emit rightButtonReleased();
-}
-
 bool RecordView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fixed_->viewport()) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() == Qt::RightButton &&
-          fixed_->indexAt(mouse->position().toPoint()).isValid()) {
-        // Let the overlay finish its own release handling first.
-        fixed_->viewport()->removeEventFilter(this);
-        QCoreApplication::sendEvent(fixed_->viewport(), event);
-        fixed_->viewport()->installEventFilter(this);
-        emit rightButtonReleased();
-        return true;
-      }
-    } else if (event->type() == QEvent::MouseButtonDblClick &&
-               static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
       QMouseEvent press = asPress(static_cast<QMouseEvent*>(event));
       QCoreApplication::sendEvent(fixed_->viewport(), &press);
       return true;
     } else if (event->type() == QEvent::MouseButtonPress) {
       // Clicks on the row numbers belong to the grid: it takes the keyboard focus.
       setFocus(Qt::MouseFocusReason);
+      // A right click selects the record under the mouse, unless it is among the
+      // selected ones, as on the values; the row numbers themselves take no selection.
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QModelIndex at = fixed_->indexAt(mouse->position().toPoint());
+      if (mouse->button() == Qt::RightButton && at.isValid()) {
+        if (!selectionModel()->isRowSelected(at.row())) {
+          const int column = currentIndex().isValid() ? currentIndex().column() : 1;
+          selectionModel()->setCurrentIndex(
+              model()->index(at.row(), std::min(column, model()->columnCount() - 1)),
+              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        return true;
+      }
     } else if (event->type() == QEvent::Wheel) {
       QCoreApplication::sendEvent(viewport(), event);
       return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The grid of records: a table view with uniform row heights, a row-number column that
 // stays at the left edge when the view scrolls sideways and never takes the cell focus,
-// and the two gestures of the one-record view.
+// the keys of the one-record view and check marks, headers that ask for an order, and a
+// context menu on both parts.
 
 #include <QTableView>
 
@@ -24,19 +25,22 @@ class RecordView : public QTableView {
   // The overlay that keeps the row-number column in place (shares model and selection).
   QTableView* fixedColumnView() const { return fixed_; }
 
+  // As wide as the row number of the last of `records` needs, with its check box.
+  int rowNumberWidth(std::size_t records) const;
+
  signals:
   // Enter with Ctrl held (other modifiers allowed).
   void ctrlEnterPressed();
   // Space alone: the focused record's check mark.
   void spacePressed();
-  // The right button released over a record.
-  void rightButtonReleased();
+  // The context menu is asked for (the right button, the menu key), at this place of the
+  // screen; a right click has selected the record under the mouse first.
+  void contextMenuRequested(const QPoint& globalPos);
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void updateGeometries() override;
@@ -44,6 +48,8 @@ class RecordView : public QTableView {
 
  private:
   void placeFixedColumn();
+  // The arrow of the model's column order in both headers.
+  void showSortIndicator();
 
   QTableView* fixed_ = nullptr;
 };

@@ -5,8 +5,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -228,6 +230,36 @@ class WindowTest : public QObject {
     QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCenter(row, column));
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, cellCenter(row, column));
   }
+  // A right click at `at` of `target` (the grid's viewport or its row numbers') and the
+  // context menu it opens, in which the item named `action` is chosen with the keyboard
+  // (nothing: the menu is only looked at and closed). The menu's items by name, "-" for a
+  // separator, and their enabled and checked states as "e"/"c" after a colon.
+  QStringList chooseFromContextMenu(QWidget* target, QPoint at, const char* action = nullptr) {
+    QTest::mouseClick(target, Qt::RightButton, {}, at);
+    QStringList seen;
+    QTimer::singleShot(0, target, [&seen, action] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) {
+          seen << QStringLiteral("-");
+          continue;
+        }
+        seen << a->objectName() + QLatin1Char(':') +
+                    (a->isEnabled() ? QStringLiteral("e") : QString()) +
+                    (a->isChecked() ? QStringLiteral("c") : QString());
+        if (action && a->objectName() == QLatin1String(action)) menu->setActiveAction(a);
+      }
+      if (action)
+        QTest::keyClick(menu, Qt::Key_Return);
+      else
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
+    return seen;
+  }
+
   template <class T>
   T* child(const char* name) const {
     T* found = window_->findChild<T*>(QLatin1String(name));

@@ -106,8 +106,8 @@ void TestFrmZdvojky::controlsStartAsDesigned_data() {
   row("acExit", "text", QStringLiteral("Konec"));
   row("cbOneDup", "text", QStringLiteral("Zobrazit jen zdvojky vybraného záznamu"));
   row("cbOneDup", "toolTip",
-      QStringLiteral("Můžete použít také pravé tlačítko myši nebo zkratku Ctrl+Enter nad "
-                     "zvoleným záznamem"));
+      QStringLiteral("Můžete použít také zkratku Ctrl+Enter nebo místní nabídku (pravé "
+                     "tlačítko myši) nad zvoleným záznamem"));
   row("cbOneDup", "checked", false);
   row("cbSep", "currentText", QStringLiteral(";"));
   row("cbSep", "editable", true);
@@ -198,7 +198,8 @@ void TestFrmZdvojky::keyboardOrderAndMenus() {
   QCOMPARE(names(tools), QStringList({"acDup", "acDelDups"}));
   const auto* edit = child<QMenu>("miEdit");
   QCOMPARE(edit->title().remove(QLatin1Char('&')), QStringLiteral("Úpravy"));
-  QCOMPARE(names(edit), QStringList({"acUndo", "acRedo", "-", "acKeepThis", "acNotDups"}));
+  QCOMPARE(names(edit), QStringList({"acUndo", "acRedo", "-", "acKeepThis", "acNotDups", "-",
+                                     "acFind", "acFindNext", "acFindPrevious"}));
   QCOMPARE(child<QAction>("acKeepThis")->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
   QCOMPARE(child<QAction>("acNextGroup")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Down")));
   QCOMPARE(child<QAction>("acUndo")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
@@ -315,7 +316,7 @@ void TestFrmZdvojky::commandLineFileOpensWhenShown() {
   QVERIFY(!child<QAction>("acDup")->isEnabled());
   QVERIFY(!child<QToolButton>("agbDup")->isEnabled());
   QVERIFY(!window_->table()->horizontalHeader()->sectionsMovable());
-  QVERIFY(!window_->table()->horizontalHeader()->sectionsClickable());
+  QVERIFY(window_->table()->horizontalHeader()->sectionsClickable());  // sorting
   QVERIFY(window_->table()->showGrid());
 }
 
@@ -362,7 +363,7 @@ void TestFrmZdvojky::doubleClickAddsKeyColumnAndShowsGroups() {
 void TestFrmZdvojky::gesturesToggleOneRecordView_data() {
   QTest::addColumn<bool>("rightClick");
   QTest::addRow("Ctrl+Enter") << false;
-  QTest::addRow("right button") << true;
+  QTest::addRow("context menu") << true;
 }
 
 void TestFrmZdvojky::gesturesToggleOneRecordView() {
@@ -375,7 +376,7 @@ void TestFrmZdvojky::gesturesToggleOneRecordView() {
   // Petr is on the second row; the gesture narrows the view to the two Petrs.
   auto gesture = [&](int row) {
     if (rightClick) {
-      QTest::mouseClick(view->viewport(), Qt::RightButton, {}, cellCenter(row, kFirstName));
+      chooseFromContextMenu(view->viewport(), cellCenter(row, kFirstName), "acShowGroup");
     } else {
       QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellCenter(row, kFirstName));
       QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
@@ -409,13 +410,14 @@ void TestFrmZdvojky::rightDoubleClickAddsNoKeyColumn() {
   zd::RecordView* view = window_->table();
   auto* oneDup = child<QCheckBox>("cbOneDup");
 
-  // Two quick right clicks switch the one-record view on and off again; the second press
-  // arrives as a double-click, which must not add the focused column as a key column.
+  // Two quick right clicks: the second press arrives as a double-click, which must not
+  // add the focused column as a key column. The first selects the record under the mouse.
   QWidget* target = onRowNumber ? view->fixedColumnView()->viewport() : view->viewport();
   const QPoint at = onRowNumber ? view->fixedColumnView()->visualRect(index(1, 0)).center()
                                 : cellCenter(1, kSurname);
   QTest::mouseClick(target, Qt::RightButton, {}, at);
-  QVERIFY(oneDup->isChecked());
+  QCOMPARE(view->currentIndex().row(), 1);
+  QVERIFY(view->selectionModel()->isRowSelected(1));
   QTest::mouseDClick(target, Qt::RightButton, {}, at);
   QTest::mouseRelease(target, Qt::RightButton, {}, at);
   QVERIFY(!oneDup->isChecked());
