@@ -39,6 +39,7 @@
 #include "app/Application.h"
 #include "app/FindBar.h"
 #include "app/GridCommands.h"
+#include "app/Help.h"
 #include "app/KeyColumnStrip.h"
 #include "app/RecordModel.h"
 #include "app/RecordView.h"
@@ -47,6 +48,7 @@
 #include "core/DocumentText.h"
 #include "core/ErrorTexts.h"
 #include "platform/locale.h"
+#include "platform/plural.h"
 #include "text/TextTable.h"
 
 namespace zd {
@@ -152,6 +154,30 @@ QString firstLocalFile(const QMimeData* mime) {
     if (url.isLocalFile()) return QDir::toNativeSeparators(url.toLocalFile());
   }
   return {};
+}
+
+// A paragraph a library wrote ("Not a zip archive"): plain ASCII words and no path. The
+// program's own texts are Czech and nearly always carry a letter with an accent.
+bool IsTechnical(const QString& paragraph) {
+  int letters = 0;
+  for (const QChar c : paragraph) {
+    if (c.unicode() >= 0x80 || c == QLatin1Char('/') || c == QLatin1Char('\\')) return false;
+    if (c.isLetter()) ++letters;
+  }
+  return letters >= 4 && paragraph.contains(QLatin1Char(' '));
+}
+
+// Moves such paragraphs after the first out of `message` into `details`, for the box's
+// "Podrobnosti", so that the main text stays Czech.
+void SplitTechnicalDetails(QString& message, QString& details) {
+  const QString gap = QStringLiteral("\n\n");
+  QStringList kept, technical;
+  const QStringList paragraphs = message.split(gap);
+  for (qsizetype i = 0; i < paragraphs.size(); ++i)
+    (i > 0 && IsTechnical(paragraphs[i]) ? technical : kept) << paragraphs[i];
+  if (technical.isEmpty()) return;
+  message = kept.join(gap);
+  details = technical.join(gap);
 }
 
 QFrame* bevel(QWidget* parent) {
@@ -353,6 +379,7 @@ void TfrmZdvojky::createMenu() {
   miTools_->setObjectName(QStringLiteral("miTools"));
   miTools_->addAction(acDup_);
   miTools_->addAction(acDelDups_);
+  addHelpMenu(mmMain, this);
 }
 
 QWidget* TfrmZdvojky::createCommandBar() {
@@ -559,7 +586,8 @@ QWidget* TfrmZdvojky::createPathBar() {
   auto* row = new QHBoxLayout(pPath_);
   row->setContentsMargins(px(8), 0, px(8), 0);
   row->setSpacing(px(6));
-  row->addWidget(new QLabel(QStringLiteral("Umístění:"), pPath_));
+  lbPathCaption_ = new QLabel(QStringLiteral("Umístění:"), pPath_);
+  row->addWidget(lbPathCaption_);
   lbFilePath_ = new QLabel(pPath_);
   lbFilePath_->setObjectName(QStringLiteral("lbFilePath"));
   // A long path must not widen the window; it is cut at the right edge instead.
@@ -599,6 +627,11 @@ void TfrmZdvojky::createStatusBar() {
     sbStatus->addWidget(panel, i == kStatusPanels - 1 ? 1 : 0);
     sbPanels_[i] = panel;
   }
+  sbGroupPanel_ = new QLabel(sbStatus);
+  sbGroupPanel_->setObjectName(QStringLiteral("sbStatusOneGroup"));
+  sbGroupPanel_->setContentsMargins(px(3), 0, px(3), 0);
+  sbGroupPanel_->hide();
+  sbStatus->insertWidget(kStatusPanels - 1, sbGroupPanel_);
 }
 
 void TfrmZdvojky::setTabOrders() {
@@ -895,11 +928,13 @@ std::optional<TSaveEncoding> TfrmZdvojky::confirmSaveEncoding(
   // A long value or one with line breaks would stretch the box: its start is enough.
   QString example = toQString(lost.Example).simplified();
   if (example.size() > 40) example = example.left(40) + QStringLiteral("…");
-  const QString text = QStringLiteral(
-                           "%1 hodnot obsahuje znaky, které v kódování %2 nelze "
-                           "uložit, například „%3“. Uložit raději v UTF-8?")
-                           .arg(lost.Values)
-                           .arg(toQString(TDupDocument::AnsiEncodingName()), example);
+  const QString text =
+      toQString(platform::PluralText(
+          lost.Values, {u"# hodnota obsahuje", u"# hodnoty obsahují", u"# hodnot obsahuje"})) +
+      QStringLiteral(
+          " znaky, které v kódování %1 nelze uložit, například „%2“. Uložit raději "
+          "v UTF-8?")
+          .arg(toQString(TDupDocument::AnsiEncodingName()), example);
   QMessageBox box(QMessageBox::Question, QString::fromUtf16(kAppTitle), text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
   box.setObjectName(QStringLiteral("saveEncodingQuestion"));
@@ -1138,9 +1173,17 @@ void TfrmZdvojky::syncWidgets() {
     return;
   }
   syncStatus();
-  const QString path = toQString(doc_.PathLine());
+  // Before the first file the line says how to get one.
+  const bool hasFile = doc_.HasFile();
+  const QString path = hasFile
+                           ? toQString(doc_.PathLine())
+                           : QStringLiteral("Otevřete soubor (Ctrl+O) nebo jej přetáhněte sem.");
+  lbPathCaption_->setVisible(hasFile);
+  QFont font = lbFilePath_->font();
+  font.setBold(hasFile);
+  lbFilePath_->setFont(font);
   lbFilePath_->setText(path);
-  lbFilePath_->setToolTip(path);
+  lbFilePath_->setToolTip(hasFile ? path : QString());
   acDup_->setEnabled(doc_.DupEnabled());
   acDup_->setChecked(doc_.DupDisplay());
   acSave_->setEnabled(doc_.SaveEnabled());
@@ -1172,6 +1215,9 @@ void TfrmZdvojky::syncStatus() {
   for (int i = 0; i < kStatusPanels; ++i) {
     if (sbPanels_[i]->text() != texts[i]) sbPanels_[i]->setText(texts[i]);
   }
+  const QString group = statusGroupText();
+  if (sbGroupPanel_->text() != group) sbGroupPanel_->setText(group);
+  sbGroupPanel_->setVisible(!group.isEmpty());
 }
 
 QString TfrmZdvojky::statusCountText() const {
@@ -1179,6 +1225,17 @@ QString TfrmZdvojky::statusCountText() const {
   // failed open); the window shows the same count with its digits grouped.
   if (doc_.CountText().empty()) return {};
   return QStringLiteral("Záznamů: ") + toQString(platform::CountToText(doc_.Records().size()));
+}
+
+QString TfrmZdvojky::statusGroupText() const {
+  // The one-record view's own counts, beside those of the whole file.
+  if (!doc_.OneDup() || model_->changing()) return {};
+  std::size_t checked = 0;
+  for (std::uint32_t record : model_->rows())
+    if (record < doc_.Records().size() && doc_.Records()[record].Checked) ++checked;
+  return QStringLiteral("Ve skupině: %1, k odstranění: %2")
+      .arg(toQString(platform::CountToText(model_->rows().size())),
+           toQString(platform::CountToText(checked)));
 }
 
 QString TfrmZdvojky::statusGroupsText() const {
@@ -1274,9 +1331,12 @@ void TfrmZdvojky::captureColumns() {
 void TfrmZdvojky::ShowMessage(const std::u16string& text) {
   QString message = toQString(text);
   message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QString details;
+  SplitTechnicalDetails(message, details);
   QMessageBox box(QMessageBox::Warning, QString::fromUtf16(kAppTitle), message, QMessageBox::Ok,
                   this);
   box.setObjectName(QStringLiteral("messageBox"));
+  if (!details.isEmpty()) box.setDetailedText(details);
   box.setTextFormat(Qt::PlainText);
   // The pointer over the box is the normal one even while an operation waits for it.
   if (waitDepth_ > 0) QApplication::setOverrideCursor(Qt::ArrowCursor);

@@ -161,6 +161,8 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void syncStatus();
   QString statusCountText() const;
   QString statusGroupsText() const;
+  // "Ve skupině: 3, k odstranění: 1" in the one-record view, else nothing.
+  QString statusGroupText() const;
   QString statusDuplicatesText() const;
   QString statusToDeleteText() const;
   // Runs `write` under the wait cursor; a failure is shown with the file and the reason.
@@ -270,11 +272,13 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   QCheckBox* cbGroupOrder_ = nullptr;
 
   QFrame* pPath_ = nullptr;
+  QLabel* lbPathCaption_ = nullptr;
   QLabel* lbFilePath_ = nullptr;
   RecordView* vstTable_ = nullptr;
   GridCommands* grid_ = nullptr;
   static constexpr int kStatusPanels = 5;
   QLabel* sbPanels_[kStatusPanels] = {};
+  QLabel* sbGroupPanel_ = nullptr;
 };
 
 }  // namespace zd

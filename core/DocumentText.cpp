@@ -1,6 +1,7 @@
 #include "core/DocumentText.h"
 
 #include "platform/locale.h"
+#include "platform/plural.h"
 
 namespace zd {
 
@@ -48,34 +49,14 @@ std::u16string WithoutExtension(std::u16string_view path) {
   return std::u16string(path.substr(0, ExtensionStart(path)));
 }
 
-namespace {
-
-// The three Czech forms of a counted word: one, two to four, and the rest (0 and 5 on).
-std::u16string CountedText(std::size_t count, std::u16string_view one, std::u16string_view few,
-                           std::u16string_view many, std::u16string_view noun1,
-                           std::u16string_view noun2to4, std::u16string_view nounMany) {
-  const bool isOne = count == 1;
-  const bool isFew = count >= 2 && count <= 4;
-  std::u16string text(isOne ? one : isFew ? few : many);
-  text += u' ';
-  text += platform::CountToText(count);
-  text += u' ';
-  text += isOne ? noun1 : isFew ? noun2to4 : nounMany;
-  return text;
-}
-
-}  // namespace
-
 std::u16string RemovedRecordsText(std::size_t count) {
-  return CountedText(count, u"Odstraněn", u"Odstraněny", u"Odstraněno", u"záznam", u"záznamy",
-                     u"záznamů") +
-         u".";
+  return platform::PluralText(
+      count, {u"Odstraněn # záznam.", u"Odstraněny # záznamy.", u"Odstraněno # záznamů."});
 }
 
 std::u16string RestoredRecordsText(std::size_t count) {
-  return CountedText(count, u"Obnoven", u"Obnoveny", u"Obnoveno", u"záznam", u"záznamy",
-                     u"záznamů") +
-         u".";
+  return platform::PluralText(
+      count, {u"Obnoven # záznam.", u"Obnoveny # záznamy.", u"Obnoveno # záznamů."});
 }
 
 std::u16string DroppedControlsText(std::size_t count) {
@@ -93,7 +74,8 @@ std::u16string WholeGroupsText(std::size_t count, std::u16string_view example) {
 }
 
 std::u16string DeletionName(std::size_t count) {
-  return u"odstranění " + platform::CountToText(count) + (count == 1 ? u" záznamu" : u" záznamů");
+  return platform::PluralText(
+      count, {u"odstranění # záznamu", u"odstranění # záznamů", u"odstranění # záznamů"});
 }
 
 std::size_t RoundedPercent(std::size_t part, std::size_t whole) {

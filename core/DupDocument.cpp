@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/memory.h"
+#include "platform/plural.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 #include "text/TextTable.h"
@@ -180,8 +181,9 @@ std::u16string TDupDocument::PathLine() const {
   std::u16string line = pathText_ + u" — list " + platform::FromUtf8(std::to_string(sheet)) + u": ";
   if (sheet >= 1 && sheet <= count) return line + sheetNames_[static_cast<std::size_t>(sheet - 1)];
   if (count == 0) return line + u"Sešit nemá žádný list.";
-  const char16_t* noun = count == 1 ? u"list" : count <= 4 ? u"listy" : u"listů";
-  return line + u"Sešit má jen " + platform::FromUtf8(std::to_string(count)) + u" " + noun + u".";
+  return line + platform::PluralText(
+                    std::uint64_t(count),
+                    {u"Sešit má jen # list.", u"Sešit má jen # listy.", u"Sešit má jen # listů."});
 }
 
 void TDupDocument::ReadTextInfo(const TTextImportInfo& info, TReadFile& read) const {

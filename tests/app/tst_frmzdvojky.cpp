@@ -141,7 +141,7 @@ void TestFrmZdvojky::controlsStartAsDesigned_data() {
   row("acSaveRemoved", "enabled", false);
   // Nothing to save before a file is open, though the path line shows its placeholder.
   row("acSave", "enabled", false);
-  row("lbFilePath", "text", QStringLiteral("Soubor ..."));
+  row("lbFilePath", "text", QStringLiteral("Otevřete soubor (Ctrl+O) nebo jej přetáhněte sem."));
   row("frmZdvojky", "windowTitle", QStringLiteral("Zdvojky"));
 }
 
@@ -330,7 +330,8 @@ void TestFrmZdvojky::missingFileIsReportedInTitledMessageBox() {
   QCOMPARE(box.title, QStringLiteral("Zdvojky"));
   QCOMPARE(box.text, QStringLiteral("Soubor neexistuje!\n\n") + missing);
   QCOMPARE(box.buttons.size(), 1);
-  QCOMPARE(child<QLabel>("lbFilePath")->text(), QStringLiteral("Soubor ..."));
+  QCOMPARE(child<QLabel>("lbFilePath")->text(),
+           QStringLiteral("Otevřete soubor (Ctrl+O) nebo jej přetáhněte sem."));
   QCOMPARE(window_->windowTitle(), QStringLiteral("Zdvojky"));
 }
 
@@ -780,7 +781,7 @@ void TestFrmZdvojky::saveOffersEncodingsAndAsksBeforeLosingCharacters() {
   QVERIFY2(script.finish(), qPrintable(script.report()));
   QCOMPARE(shownType, preselected);
   if (answer != 0)
-    QCOMPARE(question.text, QStringLiteral("1 hodnot obsahuje znaky, které v kódování "
+    QCOMPARE(question.text, QStringLiteral("1 hodnota obsahuje znaky, které v kódování "
                                            "Windows-1250 nelze uložit, například „%1“. "
                                            "Uložit raději v UTF-8?")
                                 .arg(example));
