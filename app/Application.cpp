@@ -5,7 +5,10 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-static void initAppResources() { Q_INIT_RESOURCE(icons); }
+static void initAppResources() {
+  Q_INIT_RESOURCE(icons);
+  Q_INIT_RESOURCE(help);
+}
 
 namespace zd {
 

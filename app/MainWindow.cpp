@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -156,15 +157,21 @@ QString firstLocalFile(const QMimeData* mime) {
   return {};
 }
 
-// A paragraph a library wrote ("Not a zip archive"): plain ASCII words and no path. The
-// program's own texts are Czech and nearly always carry a letter with an accent.
+// A paragraph a library wrote ("Not a zip archive"): plain ASCII, no path, and words of
+// English that Czech does not use. A Czech text without accents ("Disk odpojen") stays.
 bool IsTechnical(const QString& paragraph) {
-  int letters = 0;
-  for (const QChar c : paragraph) {
+  for (const QChar c : paragraph)
     if (c.unicode() >= 0x80 || c == QLatin1Char('/') || c == QLatin1Char('\\')) return false;
-    if (c.isLetter()) ++letters;
-  }
-  return letters >= 4 && paragraph.contains(QLatin1Char(' '));
+  static const QStringList kEnglish = {
+      QStringLiteral("not"),    QStringLiteral("the"),     QStringLiteral("is"),
+      QStringLiteral("of"),     QStringLiteral("invalid"), QStringLiteral("error"),
+      QStringLiteral("failed"), QStringLiteral("cannot"),  QStringLiteral("unexpected"),
+      QStringLiteral("no"),     QStringLiteral("such"),    QStringLiteral("denied"),
+      QStringLiteral("file"),   QStringLiteral("archive"), QStringLiteral("read")};
+  const QStringList words =
+      paragraph.toLower().split(QRegularExpression(QStringLiteral("[^a-z']+")), Qt::SkipEmptyParts);
+  return std::any_of(words.begin(), words.end(),
+                     [](const QString& word) { return kEnglish.contains(word); });
 }
 
 // Moves such paragraphs after the first out of `message` into `details`, for the box's

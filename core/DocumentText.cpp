@@ -60,15 +60,15 @@ std::u16string RestoredRecordsText(std::size_t count) {
 }
 
 std::u16string DroppedControlsText(std::size_t count) {
-  return CountedText(count, u"Při čtení byl vynechán", u"Při čtení byly vynechány",
-                     u"Při čtení bylo vynecháno", u"řídicí znak", u"řídicí znaky",
-                     u"řídicích znaků") +
-         u".";
+  return platform::PluralText(
+      count, {u"Při čtení byl vynechán # řídicí znak.", u"Při čtení byly vynechány # řídicí znaky.",
+              u"Při čtení bylo vynecháno # řídicích znaků."});
 }
 
 std::u16string WholeGroupsText(std::size_t count, std::u16string_view example) {
-  std::u16string text =
-      u"všechny záznamy " + platform::CountToText(count) + (count == 1 ? u" skupiny" : u" skupin");
+  std::u16string text = platform::PluralText(
+      count,
+      {u"všechny záznamy # skupiny", u"všechny záznamy # skupin", u"všechny záznamy # skupin"});
   if (!example.empty()) text += u" (např. " + std::u16string(example) + u")";
   return text;
 }

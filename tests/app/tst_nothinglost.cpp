@@ -250,7 +250,8 @@ void TestNothingLost::closeAndQuitAskAboutUnsavedChanges() {
   }
   QCOMPARE(window_->model()->rowCount(), 0);
   QCOMPARE(window_->windowTitle(), QStringLiteral("Zdvojky"));
-  QCOMPARE(child<QLabel>("lbFilePath")->text(), QStringLiteral("Soubor ..."));
+  QCOMPARE(child<QLabel>("lbFilePath")->text(),
+           QStringLiteral("Otevřete soubor (Ctrl+O) nebo jej přetáhněte sem."));
   QVERIFY(!child<QAction>("acSave")->isEnabled());
   QVERIFY(!child<QAction>("acUndo")->isEnabled());
   QCOMPARE(status("sbStatusPanel0"), QString());
