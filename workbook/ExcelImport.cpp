@@ -6,6 +6,7 @@
 
 #include "platform/ImportFailure.h"
 #include "platform/utf.h"
+#include "workbook/WorkbookFiles.h"
 #include "workbook/WorkbookMessages.h"
 
 namespace zd {
@@ -37,7 +38,7 @@ void ScanSheet(TSpreadsheetSheet& sheet, TStringTable& table) {
 
 }  // namespace
 
-platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
+platform::TResult ImportExcelTable(const TWorkbookOpener& open, const std::u16string& fileName,
                                    TStringTable& table, std::int16_t sheet,
                                    std::u16string_view /*codePageName*/,
                                    std::vector<std::u16string>* sheetNames,
@@ -45,15 +46,8 @@ platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::
   if (sheetNames) sheetNames->clear();
   const std::u16string unreadable = platform::FromUtf8(workbook_messages::kDamaged);
   try {
-    // Declared in the order of release: the sheet first, the application last.
-    std::unique_ptr<TSpreadsheetApplication> application = start();
-    if (!application) {
-      return platform::TFailure{u"Aplikace Microsoft Excel není nainstalována.",
-                                u"Microsoft Excel is not installed"};
-    }
-    application->AddWorkbook(fileName);
-    std::unique_ptr<TSpreadsheetWorkbook> workbook =
-        application->Workbook(application->WorkbookCount());
+    // Declared in the order of release: the sheet first, the workbook last.
+    std::unique_ptr<TSpreadsheetWorkbook> workbook = open(fileName);
     if (sheetNames) {
       const int count = workbook->SheetCount();
       for (int n = 1; n <= count; ++n) sheetNames->push_back(workbook->SheetName(n));
@@ -83,15 +77,12 @@ platform::TResult ImportExcelTable(const std::u16string& fileName, TStringTable&
                                    std::int16_t sheet, std::u16string_view codePageName,
                                    std::vector<std::u16string>* sheetNames,
                                    std::vector<std::u16string>* notes) {
-  return ImportExcelTable(StartSpreadsheetApplication, fileName, table, sheet, codePageName,
-                          sheetNames, notes);
+  return ImportExcelTable(OpenWorkbookFile, fileName, table, sheet, codePageName, sheetNames,
+                          notes);
 }
 
 std::vector<std::u16string> WorkbookSheetNames(const std::u16string& fileName) {
-  std::unique_ptr<TSpreadsheetApplication> application = StartSpreadsheetApplication();
-  application->AddWorkbook(fileName);
-  std::unique_ptr<TSpreadsheetWorkbook> workbook =
-      application->Workbook(application->WorkbookCount());
+  std::unique_ptr<TSpreadsheetWorkbook> workbook = OpenWorkbookFile(fileName);
   std::vector<std::u16string> names;
   for (int n = 1; n <= workbook->SheetCount(); ++n) names.push_back(workbook->SheetName(n));
   return names;

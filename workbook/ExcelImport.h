@@ -1,7 +1,7 @@
 #pragma once
 // The workbook importer: one sheet of a workbook into a string table, read through the
-// spreadsheet automation interface. The one this platform has is a workbook file reader
-// (import/WorkbookFiles.h); tests give it any other.
+// workbook interface. The workbook file reader (workbook/WorkbookFiles.h) stands behind it;
+// tests give it any other.
 
 #include <cstdint>
 #include <string>
@@ -25,8 +25,8 @@ platform::TResult ImportExcelTable(const std::u16string& fileName, TStringTable&
                                    std::vector<std::u16string>* sheetNames = nullptr,
                                    std::vector<std::u16string>* notes = nullptr);
 
-// The same through the application `start` gives.
-platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::u16string& fileName,
+// The same through the workbook `open` gives.
+platform::TResult ImportExcelTable(const TWorkbookOpener& open, const std::u16string& fileName,
                                    TStringTable& table, std::int16_t sheet,
                                    std::u16string_view codePageName,
                                    std::vector<std::u16string>* sheetNames = nullptr,
@@ -34,9 +34,5 @@ platform::TResult ImportExcelTable(const TSpreadsheetStarter& start, const std::
 
 // The names of the sheets of the workbook in the file; throws ESpreadsheetError.
 std::vector<std::u16string> WorkbookSheetNames(const std::u16string& fileName);
-
-// The application of this platform: a workbook file reader, as no spreadsheet program
-// is there to automate.
-std::unique_ptr<TSpreadsheetApplication> StartSpreadsheetApplication();
 
 }  // namespace zd

@@ -1,8 +1,7 @@
 #pragma once
-// The spreadsheet automation interface the Excel import drives: an application that opens
-// workbooks, workbooks with numbered sheets, and sheets that give the text of one cell at
-// a time. The import knows nothing of what stands behind it (a spreadsheet program, a file
-// reader, or a grid of texts in a test).
+// The workbook interface the sheet import drives: workbooks with numbered sheets, and
+// sheets that give the text of one cell at a time. The import knows nothing of what stands
+// behind it (a workbook file reader, or a grid of texts in a test).
 //
 // Numbers of workbooks, sheets, rows and columns start at 1. Every failure is raised as an
 // ESpreadsheetError: the sentence the user reads and, where the reader knows more, a
@@ -27,7 +26,7 @@ class ESpreadsheetError : public platform::EFailure {
       : EFailure({platform::FromUtf8(message), platform::FromUtf8(detail)}) {}
 };
 
-// A worksheet. Valid for as long as the application that gave it lives.
+// A worksheet. Valid for as long as the workbook that gave it lives.
 class TSpreadsheetSheet {
  public:
   virtual ~TSpreadsheetSheet() = default;
@@ -56,7 +55,7 @@ class TSpreadsheetSheet {
   }
 };
 
-// A workbook. Valid for as long as the application that gave it lives.
+// A workbook, read whole when it is opened: no file stays open.
 class TSpreadsheetWorkbook {
  public:
   virtual ~TSpreadsheetWorkbook() = default;
@@ -77,20 +76,9 @@ class TSpreadsheetWorkbook {
   virtual std::size_t UnreadCells() { return 0; }
 };
 
-// The application. Destroying it releases every workbook, sheet and file it holds.
-class TSpreadsheetApplication {
- public:
-  virtual ~TSpreadsheetApplication() = default;
-  // Opens the file as a new workbook, which becomes the newest one (index WorkbookCount()).
-  // The file itself is not changed.
-  virtual void AddWorkbook(const std::u16string& fileName) = 0;
-  virtual int WorkbookCount() = 0;
-  // Throws for an index outside 1 .. WorkbookCount().
-  virtual std::unique_ptr<TSpreadsheetWorkbook> Workbook(int index) = 0;
-};
-
-// Starts the application: an application object, or none when no spreadsheet application
-// is available; throws when starting fails.
-using TSpreadsheetStarter = std::function<std::unique_ptr<TSpreadsheetApplication>()>;
+// Opens the workbook in the file; throws ESpreadsheetError when it cannot. The import
+// takes it as a parameter so that tests can give it any workbook.
+using TWorkbookOpener =
+    std::function<std::unique_ptr<TSpreadsheetWorkbook>(const std::u16string& fileName)>;
 
 }  // namespace zd

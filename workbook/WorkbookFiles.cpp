@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/utf.h"
-#include "workbook/ExcelImport.h"
 #include "workbook/WorkbookMessages.h"
 #include "workbook/XlsWorkbook.h"
 #include "workbook/ZipWorkbook.h"
@@ -42,40 +41,6 @@ bool StartsWith(std::string_view head, const std::array<unsigned char, N>& signa
   }
   return true;
 }
-
-// The workbooks are read when they are added; no file stays open in between.
-class TWorkbookFileApplication final : public TSpreadsheetApplication {
- public:
-  void AddWorkbook(const std::u16string& fileName) override {
-    books_.push_back(OpenWorkbookFile(fileName));
-  }
-  int WorkbookCount() override { return static_cast<int>(books_.size()); }
-  std::unique_ptr<TSpreadsheetWorkbook> Workbook(int index) override {
-    if (index < 1 || index > WorkbookCount()) {
-      throw ESpreadsheetError("Sešit číslo " + std::to_string(index) + " není otevřen.");
-    }
-    return std::make_unique<TBookReference>(books_[static_cast<std::size_t>(index - 1)]);
-  }
-
- private:
-  // Each Workbook() call gives a reference of its own to the one workbook.
-  class TBookReference final : public TSpreadsheetWorkbook {
-   public:
-    explicit TBookReference(std::shared_ptr<TSpreadsheetWorkbook> book) : book_(std::move(book)) {}
-    int SheetCount() override { return book_->SheetCount(); }
-    std::u16string SheetName(int number) override { return book_->SheetName(number); }
-    std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override { return book_->Sheet(number); }
-    bool ReadSheet(int number, TStringTable& table) override {
-      return book_->ReadSheet(number, table);
-    }
-    std::size_t UnreadCells() override { return book_->UnreadCells(); }
-
-   private:
-    std::shared_ptr<TSpreadsheetWorkbook> book_;
-  };
-
-  std::vector<std::shared_ptr<TSpreadsheetWorkbook>> books_;
-};
 
 }  // namespace
 
@@ -111,10 +76,6 @@ std::unique_ptr<TSpreadsheetWorkbook> OpenWorkbookFile(const std::u16string& fil
       break;
   }
   Fail(msg::kNotWorkbook);
-}
-
-std::unique_ptr<TSpreadsheetApplication> StartSpreadsheetApplication() {
-  return std::make_unique<TWorkbookFileApplication>();
 }
 
 }  // namespace zd

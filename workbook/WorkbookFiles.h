@@ -1,5 +1,5 @@
 #pragma once
-// Workbook files behind the spreadsheet automation interface: the reader is chosen by
+// Workbook files behind the workbook interface: the reader is chosen by
 // what the file holds, not by its name, so a renamed workbook still opens.
 
 #include <memory>

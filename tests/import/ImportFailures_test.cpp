@@ -28,27 +28,21 @@ namespace msg = workbook_messages;
 
 std::u16string Czech(const char* utf8) { return platform::FromUtf8(utf8); }
 
-// An application whose one sheet runs out of memory as soon as it is read.
-class StarvedApplication final : public TSpreadsheetApplication {
+// A workbook whose one sheet runs out of memory as soon as it is read.
+class StarvedBook final : public TSpreadsheetWorkbook {
   class StarvedSheet final : public TSpreadsheetSheet {
    public:
     std::u16string CellText(int, int) override { throw std::bad_alloc(); }
     int LastRow() override { return 1; }
     int LastColumn() override { return 1; }
   };
-  class Book final : public TSpreadsheetWorkbook {
-   public:
-    int SheetCount() override { return 1; }
-    std::u16string SheetName(int) override { return u"List1"; }
-    std::unique_ptr<TSpreadsheetSheet> Sheet(int) override {
-      return std::make_unique<StarvedSheet>();
-    }
-  };
 
  public:
-  void AddWorkbook(const std::u16string&) override {}
-  int WorkbookCount() override { return 1; }
-  std::unique_ptr<TSpreadsheetWorkbook> Workbook(int) override { return std::make_unique<Book>(); }
+  int SheetCount() override { return 1; }
+  std::u16string SheetName(int) override { return u"List1"; }
+  std::unique_ptr<TSpreadsheetSheet> Sheet(int) override {
+    return std::make_unique<StarvedSheet>();
+  }
 };
 
 TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
@@ -106,8 +100,9 @@ TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
       {"workbook package, damaged", book(damagedXlsx), Czech(zip_messages::kNotZip)},
       {"workbook, out of memory",
        [](TStringTable& t) {
-         return ImportExcelTable([] { return std::make_unique<StarvedApplication>(); }, u"a.xls", t,
-                                 1, u"");
+         return ImportExcelTable(
+             [](const std::u16string&) { return std::make_unique<StarvedBook>(); }, u"a.xls", t, 1,
+             u"");
        },
        u"Nedostatek paměti."},
   };

@@ -23,7 +23,6 @@ struct FakeState {
   std::optional<std::pair<int, int>> failingCell;  // reading it throws
   bool failAdd = false;
   int live = 0;  // fake objects not yet released
-  int workbookIndexAsked = 0;
   std::vector<std::u16string> added;
 };
 
@@ -84,25 +83,14 @@ class FakeWorkbook final : public TSpreadsheetWorkbook {
   const std::vector<Grid>* sheets_;
 };
 
-class FakeApplication final : public TSpreadsheetApplication {
- public:
-  explicit FakeApplication(FakeState& state) : state_(state) { ++state_.live; }
-  ~FakeApplication() override { --state_.live; }
-  // A workbook of the user's is open already: the import must take the newest one.
-  void AddWorkbook(const std::u16string& fileName) override {
-    if (state_.failAdd) throw ESpreadsheetError("Soubor není sešit.");
-    state_.added.push_back(fileName);
-  }
-  int WorkbookCount() override { return 1 + static_cast<int>(state_.added.size()); }
-  std::unique_ptr<TSpreadsheetWorkbook> Workbook(int index) override {
-    state_.workbookIndexAsked = index;
-    return std::make_unique<FakeWorkbook>(state_, index == 1 ? &userBook_ : &state_.sheets);
-  }
-
- private:
-  FakeState& state_;
-  std::vector<Grid> userBook_ = {Grid{{u"cizí"}}, Grid{{u"cizí"}}};
-};
+// Opens the state's sheets as the workbook of any file.
+TWorkbookOpener FakeOpener(FakeState& state) {
+  return [&state](const std::u16string& fileName) {
+    if (state.failAdd) throw ESpreadsheetError("Soubor není sešit.");
+    state.added.push_back(fileName);
+    return std::make_unique<FakeWorkbook>(state, &state.sheets);
+  };
+}
 
 struct ImportResult {
   bool ok;
@@ -112,10 +100,14 @@ struct ImportResult {
 
 ImportResult Import(FakeState& state, int sheet, TStringTable table = {},
                     std::u16string_view codePage = u"") {
-  const platform::TResult imported =
-      ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"/data/sešit.xls",
-                       table, static_cast<std::int16_t>(sheet), codePage);
-  EXPECT_EQ(state.live, 0) << "every automation object is released";
+  const platform::TResult imported = ImportExcelTable(
+      [&](const std::u16string& fileName) {
+        if (state.failAdd) throw ESpreadsheetError("Soubor není sešit.");
+        state.added.push_back(fileName);
+        return std::make_unique<FakeWorkbook>(state, &state.sheets);
+      },
+      u"/data/sešit.xls", table, static_cast<std::int16_t>(sheet), codePage);
+  EXPECT_EQ(state.live, 0) << "every workbook and sheet is released";
   return {imported.Ok(), table.ToVectors(), imported.Failure().Text()};
 }
 
@@ -163,7 +155,6 @@ TEST(ExcelImportTest, ScansTheUsedArea) {
     EXPECT_EQ(result.error, u"");
     EXPECT_EQ(result.rows, c.expected);
     EXPECT_EQ(state.added, std::vector<std::u16string>{u"/data/sešit.xls"});
-    EXPECT_EQ(state.workbookIndexAsked, 2);
   }
 }
 
@@ -174,16 +165,14 @@ TEST(ExcelImportTest, ReadsTheChosenSheetAndGivesTheNames) {
   for (const int sheet : {2, 3, 0}) {
     TStringTable table;
     std::vector<std::u16string> names{u"staré"};
-    static_cast<void>(ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); },
-                                       u"a.xls", table, static_cast<std::int16_t>(sheet), u"",
-                                       &names));
+    static_cast<void>(ImportExcelTable(FakeOpener(state), u"a.xls", table,
+                                       static_cast<std::int16_t>(sheet), u"", &names));
     EXPECT_EQ(names, (std::vector<std::u16string>{u"List 1", u"List 2"})) << sheet;
   }
   state.failAdd = true;
   TStringTable table;
   std::vector<std::u16string> names{u"staré"};
-  EXPECT_FALSE(ImportExcelTable([&] { return std::make_unique<FakeApplication>(state); }, u"a.xls",
-                                table, 1, u"", &names));
+  EXPECT_FALSE(ImportExcelTable(FakeOpener(state), u"a.xls", table, 1, u"", &names));
   EXPECT_TRUE(names.empty());
 }
 
@@ -222,18 +211,10 @@ TEST(ExcelImportTest, ReadsOnlyTheColumnsASheetLists) {
       return std::make_unique<CornerSheet>();
     }
   };
-  class OneBookApplication final : public TSpreadsheetApplication {
-   public:
-    void AddWorkbook(const std::u16string&) override {}
-    int WorkbookCount() override { return 1; }
-    std::unique_ptr<TSpreadsheetWorkbook> Workbook(int) override {
-      return std::make_unique<OneSheetBook>();
-    }
-  };
-
   TStringTable table;
-  ASSERT_TRUE(ImportExcelTable([] { return std::make_unique<OneBookApplication>(); }, u"a.xlsx",
-                               table, 1, u""));
+  ASSERT_TRUE(
+      ImportExcelTable([](const std::u16string&) { return std::make_unique<OneSheetBook>(); },
+                       u"a.xlsx", table, 1, u""));
   ASSERT_EQ(table.RowCount(), 1'048'576u);
   EXPECT_EQ(table.RowLength(0), 16'384u);
   EXPECT_EQ(table.Value(0, 0), u"A1");
@@ -283,25 +264,18 @@ TEST(ExcelImportTest, FailuresBecomeTheErrorText) {
   }
 }
 
-TEST(ExcelImportTest, ApplicationThatCannotStart) {
+TEST(ExcelImportTest, AWorkbookThatCannotBeOpenedLeavesTheTable) {
   const TStringTable before{{u"stará data"}};
   TStringTable table = before;
-  const platform::TResult none = ImportExcelTable(
-      [] { return std::unique_ptr<TSpreadsheetApplication>(); }, u"a.xls", table, 1, u"");
-  EXPECT_FALSE(none);
-  // The user reads Czech; the application's own words stay below.
-  EXPECT_EQ(none.Failure().Reason, u"Aplikace Microsoft Excel není nainstalována.");
-  EXPECT_EQ(none.Failure().Detail, u"Microsoft Excel is not installed");
-  EXPECT_EQ(table, before);
-
-  table = before;
   const platform::TResult failed = ImportExcelTable(
-      []() -> std::unique_ptr<TSpreadsheetApplication> {
-        throw ESpreadsheetError("Třída není registrována, ProgID: \"Excel.application\"");
+      [](const std::u16string&) -> std::unique_ptr<TSpreadsheetWorkbook> {
+        throw ESpreadsheetError("Soubor nelze přečíst.", "Permission denied");
       },
       u"a.xls", table, 1, u"");
   EXPECT_FALSE(failed);
-  EXPECT_EQ(failed.Failure().Text(), u"Třída není registrována, ProgID: \"Excel.application\"");
+  // The user reads Czech; the system's own words stay below.
+  EXPECT_EQ(failed.Failure().Reason, u"Soubor nelze přečíst.");
+  EXPECT_EQ(failed.Failure().Detail, u"Permission denied");
   EXPECT_EQ(table, before);
 }
 

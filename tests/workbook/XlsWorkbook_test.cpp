@@ -75,10 +75,7 @@ ImportResult Import(const fs::path& file, int sheet) {
 
 TEST(XlsWorkbookTest, CellTextsFollowTheUserLocale) {
   platform::ScopedSettings settings("cs_CZ.UTF-8");
-  auto application = StartSpreadsheetApplication();
-  application->AddWorkbook(platform::FromPath(DataFile("excel_values.xls")));
-  ASSERT_EQ(application->WorkbookCount(), 1);
-  auto workbook = application->Workbook(1);
+  auto workbook = OpenWorkbookFile(platform::FromPath(DataFile("excel_values.xls")));
   EXPECT_EQ(workbook->SheetCount(), 5);
   EXPECT_EQ(workbook->SheetName(1), u"Adresy");
   EXPECT_EQ(workbook->SheetName(2), u"Druhý list");
