@@ -703,6 +703,20 @@ TDetectionOptions TfrmZdvojky::detectionOptions() const {
   return options;
 }
 
+void TfrmZdvojky::pullDetectionOptions() {
+  const TDetectionOptions& options = doc_.Detection;
+  for (auto [box, on] : {std::pair{cbIgnoreCase_, options.IgnoreCase},
+                         std::pair{cbIgnoreEmpty_, options.IgnoreEmpty},
+                         std::pair{cbIgnoreAccents_, options.IgnoreAccents},
+                         std::pair{cbIgnoreSpacing_, options.IgnoreSpacing},
+                         std::pair{cbAnyWordOrder_, options.AnyWordOrder}}) {
+    const QSignalBlocker blocker(box);
+    box->setChecked(on);
+  }
+  const QSignalBlocker blocker(cbKeep_);
+  cbKeep_->setCurrentIndex(static_cast<int>(options.Keep));
+}
+
 void TfrmZdvojky::FormShow() {
   if (startFile_.isEmpty()) return;
   if (busy_) {
@@ -1064,10 +1078,12 @@ void TfrmZdvojky::acExitExecute() { close(); }
 
 void TfrmZdvojky::acUndoExecute() {
   run([&] { doc_.Undo(); });
+  pullDetectionOptions();
 }
 
 void TfrmZdvojky::acRedoExecute() {
   run([&] { doc_.Redo(); });
+  pullDetectionOptions();
 }
 
 void TfrmZdvojky::cbSepChange() {

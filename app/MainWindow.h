@@ -157,6 +157,8 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void pushOptions();
   // The detection options the controls show, with the document's key columns.
   TDetectionOptions detectionOptions() const;
+  // The matching options and "Ponechat:" as the document has them (after an undo).
+  void pullDetectionOptions();
   void syncWidgets();
   void syncStatus();
   QString statusCountText() const;

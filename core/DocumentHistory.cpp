@@ -16,6 +16,7 @@
 #include "core/DocumentText.h"
 #include "core/DupDocument.h"
 #include "core/DuplicateFinder.h"
+#include "platform/plural.h"
 
 namespace zd {
 
@@ -30,22 +31,110 @@ constexpr std::uint8_t kVisible = 1;
 constexpr std::uint8_t kChecked = 2;
 constexpr std::uint8_t kGrouped = 4;
 
+constexpr char16_t kMarksStepName[] = u"změna voleb porovnání";
+
 }  // namespace
 
 std::u16string TDupDocument::UndoText() const {
   if (undo_.empty()) return u"Zpět";
+  if (undo_.back().MarksOnly) return std::u16string(u"Zpět: ") + kMarksStepName;
   return u"Zpět: " + DeletionName(undo_.back().Rows.Count());
 }
 
 std::u16string TDupDocument::RedoText() const {
   if (redo_.empty()) return u"Znovu";
+  if (redo_.back().MarksOnly) return std::u16string(u"Znovu: ") + kMarksStepName;
   return u"Znovu: " + DeletionName(redo_.back().Rows.Count());
+}
+
+std::size_t TDupDocument::DeletionDepth() const {
+  return static_cast<std::size_t>(
+      std::count_if(undo_.begin(), undo_.end(), [](const TDeletion& d) { return !d.MarksOnly; }));
+}
+
+TDupDocument::TDeletion TDupDocument::MarksStep() const {
+  TDeletion step = SnapshotForDeletion();
+  step.MarksOnly = true;
+  // The public options may already be the new ones: the marks were made under these.
+  step.Detection = markedDetection_;
+  step.HasHeader = markedHeader_;
+  return step;
+}
+
+std::size_t TDupDocument::HandSetMarks() const {
+  std::vector<TRecordEntry> automatic(records_.size(), TRecordEntry{});
+  if (dupDisplay_ && !markedDetection_.KeyColumns.empty()) {
+    // What detection marked is had again from its groups; without them, nothing is known
+    // to be set by hand.
+    if (!groupMemo_ || groupMemo_->Grouping.GroupOf.size() != records_.size()) return 0;
+    automatic = records_;
+    for (TRecordEntry& r : automatic) r.Checked = false;
+    MarkGroups(
+        groupMemo_->Grouping, markedDetection_.Keep,
+        markedDetection_.Keep == TKeep::Complete ? Completeness() : std::vector<std::uint32_t>(),
+        automatic, true);
+  }
+  std::size_t handSet = 0;
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    handSet += records_[i].Checked != automatic[i].Checked ? 1 : 0;
+  }
+  return handSet;
+}
+
+void TDupDocument::ReplaceMarks(const std::function<void()>& action) {
+  TDeletion before = MarksStep();
+  const std::size_t handSet = HandSetMarks();
+  action();
+  markedDetection_ = Detection;
+  markedHeader_ = HasHeader;
+  const TDeletion after = MarksStep();
+  if (after.Flags == before.Flags && after.Detection == before.Detection &&
+      after.HasHeader == before.HasHeader && after.DupDisplay == before.DupDisplay &&
+      after.OneDup == before.OneDup) {
+    return;
+  }
+  redo_.clear();
+  // A saved state that only redo could reach is gone for good.
+  if (cleanLevel_ > DeletionDepth()) cleanLevel_ = static_cast<std::size_t>(-1);
+  undo_.push_back(std::move(before));
+  DropOldFlags();
+  if (handSet > 0 && after.Flags != before.Flags) {
+    resultText_ = u"Ruční označení " +
+                  platform::PluralText(handSet, {u"# záznamu", u"# záznamů", u"# záznamů"}) +
+                  u" bylo nahrazeno; Ctrl+Z je vrátí.";
+  }
+}
+
+void TDupDocument::RestoreMarks(const TDeletion& step) {
+  if (step.HasHeader != HasHeader) {
+    HasHeader = step.HasHeader;
+    FillRecords();
+  }
+  Detection = step.Detection;
+  dupDisplay_ = step.DupDisplay;
+  oneDup_ = false;
+  FindDuplicates();
+  // Without the flags (an old step) the marks are detection's.
+  if (step.Flags.size() != records_.size()) return;
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    const std::uint8_t f = step.Flags[i];
+    records_[i] = TRecordEntry{(f & kVisible) != 0, (f & kChecked) != 0, (f & kGrouped) != 0};
+  }
+  if (groupMemo_ && dupDisplay_) NumberGroups();
+  oneDup_ = step.OneDup;
+  focusedRecord_ = step.FocusedRecord;
+  focusedColumn_ = step.FocusedColumn;
+  countText_ = step.CountText;
+  dupsText_ = step.DupsText;
+  duplicateCount_ = step.DuplicateCount;
 }
 
 std::vector<const TStringTable::TRemovedRows*> TDupDocument::DeletedRows() const {
   std::vector<const TStringTable::TRemovedRows*> rows;
   rows.reserve(undo_.size());
-  for (const TDeletion& deletion : undo_) rows.push_back(&deletion.Rows);
+  for (const TDeletion& deletion : undo_) {
+    if (!deletion.MarksOnly) rows.push_back(&deletion.Rows);
+  }
   return rows;
 }
 
@@ -146,16 +235,19 @@ void TDupDocument::TakeOutRows(std::vector<std::size_t> places, TDeletion deleti
   if (!isRedo) {
     redo_.clear();
     // A saved state that only redo could reach is gone for good.
-    if (cleanLevel_ > undo_.size()) cleanLevel_ = static_cast<std::size_t>(-1);
+    if (cleanLevel_ > DeletionDepth()) cleanLevel_ = static_cast<std::size_t>(-1);
   }
   static_assert(std::is_nothrow_move_constructible_v<TDeletion>);
   undo_.push_back(std::move(deletion));
-  if (undo_.size() > kFlagLevels) {
-    TDeletion& old = undo_[undo_.size() - 1 - kFlagLevels];
-    std::vector<std::uint8_t>().swap(old.Flags);
-    std::vector<std::uint32_t>().swap(old.RemovedGroups);
-    std::vector<std::uint32_t>().swap(old.RemovedTexts);
-  }
+  DropOldFlags();
+}
+
+void TDupDocument::DropOldFlags() {
+  if (undo_.size() <= kFlagLevels) return;
+  TDeletion& old = undo_[undo_.size() - 1 - kFlagLevels];
+  std::vector<std::uint8_t>().swap(old.Flags);
+  std::vector<std::uint32_t>().swap(old.RemovedGroups);
+  std::vector<std::uint32_t>().swap(old.RemovedTexts);
 }
 
 bool TDupDocument::SnapshotFits(const TDeletion& deletion) const {
@@ -207,9 +299,28 @@ bool TDupDocument::RestoreSnapshot(TDeletion& deletion) {
   return true;
 }
 
+// Undo and redo of a change of the marks trade the marks of now for the step's.
+void TDupDocument::SwapMarks(std::vector<TDeletion>& from, std::vector<TDeletion>& to) {
+  TDeletion step = std::move(from.back());
+  from.pop_back();
+  {
+    TWaitCursor cursor(host_);
+    TUpdateLock lock(host_);
+    host_.ClearSelection();
+    to.push_back(MarksStep());
+    RestoreMarks(step);
+  }
+  DropOldFlags();
+  if (focusedRecord_ && *focusedRecord_ < records_.size()) host_.ScrollIntoView(*focusedRecord_);
+}
+
 void TDupDocument::Undo() {
   if (undo_.empty()) return;
   resultText_.clear();
+  if (undo_.back().MarksOnly) {
+    SwapMarks(undo_, redo_);
+    return;
+  }
   TDeletion deletion = std::move(undo_.back());
   undo_.pop_back();
   const std::size_t count = deletion.Rows.Count();
@@ -248,6 +359,10 @@ void TDupDocument::Undo() {
 void TDupDocument::Redo() {
   if (redo_.empty()) return;
   resultText_.clear();
+  if (redo_.back().MarksOnly) {
+    SwapMarks(redo_, undo_);
+    return;
+  }
   std::vector<std::size_t> places = redo_.back().Rows.Places();
   if (places.empty() || places.back() >= table_.RowCount()) {
     ClearHistory();

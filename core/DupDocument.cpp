@@ -230,7 +230,9 @@ void TDupDocument::CloseFile() {
   host_.SetWindowTitle(std::u16string(kAppTitle));
 }
 
-void TDupDocument::HeaderChanged() { FillRecords(); }
+void TDupDocument::HeaderChanged() {
+  ReplaceMarks([&] { FillRecords(); });
+}
 
 void TDupDocument::ClearTable() {
   groupMemo_.reset();
@@ -274,6 +276,8 @@ void TDupDocument::FillRecords() {
   }
   if (columns_.size() > 1) focusedColumn_ = 1;
   dupDisplay_ = false;
+  markedDetection_ = Detection;
+  markedHeader_ = HasHeader;
   UpdateCounts();
 }
 
@@ -297,47 +301,57 @@ void TDupDocument::AddKeyColumn() {
 }
 
 void TDupDocument::AddKeyColumns(const std::vector<std::size_t>& columns) {
-  bool added = false;
-  for (std::size_t column : columns) {
-    if (column < 1 || column >= columns_.size()) continue;
-    bool present = false;
-    for (const TKeyColumn& key : Detection.KeyColumns)
-      present = present || key.ValueIndex == column - 1;
-    if (present) continue;
-    Detection.KeyColumns.push_back(TKeyColumn{columns_[column].Text, column - 1});
-    added = true;
-  }
-  if (!added) return;
-  dupDisplay_ = true;
-  FindDuplicates();
+  ReplaceMarks([&] {
+    bool added = false;
+    for (std::size_t column : columns) {
+      if (column < 1 || column >= columns_.size()) continue;
+      bool present = false;
+      for (const TKeyColumn& key : Detection.KeyColumns)
+        present = present || key.ValueIndex == column - 1;
+      if (present) continue;
+      Detection.KeyColumns.push_back(TKeyColumn{columns_[column].Text, column - 1});
+      added = true;
+    }
+    if (!added) return;
+    dupDisplay_ = true;
+    FindDuplicates();
+  });
 }
 
 void TDupDocument::RemoveKeyColumn(std::size_t index) {
-  if (index >= Detection.KeyColumns.size()) return;
-  Detection.KeyColumns.erase(Detection.KeyColumns.begin() + static_cast<std::ptrdiff_t>(index));
-  if (Detection.KeyColumns.empty()) dupDisplay_ = false;
-  FindDuplicates();
+  ReplaceMarks([&] {
+    if (index >= Detection.KeyColumns.size()) return;
+    Detection.KeyColumns.erase(Detection.KeyColumns.begin() + static_cast<std::ptrdiff_t>(index));
+    if (Detection.KeyColumns.empty()) dupDisplay_ = false;
+    FindDuplicates();
+  });
 }
 
 void TDupDocument::ToggleDupDisplay() {
-  dupDisplay_ = !dupDisplay_;
-  FindDuplicates();
+  ReplaceMarks([&] {
+    dupDisplay_ = !dupDisplay_;
+    FindDuplicates();
+  });
 }
 
 void TDupDocument::OptionsChanged() {
-  if (dupDisplay_) FindDuplicates();
+  ReplaceMarks([&] {
+    if (dupDisplay_) FindDuplicates();
+  });
 }
 
 void TDupDocument::KeepChanged() {
-  if (!dupDisplay_ || Detection.KeyColumns.empty()) return;
-  if (!GroupMemoFits()) {
-    FindDuplicates();
-    return;
-  }
-  TWaitCursor cursor(host_);
-  TUpdateLock lock(host_);
-  for (TRecordEntry& record : records_) record.Checked = false;
-  MarkFromMemo(true);
+  ReplaceMarks([&] {
+    if (!dupDisplay_ || Detection.KeyColumns.empty()) return;
+    if (!GroupMemoFits()) {
+      FindDuplicates();
+      return;
+    }
+    TWaitCursor cursor(host_);
+    TUpdateLock lock(host_);
+    for (TRecordEntry& record : records_) record.Checked = false;
+    MarkFromMemo(true);
+  });
 }
 
 void TDupDocument::MarkFromMemo(bool checksOnly) {
@@ -384,6 +398,8 @@ void TDupDocument::NumberGroups() {
 }
 
 void TDupDocument::FindDuplicates() {
+  markedDetection_ = Detection;
+  markedHeader_ = HasHeader;
   TWaitCursor cursor(host_);
   TUpdateLock lock(host_);
   groupNumbers_.clear();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -302,12 +303,15 @@ class TDupDocument {
   platform::TResult SaveRemovedToFile(const std::u16string& fileName) const;
   platform::TResult SaveRemovedToFile(const std::u16string& fileName, TSaveEncoding encoding) const;
   // The table as it is now has been written to a file: the unsaved mark goes.
-  void MarkSaved() { cleanLevel_ = undo_.size(); }
+  void MarkSaved() { cleanLevel_ = DeletionDepth(); }
   // True while the table differs from the file it was read from or last saved to.
-  bool Modified() const { return hasFile_ && cleanLevel_ != undo_.size(); }
+  bool Modified() const { return hasFile_ && cleanLevel_ != DeletionDepth(); }
 
-  // ---- Undo and redo of deletions ----
-  // Opening a file (and anything else that empties the table) forgets them.
+  // ---- Undo and redo of deletions and of changes of the marks ----
+  // Opening a file (and anything else that empties the table) forgets them. Each action
+  // that replaces the marks (the key columns, a matching option, "Ponechat:", the
+  // duplicate display, the header option) is one step, "Zpět: změna voleb porovnání",
+  // that brings back the marks, options and view as they were.
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }
   // "Zpět: odstranění 9 záznamů", or "Zpět" with nothing to undo; likewise "Znovu".
@@ -360,8 +364,10 @@ class TDupDocument {
   platform::TResult WriteSaved(const TStringTable& table, const std::u16string& fileName,
                                const TTextFileFormat& format) const;
   // A deletion as the history keeps it: the rows it took out and, to show the table as
-  // it was before, the records' flags and the view of that moment.
+  // it was before, the records' flags and the view of that moment. A step that only
+  // replaced the marks takes out no rows.
   struct TDeletion {
+    bool MarksOnly = false;
     TStringTable::TRemovedRows Rows;
     // Per record, bit 0 Visible, bit 1 Checked, bit 2 Grouped; dropped once the entry is
     // old, after which undoing it runs detection instead.
@@ -402,6 +408,22 @@ class TDupDocument {
   // False, changing nothing, when the groups of the detection cannot be brought back.
   bool RestoreSnapshot(TDeletion& deletion);
   void ClearHistory();
+  // Undoable deletions in the history; what the clean level counts, since a change of the
+  // marks leaves the table as the file has it.
+  std::size_t DeletionDepth() const;
+  // Runs an action that replaces the marks as one step of the history, when it changed
+  // the marks, the options or the view; the status bar tells of hand-set marks it replaced.
+  void ReplaceMarks(const std::function<void()>& action);
+  // Records whose check mark the user set otherwise than detection would.
+  std::size_t HandSetMarks() const;
+  // The marks, options and view of `step`, brought back by detection and its flags.
+  void RestoreMarks(const TDeletion& step);
+  // The marks, options and view of now, as a step of the history.
+  TDeletion MarksStep() const;
+  // Takes the last change of the marks from one list, puts the marks of now on the other.
+  void SwapMarks(std::vector<TDeletion>& from, std::vector<TDeletion>& to);
+  // Old steps keep what they change but not the records' flags.
+  void DropOldFlags();
 
   // Records the string table holds under the current header option.
   std::size_t RecordCountOfTable() const;
@@ -473,6 +495,10 @@ class TDupDocument {
   std::size_t cleanLevel_ = 0;
   std::u16string resultText_;
   std::size_t duplicateCount_ = 0;
+  // The options and header option the marks were last made under: the window sets the
+  // public ones before it asks for the marks to be made again.
+  TDetectionOptions markedDetection_;
+  bool markedHeader_ = true;
 };
 
 }  // namespace zd

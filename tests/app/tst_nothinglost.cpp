@@ -4,6 +4,7 @@
 // asks first.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -50,6 +51,7 @@ class TestNothingLost : public WindowTest {
   void closeAndQuitAskAboutUnsavedChanges();
   void failedOpenKeepsTheDocument();
   void deletingWholeGroupsAsksFirst();
+  void handSetMarksComeBackWithOneUndo();
 
  private:
   QString status(const char* panel) const { return child<QLabel>(panel)->text(); }
@@ -58,6 +60,11 @@ class TestNothingLost : public WindowTest {
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     window_->table()->setFocus();
     QTest::keyClick(window_->table(), Qt::Key(key), modifiers);
+  }
+  std::vector<bool> marks() const {
+    std::vector<bool> checked;
+    for (const zd::TRecordEntry& r : window_->document().Records()) checked.push_back(r.Checked);
+    return checked;
   }
   // Surnames as key: the two Nováks and novák form one group, its later members checked.
   void deleteOneNovak() {
@@ -349,6 +356,35 @@ void TestNothingLost::deletingWholeGroupsAsksFirst() {
   pressKey(Qt::Key_Delete, Qt::ControlModifier);
   QVERIFY2(script.finish(), qPrintable(script.report()));
   QCOMPARE(window_->document().Records().size(), std::size_t(kPeopleRecords - 2));
+}
+
+void TestNothingLost::handSetMarksComeBackWithOneUndo() {
+  doubleClick(0, kSurname);
+  QVERIFY(window_->model()->setData(index(2, 0), Qt::Unchecked, Qt::CheckStateRole));
+  const std::vector<bool> handSet = marks();
+
+  // "Zdvojky" off and on: the hand-set mark is replaced, and the status bar says so.
+  pressKey(Qt::Key_D, Qt::ControlModifier);
+  QCOMPARE(status("sbStatusPanel2"),
+           QStringLiteral("Ruční označení 1 záznamu bylo nahrazeno; Ctrl+Z je vrátí."));
+  pressKey(Qt::Key_D, Qt::ControlModifier);
+  QVERIFY(marks() != handSet);
+  QCOMPARE(child<QAction>("acUndo")->text(), QStringLiteral("Zpět: změna voleb porovnání"));
+  pressKey(Qt::Key_Z, Qt::ControlModifier);
+  pressKey(Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(marks(), handSet);
+  QVERIFY(child<QAction>("acDup")->isChecked());
+
+  // A matching option clicked: undo brings back its box and the marks.
+  QCheckBox* ignoreCase = child<QCheckBox>("cbIgnoreCase");
+  const bool was = ignoreCase->isChecked();
+  ignoreCase->click();
+  QCOMPARE(ignoreCase->isChecked(), !was);
+  pressKey(Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(ignoreCase->isChecked(), was);
+  QCOMPARE(marks(), handSet);
+  // The file's content is untouched: nothing to save.
+  QVERIFY(!window_->document().Modified());
 }
 
 QTEST_MAIN(TestNothingLost)

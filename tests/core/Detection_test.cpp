@@ -452,6 +452,7 @@ TEST_P(OptionChangeTest, MarksAsAFreshRunAfterAChangeAndAfterUndo) {
     document.AddKeyColumns({1});
     ASSERT_EQ(document.Detection, before);
     if (deletion) document.DeleteCheckedRecords();
+    const std::string marked = Flags(document);
     const bool keepOnly = after.SameGroups(document.Detection);
     document.Detection = after;
     if (keepOnly) {
@@ -459,8 +460,15 @@ TEST_P(OptionChangeTest, MarksAsAFreshRunAfterAChangeAndAfterUndo) {
     } else {
       document.OptionsChanged();
     }
-    if (deletion) document.Undo();
-    EXPECT_EQ(Flags(document), expected);
+    const std::string changed = Flags(document);
+    if (!deletion) EXPECT_EQ(changed, expected);
+    // The change is one step: undo brings back the options and their marks, redo the new.
+    document.Undo();
+    EXPECT_EQ(document.Detection, before);
+    EXPECT_EQ(Flags(document), marked);
+    document.Redo();
+    EXPECT_EQ(document.Detection, after);
+    EXPECT_EQ(Flags(document), changed);
     EXPECT_TRUE(host.messages.empty());
   }
 }

@@ -85,8 +85,8 @@ TEST_F(HistoryTest, UndoAndRedoRestoreRowsMarksAndViewExactlyOverSeveralLevels) 
 
   document_.Undo();
   EXPECT_EQ(TState::Of(document_), original);
-  EXPECT_FALSE(document_.CanUndo());
-  EXPECT_EQ(document_.UndoText(), u"Zpět");
+  // Below the deletions: the key column that made the marks.
+  EXPECT_EQ(document_.UndoText(), u"Zpět: změna voleb porovnání");
 
   document_.Redo();
   EXPECT_EQ(TState::Of(document_), afterFirst);
@@ -117,25 +117,85 @@ TEST_F(HistoryTest, AfterUndoTheRerunOnKeptGroupsMatchesAFreshDetection) {
   EXPECT_EQ(document_.GroupCount(), fresh.GroupCount());
 }
 
-TEST_F(HistoryTest, UndoAfterTheKeyColumnsChangedRunsDetectionOnTheWholeTable) {
+// A change of the marks between deletions is a step of its own: undo goes back through
+// it to the marks the deletion was made on.
+TEST_F(HistoryTest, UndoStepsBackThroughKeyColumnAndHeaderChanges) {
+  document_.SetChecked(5, false);  // by hand
+  const TState original = TState::Of(document_);
   document_.DeleteCheckedRecords();
+  const TState deleted = TState::Of(document_);
   document_.RemoveKeyColumn(0);  // the display goes off
+  EXPECT_EQ(Flags(document_), "++++");
+  EXPECT_EQ(document_.UndoText(), u"Zpět: změna voleb porovnání");
+  EXPECT_TRUE(document_.Modified());
   document_.Undo();
-  EXPECT_EQ(document_.Table().ToVectors(), kSample);
-  EXPECT_EQ(Flags(document_), "+++++++");
-  EXPECT_EQ(document_.CountText(), u"Záznamů: 7");
+  EXPECT_EQ(TState::Of(document_), deleted);
+  EXPECT_EQ(document_.KeyColumns().size(), 1u);
+  document_.Undo();
+  EXPECT_EQ(TState::Of(document_), original);
 
-  // Rows removed while the first row was a record go back under the header option too.
+  // The header option too: the first row goes back to naming the columns.
   document_.HasHeader = false;
   document_.HeaderChanged();
+  EXPECT_EQ(document_.Records().size(), 8u);
   document_.SetChecked(0, true);
   document_.DeleteCheckedRecords();
   document_.HasHeader = true;
   document_.HeaderChanged();
   document_.Undo();
-  EXPECT_EQ(document_.Table().ToVectors(), kSample);
-  EXPECT_EQ(document_.Columns()[1].Text, u"k");
+  EXPECT_FALSE(document_.HasHeader);
   EXPECT_EQ(document_.Records().size(), 7u);
+  document_.Undo();
+  EXPECT_EQ(document_.Table().ToVectors(), kSample);
+  EXPECT_EQ(document_.Records().size(), 8u);
+  document_.Undo();
+  EXPECT_TRUE(document_.HasHeader);
+  EXPECT_EQ(TState::Of(document_), original);
+}
+
+// Marks set by hand are work: replacing them says so, and one undo brings them back.
+TEST_F(HistoryTest, HandSetMarksReplacedAreToldAndComeBack) {
+  document_.SetChecked(5, false);
+  document_.SetChecked(3, true);
+  document_.SetFocus(2, 1);
+  const TState handSet = TState::Of(document_);
+  const TDetectionOptions options = document_.Detection;
+
+  document_.ToggleDupDisplay();
+  EXPECT_EQ(document_.ResultText(), u"Ruční označení 2 záznamů bylo nahrazeno; Ctrl+Z je vrátí.");
+  document_.ClearResultText();  // as the window does before each command
+  document_.ToggleDupDisplay();
+  EXPECT_EQ(Flags(document_), "oox.xxx");  // detection's own marks
+  EXPECT_EQ(document_.ResultText(), u"");  // none by hand any more
+  document_.Undo();
+  document_.Undo();
+  EXPECT_EQ(TState::Of(document_), handSet);
+  EXPECT_FALSE(document_.Modified());
+
+  // An option changed and changed back is two steps; the hand-set marks survive both.
+  document_.Detection.IgnoreCase = !options.IgnoreCase;
+  document_.OptionsChanged();
+  EXPECT_EQ(document_.ResultText(), u"Ruční označení 2 záznamů bylo nahrazeno; Ctrl+Z je vrátí.");
+  document_.Undo();
+  EXPECT_EQ(document_.Detection, options);
+  EXPECT_EQ(TState::Of(document_), handSet);
+  document_.Redo();
+  EXPECT_EQ(document_.Detection.IgnoreCase, !options.IgnoreCase);
+  EXPECT_EQ(document_.RedoText(), u"Znovu");
+
+  // One hand-set mark, in its own Czech form; "Ponechat:" replaces marks too.
+  document_.Undo();
+  document_.SetChecked(5, true);
+  document_.SetChecked(3, false);
+  document_.SetChecked(4, false);
+  document_.Detection.Keep = TKeep::Last;
+  document_.KeepChanged();
+  EXPECT_EQ(document_.ResultText(), u"Ruční označení 1 záznamu bylo nahrazeno; Ctrl+Z je vrátí.");
+  // Nothing that replaces no mark is a step.
+  const std::u16string undoText = document_.UndoText();
+  document_.OptionsChanged();
+  EXPECT_EQ(document_.UndoText(), undoText);
+  EXPECT_FALSE(document_.Modified());
 }
 
 TEST_F(HistoryTest, ModifiedFollowsTheSavedStateAndOpeningForgetsTheHistory) {
@@ -188,6 +248,7 @@ TEST_F(HistoryTest, DeletedRowsListsWhatIsRemovedAndNotUndone) {
   deleted = document_.DeletedRows();
   ASSERT_EQ(deleted.size(), 1u);
   EXPECT_EQ(valuesOf(*deleted[0]), (std::vector<std::u16string>{u"2", u"4", u"5", u"6"}));
+  document_.Undo();  // the display switched off
   document_.Undo();
   EXPECT_TRUE(document_.DeletedRows().empty());
 }
