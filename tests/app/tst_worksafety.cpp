@@ -181,8 +181,8 @@ void TestWorkSafety::undoAndRedoRestoreRowsAndMarks() {
   // The menu item does the same.
   child<QAction>("acUndo")->trigger();
   QCOMPARE(window_->document().Records().size(), 6u);
-  QVERIFY(!child<QAction>("acUndo")->isEnabled());
-  QCOMPARE(child<QAction>("acUndo")->text(), QStringLiteral("Zpět"));
+  // Below the deletion, the key column that made the marks.
+  QCOMPARE(child<QAction>("acUndo")->text(), QStringLiteral("Zpět: změna voleb porovnání"));
 }
 
 void TestWorkSafety::unsavedChangesAreMarkedAndAskedAbout() {
