@@ -705,11 +705,12 @@ TDetectionOptions TfrmZdvojky::detectionOptions() const {
 
 void TfrmZdvojky::pullDetectionOptions() {
   const TDetectionOptions& options = doc_.Detection;
-  for (auto [box, on] : {std::pair{cbIgnoreCase_, options.IgnoreCase},
-                         std::pair{cbIgnoreEmpty_, options.IgnoreEmpty},
-                         std::pair{cbIgnoreAccents_, options.IgnoreAccents},
-                         std::pair{cbIgnoreSpacing_, options.IgnoreSpacing},
-                         std::pair{cbAnyWordOrder_, options.AnyWordOrder}}) {
+  for (auto [box, on] :
+       {std::pair{cbIgnoreCase_, options.IgnoreCase},
+        std::pair{cbIgnoreEmpty_, options.IgnoreEmpty},
+        std::pair{cbIgnoreAccents_, options.IgnoreAccents},
+        std::pair{cbIgnoreSpacing_, options.IgnoreSpacing},
+        std::pair{cbAnyWordOrder_, options.AnyWordOrder}, std::pair{cbTypos_, options.Typos}}) {
     const QSignalBlocker blocker(box);
     box->setChecked(on);
   }
