@@ -461,7 +461,9 @@ TEST_P(OptionChangeTest, MarksAsAFreshRunAfterAChangeAndAfterUndo) {
       document.OptionsChanged();
     }
     const std::string changed = Flags(document);
-    if (!deletion) EXPECT_EQ(changed, expected);
+    if (!deletion) {
+      EXPECT_EQ(changed, expected);
+    }
     // The change is one step: undo brings back the options and their marks, redo the new.
     document.Undo();
     EXPECT_EQ(document.Detection, before);
