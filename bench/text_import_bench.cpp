@@ -23,6 +23,7 @@
 
 #include "AddressGenerator.h"
 #include "platform/FileUtilsEx.h"
+#include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
 #include "text/TextImport.h"
@@ -47,10 +48,11 @@ const fs::path& AnsiAddressFile() {
   static const fs::path path = [] {
     if (AddressFile().empty()) return fs::path();
     zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
-    std::u16string text;
-    if (!zd::ReadTextFile(zd::platform::FromPath(AddressFile()), text)) {
+    zd::platform::TFileBytes bytes;
+    if (!zd::platform::ReadWholeFile(zd::platform::FromPath(AddressFile()), bytes)) {
       return fs::path();
     }
+    const std::u16string text = zd::platform::FromUtf8(bytes.view());
     const fs::path file = fs::temp_directory_path() /
                           ("zdvojky-addresses-1250-" + std::to_string(::getpid()) + ".csv");
     if (!zd::WriteTextFile(text, zd::platform::FromPath(file), std::nullopt, false)) {
@@ -130,21 +132,22 @@ const fs::path& UnclosedQuoteAddressFile() {
   return path;
 }
 
-void BM_ReadTextFile(benchmark::State& state) {
+void BM_ReadTextTableBytes(benchmark::State& state) {
   if (AddressFile().empty()) return state.SkipWithError("cannot write the address list");
   zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
   const std::u16string file = zd::platform::FromPath(AddressFile());
   for (auto _ : state) {
-    std::u16string text;
-    if (!zd::ReadTextFile(file, text) || text.empty()) {
+    zd::TTextBytes text;
+    zd::TTextEncoding encoding;
+    if (!zd::ReadTextTableBytes(file, false, text, encoding) || text.size == 0) {
       return state.SkipWithError("read failed");
     }
-    benchmark::DoNotOptimize(text.data());
+    benchmark::DoNotOptimize(text.data.get());
   }
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(fs::file_size(AddressFile())));
 }
-BENCHMARK(BM_ReadTextFile)
+BENCHMARK(BM_ReadTextTableBytes)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ComputeStatistics("min", Fastest)

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 #include "core/CollationGroups.h"
 #include "core/TextInterner.h"
@@ -149,31 +146,15 @@ void TDuplicateKeys::BuildNormalized(const TStringTable& table, std::size_t firs
   std::vector<std::size_t> secondEnds;
   platform::ReserveAdvised(secondEnds, records - half);
   platform::TCollationKeys secondCollator;
-  std::exception_ptr failure;
-  std::thread worker;
-  try {
-    worker = std::thread([&] {
-      try {
-        TKeyNormalizer second(match, ignoreCase, &secondCollator);
-        NormalizeKeys(table, firstRow, half, records, keyColumns, ignoreEmpty, second, secondText,
-                      secondEnds);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: all on this one.
-    NormalizeKeys(table, firstRow, 0, records, keyColumns, ignoreEmpty, normalizer, text_, ends_);
-    return;
-  }
-  try {
-    NormalizeKeys(table, firstRow, 0, half, keyColumns, ignoreEmpty, normalizer, text_, ends_);
-  } catch (...) {
-    worker.join();
-    throw;
-  }
-  worker.join();
-  if (failure) std::rethrow_exception(failure);
+  platform::RunOnTwoThreads([&](std::size_t part) {
+    if (part == 0) {
+      NormalizeKeys(table, firstRow, 0, half, keyColumns, ignoreEmpty, normalizer, text_, ends_);
+    } else {
+      TKeyNormalizer second(match, ignoreCase, &secondCollator);
+      NormalizeKeys(table, firstRow, half, records, keyColumns, ignoreEmpty, second, secondText,
+                    secondEnds);
+    }
+  });
   second_ = std::move(secondText);
   split_ = ends_.size();
   ends_.insert(ends_.end(), secondEnds.begin(), secondEnds.end());

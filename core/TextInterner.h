@@ -9,11 +9,10 @@
 #include <functional>
 #include <limits>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/memory.h"
+#include "platform/threads.h"
 
 namespace zd {
 
@@ -66,22 +65,6 @@ class TInterner {
   std::size_t mask_ = 0;
   std::vector<View> texts_;
 };
-
-// Runs work(1) on a thread of its own and work(0) on this one; when no thread can be
-// started, both here.
-template <class Work>
-void RunOnTwoThreads(const Work& work) {
-  std::thread worker;
-  try {
-    worker = std::thread(work, 1);
-  } catch (const std::system_error&) {
-    work(0);
-    work(1);
-    return;
-  }
-  work(0);
-  worker.join();
-}
 
 // Calls `report` with how far a loop of `count` steps has come, in per cent from `from` to
 // `to`, 32 times over the loop. A countdown decides when, so that a step costs a
@@ -164,7 +147,7 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
     texts = interner.Texts();
     return;
   }
-  RunOnTwoThreads(hashHalf);
+  platform::RunOnTwoThreads(hashHalf);
   for (const std::exception_ptr& f : failure) {
     if (f) std::rethrow_exception(f);
   }
@@ -204,7 +187,7 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
       failure[share] = std::current_exception();
     }
   };
-  RunOnTwoThreads(numberShare);
+  platform::RunOnTwoThreads(numberShare);
   for (const std::exception_ptr& f : failure) {
     if (f) std::rethrow_exception(f);
   }

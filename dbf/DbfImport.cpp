@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -18,6 +17,7 @@
 #include "platform/byteorder.h"
 #include "platform/codepage.h"
 #include "platform/failure.h"
+#include "platform/files.h"
 #include "platform/utf.h"
 
 namespace zd {
@@ -145,15 +145,12 @@ std::optional<platform::TFailure> CutShortHeader(const std::u16string& tablePath
     default:
       return std::nullopt;
   }
-  std::ifstream in(platform::ToPath(tablePath), std::ios::binary);
-  char head[dbf::header::kFixedSize] = {};
-  in.read(head, sizeof head);
-  const auto got = static_cast<std::size_t>(in.gcount());
-  if (got <= dbf::header::kHeaderLength + 1) return std::nullopt;  // no length to compare
-  const std::size_t headerLength = platform::le::Load16(head + dbf::header::kHeaderLength);
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(platform::ToPath(tablePath), error);
-  if (error || size >= headerLength) return std::nullopt;
+  std::string head;
+  std::uint64_t size = 0;
+  if (!platform::ReadFileHead(tablePath, dbf::header::kFixedSize, head, size)) return std::nullopt;
+  if (head.size() <= dbf::header::kHeaderLength + 1) return std::nullopt;  // no length to compare
+  const std::size_t headerLength = platform::le::Load16(head.data() + dbf::header::kHeaderLength);
+  if (size >= headerLength) return std::nullopt;
   return platform::TFailure{u"Tabulka DBF je neúplná nebo poškozená: soubor má " +
                                 Number(static_cast<std::int64_t>(size)) +
                                 u" bajtů, ale jeho hlavička jich udává " +

@@ -1,10 +1,11 @@
 #include "dbf/dbf_dbffile.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 
 #include "platform/byteorder.h"
+#include "platform/files.h"
+#include "platform/utf.h"
 
 namespace zd::dbf {
 
@@ -26,11 +27,11 @@ CodePage CompanionCodePage(const std::filesystem::path& tablePath) {
   const std::optional<std::filesystem::path> cpg = FindCompanionFile(tablePath, ".cpg");
   if (!cpg) return 0;
   // A code page name is a short line; a large file is something else.
-  constexpr std::streamsize kMaxCpgBytes = 256;
-  std::ifstream in(*cpg, std::ios::binary);
-  char buffer[kMaxCpgBytes];
-  in.read(buffer, kMaxCpgBytes);
-  return CodePageFromCpgText(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
+  constexpr std::size_t kMaxCpgBytes = 256;
+  std::string text;
+  std::uint64_t size = 0;
+  if (!platform::ReadFileHead(platform::FromPath(*cpg), kMaxCpgBytes, text, size)) return 0;
+  return CodePageFromCpgText(text);
 }
 
 }  // namespace

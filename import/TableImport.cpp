@@ -1,17 +1,14 @@
 #include "import/TableImport.h"
 
-#include <cerrno>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "dbf/DbfImport.h"
 #include "dbf/dbf_dbffile.h"
 #include "platform/ImportFailure.h"
 #include "platform/ascii.h"
 #include "platform/byteorder.h"
+#include "platform/files.h"
 #include "platform/utf.h"
 #include "text/TextTable.h"
 #include "workbook/ExcelImport.h"
@@ -46,20 +43,14 @@ platform::TResult ImportText(const std::u16string& fileName, TStringTable& table
   const bool tabFirst = options.SniffSeparator && (extension == u".tsv" || extension == u".tab") &&
                         options.Separator != u"\t" && options.Separator != kTabSeparatorName;
   const std::u16string separator = tabFirst ? u"\t" : options.Separator;
-  platform::TResult opened = ImportTextTable(fileName, table, lines, options.Quote, separator,
-                                             options.CodePageName, options.SniffSeparator, info);
-  if (tabFirst && info.SniffedSeparator == 0) info.SniffedSeparator = u'\t';
   // A .txt file whose first line holds the separator is a delimited table after all; so
   // is one whose separator was found in it.
-  if (lines && table.RowCount() > 0 && table.RowLength(0) == 1 &&
-      (info.SniffedSeparator != 0 || info.FirstLineHoldsSeparator)) {
-    const char16_t sniffed = info.SniffedSeparator;
-    table.Clear();
-    opened = ImportTextTable(fileName, table, false, options.Quote,
-                             sniffed != 0 ? std::u16string(1, sniffed) : separator,
-                             options.CodePageName, false, info);
-    info.SniffedSeparator = sniffed;
-  }
+  platform::TResult opened =
+      lines ? ImportLineTextTable(fileName, table, options.Quote, separator, options.CodePageName,
+                                  options.SniffSeparator, info)
+            : ImportTextTable(fileName, table, false, options.Quote, separator,
+                              options.CodePageName, options.SniffSeparator, info);
+  if (tabFirst && info.SniffedSeparator == 0) info.SniffedSeparator = u'\t';
   return opened;
 }
 
@@ -128,18 +119,9 @@ platform::TResult ImportTable(const std::u16string& fileName, TStringTable& tabl
   std::string head;
   std::uint64_t size = 0;
   try {
-    const std::filesystem::path path = platform::ToPath(fileName);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return platform::OpenFailure(EISDIR);
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return platform::OpenFailure(errno != 0 ? errno : ENOENT);
-    head.resize(kHeadSize);
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return platform::ReadFailure(errno);
-    size = std::filesystem::file_size(path, ec);
-    if (ec) size = head.size();
+    if (platform::TResult read = platform::ReadFileHead(fileName, kHeadSize, head, size); !read) {
+      return read;
+    }
   } catch (const std::exception& e) {
     return ImportFailure(e, u"Soubor se nepodařilo přečíst.");
   }

@@ -20,6 +20,7 @@
 #include "platform/ascii.h"
 #include "platform/byteorder.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/utf.h"
 
@@ -30,13 +31,6 @@ namespace {
 constexpr std::string_view kBomUtf16LE = "\xFF\xFE";
 constexpr std::string_view kBomUtf16BE = "\xFE\xFF";
 constexpr std::string_view kBomUtf8 = "\xEF\xBB\xBF";
-
-// The probe looks at this many characters from the start of an unmarked file.
-constexpr std::size_t kCharsetProbeLength = 512;
-constexpr std::u16string_view kCharsetUtf8 = u"charset=utf-8\"";
-
-// Lengths are signed 32-bit byte counts: a file of 2 GiB or more is out of range.
-constexpr std::int64_t kMaxFileSize = std::numeric_limits<std::int32_t>::max();
 
 class FileHandle {
  public:
@@ -67,17 +61,6 @@ class FileHandle {
  private:
   int fd_;
 };
-
-// O_NONBLOCK keeps opening a FIFO from waiting for a partner process; on a regular file
-// it changes nothing.
-FileHandle OpenForReading(std::u16string_view fileName) {
-  const std::string path = platform::ToPath(fileName).string();
-  if (path.empty()) {
-    errno = ENOENT;
-    return FileHandle(-1);
-  }
-  return FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-}
 
 // How many symbolic links a path may pass through before it counts as a loop, as the
 // system counts them.
@@ -225,45 +208,6 @@ class TSaveFile {
   bool inPlace_ = false;
 };
 
-struct FileBytes {
-  std::unique_ptr<char[]> data;
-  std::size_t size = 0;
-  std::string_view view() const { return {data.get(), size}; }
-};
-
-// The whole file in one buffer, in as few reads as the system allows.
-platform::TResult ReadAll(std::u16string_view fileName, FileBytes& bytes) {
-  FileHandle file = OpenForReading(fileName);
-  if (!file.valid()) return platform::OpenFailure(errno);
-  struct stat st;
-  if (::fstat(file.get(), &st) != 0) return platform::ReadFailure(errno);
-  if (S_ISDIR(st.st_mode)) return platform::ReadFailure(EISDIR);
-  if (st.st_size < 0 || st.st_size > kMaxFileSize) {
-    return platform::TFailure{u"Soubor je příliš velký: program čte soubory menší než 2 GB.",
-                              platform::FromUtf8(std::to_string(st.st_size) + " bytes")};
-  }
-  const auto size = static_cast<std::size_t>(st.st_size);
-  std::unique_ptr<char[]> data(new (std::nothrow) char[size + 1]);
-  if (!data) {
-    return platform::OutOfMemory(
-        platform::FromUtf8(std::to_string(size + 1) + " bytes for the file"));
-  }
-  platform::AdviseHugePages(data.get(), size);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(file.get(), data.get() + done, size - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return platform::ReadFailure(errno);
-    }
-    if (got == 0) break;  // the file shrank meanwhile: what is there is the file
-    done += static_cast<std::size_t>(got);
-  }
-  bytes.data = std::move(data);
-  bytes.size = done;
-  return {};
-}
-
 // 0 or the system's error number.
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -356,13 +300,6 @@ bool Decode(TTextEncoding encoding, std::string_view bytes, std::u16string& text
   return false;
 }
 
-// The pattern is ASCII, and no other character lower-cases to one of its letters, so
-// ASCII lower-casing finds exactly what full lower-casing would.
-bool DeclaresUtf8(std::u16string_view text) {
-  return platform::AsciiLowered(text.substr(0, kCharsetProbeLength)).find(kCharsetUtf8) !=
-         std::u16string::npos;
-}
-
 platform::TFailure CannotDecode() {
   return {u"Text souboru nelze převést z kódové stránky systému.", {}};
 }
@@ -379,71 +316,6 @@ platform::TFailure Unexpected(const std::exception& e, bool writing) {
                   : u"Při čtení souboru nastala neočekávaná chyba.",
           platform::FromUtf8(e.what())};
 }
-
-platform::TResult ReadText(std::u16string_view fileName, bool utf8Rule, bool forceUtf8,
-                           std::u16string& text) {
-  try {
-    FileBytes bytes;
-    if (platform::TResult read = ReadAll(fileName, bytes); !read) return read;
-    std::size_t markLength = 0;
-    const TTextEncoding encoding = DetectEncoding(bytes.view(), markLength);
-    std::u16string decoded;
-    if (utf8Rule && encoding == TTextEncoding::kAnsi && forceUtf8) {
-      // The file's own bytes, not the ANSI text turned back into bytes: a byte that the
-      // ANSI code page leaves undefined would not survive that round trip, and in UTF-8
-      // such bytes are ordinary continuation bytes (š is C5 A1; 1257 has no A1).
-      decoded = DecodeUtf8Lenient(bytes.view());
-    } else {
-      if (!Decode(encoding, bytes.view().substr(markLength), decoded)) return CannotDecode();
-      if (utf8Rule && encoding == TTextEncoding::kAnsi && DeclaresUtf8(decoded)) {
-        std::u16string().swap(decoded);  // the ANSI text goes before the UTF-8 one comes
-        decoded = platform::FromUtf8(bytes.view());
-      }
-    }
-    bytes = FileBytes();  // the bytes go before the caller starts working on the text
-    text = std::move(decoded);
-    return {};
-  } catch (const std::bad_alloc& e) {
-    return platform::OutOfMemory(platform::FromUtf8(e.what()));
-  } catch (const std::exception& e) {
-    return Unexpected(e, false);
-  }
-}
-
-}  // namespace
-
-platform::TResult ReadTextFile(std::u16string_view fileName, std::u16string& text) {
-  return ReadText(fileName, false, false, text);
-}
-
-platform::TResult ReadTextFileUTF8(std::u16string_view fileName, bool forceUtf8,
-                                   std::u16string& text) {
-  return ReadText(fileName, true, forceUtf8, text);
-}
-
-platform::TResult ReadTextTableFile(std::u16string_view fileName, bool forceUtf8,
-                                    std::u16string& text, TTextEncoding& encoding) {
-  // The table's own reading, decoded: the encoding is decided in one place only, and the
-  // lossless form gives back every unit the file held, lone surrogates included.
-  TTextBytes bytes;
-  TTextEncoding found = TTextEncoding::kAnsi;
-  if (platform::TResult read = ReadTextTableBytes(fileName, forceUtf8, bytes, found); !read) {
-    return read;
-  }
-  try {
-    std::u16string decoded;
-    platform::AppendFromUtf8Lossless({bytes.data.get() + bytes.begin, bytes.size - bytes.begin},
-                                     decoded);
-    bytes = TTextBytes();  // the bytes go before the caller starts working on the text
-    text = std::move(decoded);
-    encoding = found;
-    return {};
-  } catch (const std::bad_alloc& e) {
-    return platform::OutOfMemory(platform::FromUtf8(e.what()));
-  }
-}
-
-namespace {
 
 // The UTF-8 of each byte when the ANSI code page is a single-byte one that gives every
 // byte a character of its own (and ASCII its own); nullopt otherwise (a double-byte code
@@ -482,7 +354,7 @@ void FromUtf16(std::u16string_view text, TTextBytes& out) {
 }
 
 // The ANSI bytes after the mark into the lossless UTF-8 form.
-bool FromAnsi(FileBytes& bytes, std::size_t markLength, TTextBytes& out) {
+bool FromAnsi(platform::TFileBytes& bytes, std::size_t markLength, TTextBytes& out) {
   const std::string_view body = bytes.view().substr(markLength);
   const auto& table = AnsiByteUtf8();
   if (table && IsAsciiBytes(body)) {
@@ -494,7 +366,7 @@ bool FromAnsi(FileBytes& bytes, std::size_t markLength, TTextBytes& out) {
   if (!table) {
     std::u16string text;
     if (!DecodeAnsi(body, text)) return false;
-    bytes = FileBytes();
+    bytes = platform::TFileBytes();
     FromUtf16(text, out);
     return true;
   }
@@ -522,8 +394,8 @@ bool FromAnsi(FileBytes& bytes, std::size_t markLength, TTextBytes& out) {
 platform::TResult ReadTextTableBytes(std::u16string_view fileName, bool forceUtf8, TTextBytes& text,
                                      TTextEncoding& encoding) {
   try {
-    FileBytes bytes;
-    if (platform::TResult read = ReadAll(fileName, bytes); !read) return read;
+    platform::TFileBytes bytes;
+    if (platform::TResult read = platform::ReadWholeFile(fileName, bytes); !read) return read;
     std::size_t markLength = 0;
     encoding = DetectEncoding(bytes.view(), markLength);
     const std::string_view body = bytes.view().substr(markLength);
@@ -547,13 +419,13 @@ platform::TResult ReadTextTableBytes(std::u16string_view fileName, bool forceUtf
         out.size = bytes.size;
       } else {
         std::u16string decoded = DecodeUtf8Lenient(body);
-        bytes = FileBytes();
+        bytes = platform::TFileBytes();
         FromUtf16(decoded, out);
       }
     } else {
       std::u16string decoded;
       if (!Decode(encoding, body, decoded)) return CannotDecode();
-      bytes = FileBytes();
+      bytes = platform::TFileBytes();
       FromUtf16(decoded, out);
     }
     out.byteOrderMark = markLength > 0;

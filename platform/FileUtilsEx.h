@@ -28,30 +28,15 @@ enum class TTextEncoding {
   kAnsi,     // the system's ANSI code page; no mark
 };
 
-// Reads the whole file and decodes it by its byte order mark (the mark is not part of
-// the text). In UTF-8 a byte that forms no valid sequence is read as the ANSI code page's
-// character for it. On failure `text` is left as it was. Files of 2 GiB or more fail.
-// Other processes may read and write the file meanwhile.
-platform::TResult ReadTextFile(std::u16string_view fileName, std::u16string& text);
-
-// Like ReadTextFile; a file without a byte order mark is then read as UTF-8 when
-// `forceUtf8` is set (bytes outside valid sequences as in ReadTextFile), or when its first
-// 512 characters hold `charset=utf-8"` in any letter case (such bytes become U+FFFD).
-platform::TResult ReadTextFileUTF8(std::u16string_view fileName, bool forceUtf8,
-                                   std::u16string& text);
-
-// Reading a text table. The byte order mark decides; without one, UTF-8 when `forceUtf8`
-// is set, or when the whole file is valid UTF-8 and holds a byte of 0x80 or above; the
-// ANSI code page otherwise. In UTF-8 a byte that forms no valid sequence is read as the
-// ANSI code page's character for it. `encoding` tells how the text was decoded. On
-// failure `text` is left as it was.
-platform::TResult ReadTextTableFile(std::u16string_view fileName, bool forceUtf8,
-                                    std::u16string& text, TTextEncoding& encoding);
-
-// ReadTextTableFile's text as UTF-8 in the string table's lossless form (see
-// platform::ToUtf8Lossless), without being decoded to UTF-16 on the way: a file that is
-// valid UTF-8 is its own text, [begin, size) of its bytes (begin skips the mark), and an
-// ANSI file is converted byte by byte where its code page allows.
+// Reading a text table, as UTF-8 in the string table's lossless form (see
+// platform::ToUtf8Lossless). The byte order mark decides; without one, UTF-8 when
+// `forceUtf8` is set, or when the whole file is valid UTF-8 and holds a byte of 0x80 or
+// above; the ANSI code page otherwise. In UTF-8 a byte that forms no valid sequence is
+// read as the ANSI code page's character for it. `encoding` tells how the text was
+// decoded. The text is not decoded to UTF-16 on the way: a file that is valid UTF-8 is
+// its own text, [begin, size) of its bytes (begin skips the mark), and an ANSI file is
+// converted byte by byte where its code page allows. Its length is limited only by
+// memory; on failure `text` is left as it was.
 struct TTextBytes {
   std::unique_ptr<char[]> data;
   std::size_t begin = 0;

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +9,123 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <new>
+#include <string>
 #include <system_error>
 
+#include "platform/memory.h"
 #include "platform/utf.h"
 
 namespace zd::platform {
+
+namespace {
+
+class TReadHandle {
+ public:
+  // O_NONBLOCK keeps opening a FIFO from waiting for a partner process; on a regular
+  // file it changes nothing.
+  explicit TReadHandle(std::u16string_view fileName) {
+    const std::string path = ToPath(fileName).string();
+    if (path.empty()) {
+      errno = ENOENT;
+      return;
+    }
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  }
+  ~TReadHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TReadHandle(const TReadHandle&) = delete;
+  TReadHandle& operator=(const TReadHandle&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens the file and learns its length; a folder fails as one.
+TResult OpenToRead(std::u16string_view fileName, TReadHandle& file, std::uint64_t& size) {
+  if (file.get() < 0) return OpenFailure(errno);
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0) return ReadFailure(errno);
+  if (S_ISDIR(st.st_mode)) return ReadFailure(EISDIR);
+  size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return {};
+}
+
+// Reads up to `size` bytes into `data`; how many came back in `done`. The system reads
+// at most about 2 GiB at a time, so a large file takes several reads.
+TResult ReadInto(int fd, char* data, std::size_t size, std::size_t& done) {
+  done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, data + done, size - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return ReadFailure(errno);
+    }
+    if (got == 0) break;  // the file shrank meanwhile: what is there is the file
+    done += static_cast<std::size_t>(got);
+  }
+  return {};
+}
+
+// The length as a buffer size, or the failure of a file larger than memory could hold.
+TResult BufferSize(std::uint64_t size, std::size_t& bytes) {
+  if (size >= static_cast<std::uint64_t>(PTRDIFF_MAX)) {
+    return OutOfMemory(FromUtf8(std::to_string(size) + " bytes for the file"));
+  }
+  bytes = static_cast<std::size_t>(size);
+  return {};
+}
+
+}  // namespace
+
+TResult ReadWholeFile(std::u16string_view fileName, TFileBytes& bytes) {
+  TReadHandle file(fileName);
+  std::uint64_t length = 0;
+  std::size_t size = 0;
+  if (TResult opened = OpenToRead(fileName, file, length); !opened) return opened;
+  if (TResult fits = BufferSize(length, size); !fits) return fits;
+  std::unique_ptr<char[]> data(new (std::nothrow) char[size + 1]);
+  if (!data) return OutOfMemory(FromUtf8(std::to_string(size + 1) + " bytes for the file"));
+  AdviseHugePages(data.get(), size);
+  std::size_t done = 0;
+  if (TResult read = ReadInto(file.get(), data.get(), size, done); !read) return read;
+  bytes.data = std::move(data);
+  bytes.size = done;
+  return {};
+}
+
+TResult ReadWholeFile(std::u16string_view fileName, std::string& bytes) {
+  TReadHandle file(fileName);
+  std::uint64_t length = 0;
+  std::size_t size = 0;
+  if (TResult opened = OpenToRead(fileName, file, length); !opened) return opened;
+  if (TResult fits = BufferSize(length, size); !fits) return fits;
+  std::string data;
+  try {
+    data.resize(size);
+  } catch (const std::exception& e) {
+    return OutOfMemory(FromUtf8(std::string(e.what()) + ", " + std::to_string(size) + " bytes"));
+  }
+  std::size_t done = 0;
+  if (TResult read = ReadInto(file.get(), data.data(), size, done); !read) return read;
+  data.resize(done);
+  bytes = std::move(data);
+  return {};
+}
+
+TResult ReadFileHead(std::u16string_view fileName, std::size_t limit, std::string& head,
+                     std::uint64_t& size) {
+  TReadHandle file(fileName);
+  if (TResult opened = OpenToRead(fileName, file, size); !opened) return opened;
+  std::string data(limit, '\0');
+  std::size_t done = 0;
+  if (TResult read = ReadInto(file.get(), data.data(), limit, done); !read) return read;
+  data.resize(done);
+  head = std::move(data);
+  return {};
+}
 
 bool FileExists(std::u16string_view path) {
   if (path.empty()) return false;

@@ -1,10 +1,35 @@
 #pragma once
 // File helpers shared by the readers and the document.
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
+
 namespace zd::platform {
+
+// A file's bytes; `size` may pass 4 GiB, as far as memory goes.
+struct TFileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+
+// The whole file in one buffer (one byte more than the file is allocated, for a reader
+// that wants a terminator), in as few reads as the system allows. A file that shrinks
+// meanwhile is what is left of it. Fails with the system's reason, a folder as a
+// folder, and with "Nedostatek paměti." when the buffer cannot be had: the length is
+// limited only by memory.
+TResult ReadWholeFile(std::u16string_view fileName, TFileBytes& bytes);
+// The same into a string, for readers that keep one.
+TResult ReadWholeFile(std::u16string_view fileName, std::string& bytes);
+// At most the first `limit` bytes, for telling what a file is; `size` is the whole
+// file's length.
+TResult ReadFileHead(std::u16string_view fileName, std::size_t limit, std::string& head,
+                     std::uint64_t& size);
 
 // True when the path names an existing file; a directory does not count.
 bool FileExists(std::u16string_view path);

@@ -22,8 +22,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -458,31 +456,7 @@ std::size_t ParseText(TStringTable& table, char* text, std::size_t begin, std::s
     ReserveFor(rest, whole.substr(split), separator.Lead(), options.LineMode);
     rest.AppendRow();
     TextParser second(rest, part + split, size - split, begin + split);
-    std::exception_ptr failure;
-    std::thread worker;
-    try {
-      worker = std::thread([&] {
-        try {
-          parse(second);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: this one parses both parts.
-    }
-    try {
-      parse(first);
-    } catch (...) {
-      if (worker.joinable()) worker.join();
-      throw;
-    }
-    if (worker.joinable()) {
-      worker.join();
-    } else {
-      parse(second);
-    }
-    if (failure) std::rethrow_exception(failure);
+    platform::RunOnTwoThreads([&](std::size_t half) { parse(half == 0 ? first : second); });
     table.AppendRows(std::move(rest));
     widest = std::max(first.Widest(), second.Widest());
     dropped = first.Dropped() + second.Dropped();
@@ -520,11 +494,14 @@ char16_t QuoteCharOf(std::u16string_view quoteText) {
   return 0;
 }
 
-platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& table,
-                                  bool lineMode, std::u16string_view quoteText,
-                                  std::u16string_view separatorText,
-                                  std::u16string_view codePageName, bool sniffSeparator,
-                                  TTextImportInfo& info) {
+namespace {
+
+// `linesUnlessSplit`: line mode turns into delimited text before parsing when the first
+// line holds the separator or the separator was found, so that such a file is parsed once.
+platform::TResult ImportText(const std::u16string& fileName, TStringTable& table, bool lineMode,
+                             bool linesUnlessSplit, std::u16string_view quoteText,
+                             std::u16string_view separatorText, std::u16string_view codePageName,
+                             bool sniffSeparator, TTextImportInfo& info) {
   table.Clear();
   info = TTextImportInfo();
   info.ReadAsLines = lineMode;
@@ -553,6 +530,11 @@ platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& 
       platform::AppendFromUtf8Lossless(body.substr(0, body.find_first_of("\r\n")), first);
       info.FirstLineHoldsSeparator = first.find(separatorText) != std::u16string_view::npos;
     }
+    if (lineMode && linesUnlessSplit &&
+        (info.SniffedSeparator != 0 || info.FirstLineHoldsSeparator)) {
+      lineMode = false;
+      info.ReadAsLines = false;
+    }
     const TTextParseOptions options{lineMode, separator, quoting, quote};
     info.ByteOrderMark = bytes.byteOrderMark;
     info.LfLineEnds = EndsWithBareLf(body, RecordStartFrom(body.data(), body.size(), 1, options));
@@ -571,6 +553,26 @@ platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& 
     table.Clear();
     return ImportFailure(e, u"Text souboru se nepodařilo rozdělit na záznamy.");
   }
+}
+
+}  // namespace
+
+platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& table,
+                                  bool lineMode, std::u16string_view quoteText,
+                                  std::u16string_view separatorText,
+                                  std::u16string_view codePageName, bool sniffSeparator,
+                                  TTextImportInfo& info) {
+  return ImportText(fileName, table, lineMode, false, quoteText, separatorText, codePageName,
+                    sniffSeparator, info);
+}
+
+platform::TResult ImportLineTextTable(const std::u16string& fileName, TStringTable& table,
+                                      std::u16string_view quoteText,
+                                      std::u16string_view separatorText,
+                                      std::u16string_view codePageName, bool sniffSeparator,
+                                      TTextImportInfo& info) {
+  return ImportText(fileName, table, true, true, quoteText, separatorText, codePageName,
+                    sniffSeparator, info);
 }
 
 platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& table,

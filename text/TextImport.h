@@ -47,4 +47,13 @@ platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& 
                                   std::u16string_view codePageName, bool sniffSeparator,
                                   TTextImportInfo& info);
 
+// A text of one value per line (.txt) that is delimited text after all when its first
+// line holds the separator, or when `sniffSeparator` finds one that splits its first
+// record; the file is read and parsed once either way. `info` as above.
+platform::TResult ImportLineTextTable(const std::u16string& fileName, TStringTable& table,
+                                      std::u16string_view quoteText,
+                                      std::u16string_view separatorText,
+                                      std::u16string_view codePageName, bool sniffSeparator,
+                                      TTextImportInfo& info);
+
 }  // namespace zd

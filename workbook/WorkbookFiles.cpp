@@ -1,12 +1,10 @@
 #include "workbook/WorkbookFiles.h"
 
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/utf.h"
 #include "workbook/WorkbookMessages.h"
 #include "workbook/XlsWorkbook.h"
@@ -27,11 +25,6 @@ constexpr unsigned char kBofLow = 0x09;
 constexpr std::array<unsigned char, 4> kBofHigh = {0x00, 0x02, 0x04, 0x08};
 
 [[noreturn]] void Fail(const char* message) { throw ESpreadsheetError(message); }
-
-// The sentence stays the same whatever the cause; the system's text says which it was.
-[[noreturn]] void CannotRead(int error) {
-  throw ESpreadsheetError(msg::kCannotRead, error != 0 ? std::strerror(error) : "");
-}
 
 template <std::size_t N>
 bool StartsWith(std::string_view head, const std::array<unsigned char, N>& signature) {
@@ -56,17 +49,13 @@ TWorkbookFileKind WorkbookFileKind(std::string_view head) {
 }
 
 std::unique_ptr<TSpreadsheetWorkbook> OpenWorkbookFile(const std::u16string& fileName) {
-  const std::filesystem::path path = platform::ToPath(fileName);
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) CannotRead(EISDIR);
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) CannotRead(errno);
-  std::array<char, 8> head{};
-  in.read(head.data(), head.size());
-  const std::string_view read(head.data(), static_cast<std::size_t>(in.gcount()));
-  in.close();
-  switch (WorkbookFileKind(read)) {
+  std::string head;
+  std::uint64_t size = 0;
+  if (platform::TResult read = platform::ReadFileHead(fileName, 8, head, size); !read) {
+    // The sentence stays the same whatever the cause; the system's text says which it was.
+    throw ESpreadsheetError(msg::kCannotRead, platform::ToUtf8(read.Failure().Detail));
+  }
+  switch (WorkbookFileKind(head)) {
     case TWorkbookFileKind::kCompound:
     case TWorkbookFileKind::kBiff:
       return OpenXlsWorkbook(fileName);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "platform/byteorder.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/utf.h"
 #include "workbook/CompoundFile.h"
@@ -985,24 +985,14 @@ std::unique_ptr<TSpreadsheetWorkbook> ReadXlsWorkbook(std::string bytes,
 }
 
 std::unique_ptr<TSpreadsheetWorkbook> OpenXlsWorkbook(const std::u16string& fileName) {
-  const std::filesystem::path path = platform::ToPath(fileName);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ESpreadsheetError(msg::kCannotRead);
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) throw ESpreadsheetError(msg::kCannotRead);
-  std::string bytes;
-  try {
-    bytes.resize(static_cast<std::size_t>(size));
-  } catch (const std::exception& e) {
-    throw ESpreadsheetError(msg::kNoMemory,
-                            std::string(e.what()) + " (" + std::to_string(size) + " bytes)");
-  }
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   // A file that shrank meanwhile is read as far as it goes; what is missing shows as damage.
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  in.close();
-  return ReadXlsWorkbook(std::move(bytes), platform::FromPath(path.stem()));
+  std::string bytes;
+  if (platform::TResult read = platform::ReadWholeFile(fileName, bytes); !read) {
+    if (read.Failure().Reason == platform::kOutOfMemoryText)
+      throw platform::EFailure(read.Failure());
+    throw ESpreadsheetError(msg::kCannotRead, platform::ToUtf8(read.Failure().Reason));
+  }
+  return ReadXlsWorkbook(std::move(bytes), platform::FromPath(platform::ToPath(fileName).stem()));
 }
 
 }  // namespace zd

@@ -354,6 +354,45 @@ TEST_F(CliTest, VersionIsTheProjectsWithTheCommit) {
       << r.out;
 }
 
+// The work splits in two halves on two threads only from some hundred thousand records
+// and a megabyte of text on: a list that large gives the same bytes on one thread as on
+// two, with plain keys and with normalised ones, and a .txt file that turns out to be
+// delimited reads as the .csv it is.
+TEST_F(CliTest, OneThreadAndTwoWriteTheSameBytes) {
+  const char* surnames[] = {"Nováková",  "NOVÁK",  "Dvořák", "Černá", "svoboda",
+                            "Procházka", "Kučera", "Veselá", "Horák", "\"Němec; ml.\""};
+  const char* names[] = {"Jana", "jan", "Petr", "Eva", "Marie", "Tomáš", "Lucie"};
+  const char* cities[] = {"Praha", "Brno", "Ostrava", "Plzeň", "praha", "České Budějovice"};
+  std::string list = "\xEF\xBB\xBFpříjmení;jméno;obec;ulice\r\n";
+  for (unsigned i = 0; i < 130000; ++i) {
+    list += std::string(surnames[(i * 7919u) % 10]) + ";" + names[(i * 31u) % 7] + " " +
+            std::to_string(i % 1500) + ";" + cities[(i * 13u) % 6] + ";Ulice " + std::to_string(i) +
+            "\r\n";
+  }
+  ASSERT_GT(list.size(), std::size_t{2} << 20) << "too small to be split";
+  const std::string csv = Write("big.csv", list);
+  const std::string txt = Write("big.txt", list);
+  const char* options[] = {"--key 1 --key 2 --key 3",
+                           "--key 1 --key 2 --ignore-accents --any-word-order --keep last"};
+  for (const char* option : options) {
+    SCOPED_TRACE(option);
+    std::string outputs[3];
+    const std::string runs[3][2] = {{"1", csv}, {"2", csv}, {"2", txt}};
+    for (int run = 0; run < 3; ++run) {
+      const std::string out = (dir_ / ("out" + std::to_string(run) + ".csv")).string();
+      const Result r =
+          Run(std::string(option) + " --delete --output '" + out + "' '" + runs[run][1] + "'",
+              "export ZDVOJKY_THREADS=" + runs[run][0] + "; ");
+      ASSERT_EQ(r.status, 0) << r.err;
+      outputs[run] = Read(out);
+    }
+    EXPECT_GT(outputs[0].size(), list.size() / 20);
+    EXPECT_LT(outputs[0].size(), list.size()) << "some records go";
+    EXPECT_TRUE(outputs[0] == outputs[1]) << "one thread and two differ";
+    EXPECT_TRUE(outputs[1] == outputs[2]) << "the .txt file read otherwise";
+  }
+}
+
 // Memory running out anywhere in the run, from reading the file to writing the output:
 // the program says so and fails, and leaves no output file, neither part of the output
 // nor a file of its own beside it. The address space is limited ever more loosely until

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/utf.h"
+#include "support/MemoryLimit.h"
 #include "support/TempDir.h"
 
 namespace zd {
@@ -39,6 +41,26 @@ class FileUtilsExTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
+  // The text a table reads from the file, decoded; "old" stays when the read fails.
+  static platform::TResult ReadTable(const std::u16string& path, bool forceUtf8,
+                                     std::u16string& text, TTextEncoding& encoding) {
+    TTextBytes bytes;
+    TTextEncoding found = TTextEncoding::kAnsi;
+    platform::TResult read = ReadTextTableBytes(path, forceUtf8, bytes, found);
+    if (!read) return read;
+    text.clear();
+    platform::AppendFromUtf8Lossless({bytes.data.get() + bytes.begin, bytes.size - bytes.begin},
+                                     text);
+    encoding = found;
+    return read;
+  }
+  static std::u16string ReadTable(const std::u16string& path, bool forceUtf8 = false) {
+    std::u16string text;
+    TTextEncoding encoding;
+    EXPECT_TRUE(ReadTable(path, forceUtf8, text, encoding));
+    return text;
+  }
+
   platform::ScopedSettings settings_{"cs_CZ.UTF-8"};  // ANSI 1250
   test::TempDir tmp_;
   const fs::path dir_ = tmp_.Path();
@@ -48,61 +70,47 @@ TEST_F(FileUtilsExTest, DecodesByByteOrderMarkOrAnsi) {
   const struct {
     const char* label;
     std::string bytes;
-    std::u16string plain;   // ReadTextFile
-    std::u16string probed;  // ReadTextFileUTF8 without forcing (no charset here)
-    std::u16string forced;  // ReadTextFileUTF8 forcing UTF-8
+    std::u16string plain;   // as found
+    std::u16string forced;  // forcing UTF-8
   } cases[] = {
-      {"empty", "", u"", u"", u""},
-      {"only UTF-16LE mark", "\xFF\xFE", u"", u"", u""},
-      {"only UTF-8 mark", "\xEF\xBB\xBF", u"", u"", u""},
+      {"empty", "", u"", u""},
+      {"only UTF-16LE mark", "\xFF\xFE", u"", u""},
+      {"only UTF-8 mark", "\xEF\xBB\xBF", u"", u""},
       {"UTF-16LE",
        std::string("\xFF\xFE"
                    "a\0",
                    4),
-       u"a", u"a", u"a"},
+       u"a", u"a"},
       {"UTF-16LE odd last byte",
        std::string("\xFF\xFE"
                    "a\0b",
                    5),
-       u"a", u"a", u"a"},
-      {"UTF-16BE", std::string("\xFE\xFF\0a\x01\x61", 6), u"a\u0161", u"a\u0161", u"a\u0161"},
+       u"a", u"a"},
+      {"UTF-16BE", std::string("\xFE\xFF\0a\x01\x61", 6), u"a\u0161", u"a\u0161"},
       // FF FE wins over FE FF: the little-endian mark is looked for first.
-      {"UTF-16LE before BE", std::string("\xFF\xFE\xFE\xFF", 4), u"\uFFFE", u"\uFFFE", u"\uFFFE"},
-      {"UTF-8", "\xEF\xBB\xBFp\xC5\x99\xC3\xAD", u"p\u0159\u00ED", u"p\u0159\u00ED",
-       u"p\u0159\u00ED"},
+      {"UTF-16LE before BE", std::string("\xFF\xFE\xFE\xFF", 4), u"\uFFFE", u"\uFFFE"},
+      {"UTF-8", "\xEF\xBB\xBFp\xC5\x99\xC3\xAD", u"p\u0159\u00ED", u"p\u0159\u00ED"},
       // A byte outside any UTF-8 sequence is read as the ANSI character for it, forced
       // or after a mark: nothing of the file is lost.
       {"UTF-8 lone lead byte",
        "\xEF\xBB\xBF"
        "abc\xC3",
-       u"abc\u0102", u"abc\u0102", u"abc\u0102"},
-      {"UTF-8 overlong", "\xEF\xBB\xBF\xC0\xAF", u"\u0154\u017B", u"\u0154\u017B", u"\u0154\u017B"},
-      {"UTF-8 surrogate", "\xEF\xBB\xBF\xED\xA0\x80", u"\u00ED\u00A0\u20AC", u"\u00ED\u00A0\u20AC",
-       u"\u00ED\u00A0\u20AC"},
-      {"UTF-8 with 1250 letters", "\xEF\xBB\xBF\xC5\x99\xE1", u"\u0159\u00E1", u"\u0159\u00E1",
-       u"\u0159\u00E1"},
-      {"partial mark is ANSI", "\xEF\xBB", u"\u010F\u00BB", u"\u010F\u00BB", u"\u010F\u00BB"},
-      {"ANSI bytes of á in UTF-8", "\xC3\xA1", u"\u0102\u02C7", u"\u0102\u02C7", u"\u00E1"},
-      {"UTF-8 Á without mark", "\xC3\x81", u"\u0102\u0081", u"\u0102\u0081", u"\u00C1"},
+       u"abc\u0102", u"abc\u0102"},
+      {"UTF-8 overlong", "\xEF\xBB\xBF\xC0\xAF", u"\u0154\u017B", u"\u0154\u017B"},
+      {"UTF-8 surrogate", "\xEF\xBB\xBF\xED\xA0\x80", u"\u00ED\u00A0\u20AC", u"\u00ED\u00A0\u20AC"},
+      {"UTF-8 with 1250 letters", "\xEF\xBB\xBF\xC5\x99\xE1", u"\u0159\u00E1", u"\u0159\u00E1"},
+      {"partial mark is ANSI", "\xEF\xBB", u"\u010F\u00BB", u"\u010F\u00BB"},
       {"1250 text", "P\xF8\xED\x6C\x69\x9A \x9Elu\x9Dou\xE8k\xFD",
-       u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD",
        u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD",
        u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD"},
       {"controls kept", std::string("a\0\r\n\x1A", 5), std::u16string(u"a\0\r\n\x1A", 5),
-       std::u16string(u"a\0\r\n\x1A", 5), std::u16string(u"a\0\r\n\x1A", 5)},
+       std::u16string(u"a\0\r\n\x1A", 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const std::u16string path = WriteBytes(c.bytes);
-    std::u16string text = u"old";
-    EXPECT_TRUE(ReadTextFile(path, text));
-    EXPECT_EQ(text, c.plain);
-    text = u"old";
-    EXPECT_TRUE(ReadTextFileUTF8(path, false, text));
-    EXPECT_EQ(text, c.probed);
-    text = u"old";
-    EXPECT_TRUE(ReadTextFileUTF8(path, true, text));
-    EXPECT_EQ(text, c.forced);
+    EXPECT_EQ(ReadTable(path), c.plain);
+    EXPECT_EQ(ReadTable(path, true), c.forced);
   }
 }
 
@@ -110,39 +118,7 @@ TEST_F(FileUtilsExTest, ForcedUtf8DecodesTheFileBytesNotTheAnsiText) {
   // 1257 has no character for A1, so the ANSI text of C5 A1 cannot be turned back into
   // these bytes; in UTF-8 they are š.
   platform::ScopedSettings baltic("lt_LT.UTF-8");
-  const std::u16string path = WriteBytes("\xC5\xA1");
-  std::u16string text;
-  ASSERT_TRUE(ReadTextFile(path, text));
-  EXPECT_EQ(text[1], u'\uFFFD');
-  ASSERT_TRUE(ReadTextFileUTF8(path, true, text));
-  EXPECT_EQ(text, u"\u0161");
-  ASSERT_TRUE(ReadTextFileUTF8(WriteBytes("charset=utf-8\" \xC5\xA1"), false, text));
-  EXPECT_EQ(text, u"charset=utf-8\" \u0161");
-}
-
-TEST_F(FileUtilsExTest, CharsetProbeLooksAtTheFirst512Characters) {
-  const std::string tag = "charset=UTF-8\"";
-  const std::string body = "\xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD";  // žluťoučký in UTF-8
-  const std::u16string utf8Text = u"\u017Elu\u0165ou\u010Dk\u00FD";
-  const struct {
-    const char* label;
-    std::string head;
-    bool utf8;
-  } cases[] = {
-      {"meta tag", "<meta http-equiv=\"Content-Type\" content=\"text/html; " + tag + ">", true},
-      {"any letter case", "<META CONTENT=\"TEXT/HTML; CHARSET=Utf-8\">", true},
-      {"ends at character 512", std::string(512 - tag.size(), ' ') + tag, true},
-      {"crosses character 512", std::string(513 - tag.size(), ' ') + tag, false},
-      {"no double quote", "<meta charset=utf-8>", false},
-      {"apostrophe instead", "<meta content='text/html; charset=utf-8'>", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    const std::u16string path = WriteBytes(c.head + body);
-    std::u16string text;
-    ASSERT_TRUE(ReadTextFileUTF8(path, false, text));
-    EXPECT_EQ(text.ends_with(utf8Text), c.utf8);
-  }
+  EXPECT_EQ(ReadTable(WriteBytes("\xC5\xA1"), true), u"\u0161");
 }
 
 TEST_F(FileUtilsExTest, TextTablesDetectUnmarkedUtf8) {
@@ -176,7 +152,7 @@ TEST_F(FileUtilsExTest, TextTablesDetectUnmarkedUtf8) {
     SCOPED_TRACE(c.label);
     std::u16string text = u"old";
     TTextEncoding encoding = TTextEncoding::kUtf16LE;
-    ASSERT_TRUE(ReadTextTableFile(WriteBytes(c.bytes), c.forced, text, encoding));
+    ASSERT_TRUE(ReadTable(WriteBytes(c.bytes), c.forced, text, encoding));
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(encoding, c.encoding);
   }
@@ -200,7 +176,7 @@ TEST_F(FileUtilsExTest, TextTableReadFailuresSayWhy) {
     if (c.failure.empty()) continue;
     std::u16string text = u"before";
     TTextEncoding encoding;
-    const platform::TResult read = ReadTextTableFile(c.path, false, text, encoding);
+    const platform::TResult read = ReadTable(c.path, false, text, encoding);
     EXPECT_FALSE(read);
     EXPECT_EQ(read.Failure().Reason, c.failure);
     EXPECT_FALSE(read.Failure().Detail.empty()) << "the system's own text";
@@ -208,38 +184,55 @@ TEST_F(FileUtilsExTest, TextTableReadFailuresSayWhy) {
   }
 }
 
-TEST_F(FileUtilsExTest, FailedReadLeavesTheTextAlone) {
-  std::u16string text = u"before";
-  EXPECT_FALSE(ReadTextFile(Path("missing.txt"), text));
-  EXPECT_FALSE(ReadTextFileUTF8(Path("missing.txt"), true, text));
-  EXPECT_FALSE(ReadTextFile(platform::FromPath(dir_), text));
-  EXPECT_FALSE(ReadTextFile(u"", text));
-  EXPECT_EQ(text, u"before");
-}
-
-TEST_F(FileUtilsExTest, FilesOf2GiBAndMoreAreRefused) {
+// No length limit of its own: a file of 4 GiB and more is read as far as memory allows,
+// and where it does not, the failure says so before anything else happens.
+TEST_F(FileUtilsExTest, LargeFilesAreLimitedOnlyByMemory) {
+  if (!test::AddressSpaceLimitWorks()) GTEST_SKIP() << "no address space limit here";
   const fs::path big = dir_ / "big.txt";
   { std::ofstream(big, std::ios::binary) << "a"; }
   std::error_code error;
-  fs::resize_file(big, std::uintmax_t{1} << 31, error);  // sparse: no disk space needed
+  fs::resize_file(big, (std::uintmax_t{1} << 32) + 10, error);  // sparse: no disk space needed
   if (error) GTEST_SKIP() << "no sparse file here: " << error.message();
-  std::u16string text = u"before";
-  EXPECT_FALSE(ReadTextFile(platform::FromPath(big), text));
-  EXPECT_EQ(text, u"before");
-  TTextEncoding encoding;
-  const platform::TResult read = ReadTextTableFile(platform::FromPath(big), false, text, encoding);
-  EXPECT_FALSE(read);
-  EXPECT_EQ(read.Failure().Reason, u"Soubor je příliš velký: program čte soubory menší než 2 GB.");
-  EXPECT_EQ(read.Failure().Detail, u"2147483648 bytes");
+  const auto run = test::RunWithinMemory(std::size_t{64} << 20, [&] {
+    TTextBytes bytes;
+    TTextEncoding encoding;
+    const platform::TResult read =
+        ReadTextTableBytes(platform::FromPath(big), false, bytes, encoding);
+    platform::TFileBytes whole;
+    const platform::TResult wholeRead = platform::ReadWholeFile(platform::FromPath(big), whole);
+    return !read && read.Failure().Reason == platform::kOutOfMemoryText &&
+           read.Failure().Detail == u"4294967307 bytes for the file" && !wholeRead &&
+           wholeRead.Failure().Reason == platform::kOutOfMemoryText && !bytes.data;
+  });
+  EXPECT_EQ(run, test::TLimitedRun::kDone);
 }
 
 TEST_F(FileUtilsExTest, ReadSharedReadsAFileOpenForWriting) {
   const std::u16string path = WriteBytes("abc");
   std::ofstream writer(platform::ToPath(path), std::ios::binary | std::ios::app);
   writer << "def" << std::flush;
-  std::u16string text;
-  EXPECT_TRUE(ReadTextFile(path, text));
-  EXPECT_EQ(text, u"abcdef");
+  EXPECT_EQ(ReadTable(path), u"abcdef");
+}
+
+TEST_F(FileUtilsExTest, FileHeadsAndWholeFiles) {
+  const std::u16string path = WriteBytes("abcdef");
+  std::string head;
+  std::uint64_t size = 0;
+  ASSERT_TRUE(platform::ReadFileHead(path, 4, head, size));
+  EXPECT_EQ(head, "abcd");
+  EXPECT_EQ(size, 6u);
+  ASSERT_TRUE(platform::ReadFileHead(path, 100, head, size));
+  EXPECT_EQ(head, "abcdef");
+  std::string whole;
+  ASSERT_TRUE(platform::ReadWholeFile(path, whole));
+  EXPECT_EQ(whole, "abcdef");
+  for (const std::u16string& bad : {Path("missing"), platform::FromPath(dir_), std::u16string()}) {
+    head = "before";
+    EXPECT_FALSE(platform::ReadFileHead(bad, 4, head, size));
+    EXPECT_FALSE(platform::ReadWholeFile(bad, whole));
+    EXPECT_EQ(head, "before");
+    EXPECT_EQ(whole, "abcdef");
+  }
 }
 
 TEST_F(FileUtilsExTest, WritesEncodingAndMark) {
@@ -280,9 +273,7 @@ TEST_F(FileUtilsExTest, WrittenTextReadsBackTheSame) {
        {TTextEncoding::kUtf8, TTextEncoding::kUtf16LE, TTextEncoding::kUtf16BE}) {
     const std::u16string path = Path("round.txt");
     ASSERT_TRUE(WriteTextFile(text, path, encoding, true));
-    std::u16string back;
-    ASSERT_TRUE(ReadTextFile(path, back));
-    EXPECT_EQ(back, text) << static_cast<int>(encoding);
+    EXPECT_EQ(ReadTable(path), text) << static_cast<int>(encoding);
   }
 }
 
