@@ -31,8 +31,47 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
-void TOutput::Text(std::u16string_view text, bool jsonEscape) {
+void TOutput::JsonEscape(char32_t c) {
   static constexpr char kHex[] = "0123456789abcdef";
+  buffer_.push_back('\\');
+  switch (c) {
+    case u'"':
+      buffer_.push_back('"');
+      break;
+    case u'\\':
+      buffer_.push_back('\\');
+      break;
+    case u'\n':
+      buffer_.push_back('n');
+      break;
+    case u'\r':
+      buffer_.push_back('r');
+      break;
+    case u'\t':
+      buffer_.push_back('t');
+      break;
+    default:
+      buffer_.append("u00");
+      buffer_.push_back(kHex[c >> 4]);
+      buffer_.push_back(kHex[c & 0xF]);
+  }
+}
+
+void TOutput::JsonUtf8(std::string_view bytes) {
+  // Runs of bytes that need no escape go in whole: most values have none at all.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x20 && b != '"' && b != '\\') continue;
+    buffer_.append(bytes.data() + run, i - run);
+    JsonEscape(b);
+    run = i + 1;
+  }
+  buffer_.append(bytes.data() + run, bytes.size() - run);
+  if (buffer_.size() >= kChunk) Flush();
+}
+
+void TOutput::Text(std::u16string_view text, bool jsonEscape) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     std::size_t units;
     char32_t c = platform::CodePointAt(text, i, units);
@@ -41,28 +80,7 @@ void TOutput::Text(std::u16string_view text, bool jsonEscape) {
     if (platform::IsSurrogate(c)) c = 0xFFFD;
     if (c < 0x20 || c == u'"' || c == u'\\') {
       if (jsonEscape) {
-        buffer_.push_back('\\');
-        switch (c) {
-          case u'"':
-            buffer_.push_back('"');
-            break;
-          case u'\\':
-            buffer_.push_back('\\');
-            break;
-          case u'\n':
-            buffer_.push_back('n');
-            break;
-          case u'\r':
-            buffer_.push_back('r');
-            break;
-          case u'\t':
-            buffer_.push_back('t');
-            break;
-          default:
-            buffer_.append("u00");
-            buffer_.push_back(kHex[c >> 4]);
-            buffer_.push_back(kHex[c & 0xF]);
-        }
+        JsonEscape(c);
         continue;
       }
       // A person's terminal gets no control characters: they would break the lines.
@@ -102,11 +120,20 @@ void PrintJson(const TDupDocument& document, TOutput& out) {
   out.Raw(",\n\"table\":[");
   const TStringTable& table = document.Table();
   std::u16string value;
+  // The table's text is valid UTF-8 unless it holds the form of a lone surrogate, which
+  // has to become U+FFFD: only then does a value take the way through UTF-16.
+  const bool validUtf8 = !table.HoldsSurrogateForms();
   for (std::size_t r = 0; r < table.RowCount(); ++r) {
     out.Raw(r == 0 ? "\n[" : ",\n[");
     for (std::size_t c = 0; c < table.RowLength(r); ++c) {
       if (c > 0) out.Char(',');
-      string(table.Text(r, c, value));
+      if (validUtf8) {
+        out.Char('"');
+        out.JsonUtf8(table.Utf8(r, c));
+        out.Char('"');
+      } else {
+        string(table.Text(r, c, value));
+      }
     }
     out.Char(']');
   }

@@ -24,11 +24,14 @@ class TOutput {
   void Char(char c) { buffer_.push_back(c); }
   // UTF-8 of a UTF-16 text; unpaired surrogates become U+FFFD.
   void Text(std::u16string_view text, bool jsonEscape);
+  // Valid UTF-8 as it stands, escaped for a JSON string.
+  void JsonUtf8(std::string_view bytes);
   // False when a write failed.
   bool Flush();
 
  private:
   static constexpr std::size_t kChunk = 1 << 20;
+  void JsonEscape(char32_t c);
   std::FILE* file_;
   std::string buffer_;
   bool failed_ = false;

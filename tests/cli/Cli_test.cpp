@@ -82,6 +82,30 @@ TEST_F(CliTest, JsonHoldsTheWholeDocument) {
 
 // A workbook's sheet by number or by name (exact, else ignoring letter case); the JSON
 // lists the sheet names.
+// Values go into JSON as UTF-8 with what JSON must escape escaped; a lone surrogate (from
+// a UTF-16 file) has no UTF-8 form and becomes U+FFFD.
+TEST_F(CliTest, JsonEscapesValuesAndReplacesLoneSurrogates) {
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::string table;
+  } cases[] = {
+      {"escapes", "\xEF\xBB\xBFh\r\n\"a\tb\r\nc\\d\x01\"\"e\"\r\n\xC5\xA1\r\n",
+       "\"table\":[\n[\"h\"],\n[\"a\\tb\\r\\nc\\\\d\\u0001\\\"e\"],\n[\"\xC5\xA1\"]],"},
+      {"lone surrogate",
+       std::string("\xFF\xFE"
+                   "h\0\r\0\n\0a\0\x00\xD8\r\0\n\0",
+                   16),
+       "\"table\":[\n[\"h\"],\n[\"a\xEF\xBF\xBD\"]],"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Result r = Run("--json --key 1 '" + Write("v.csv", c.bytes) + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.table), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(CliTest, WorkbookSheetsByNumberOrName) {
   const std::string book = std::string(ZDVOJKY_TESTS_DIR) + "/workbook/data/excel_values.xls";
   const std::string second =
