@@ -60,7 +60,6 @@ void showAbout(QWidget* window) {
                            "<li>ICU – licence Unicode (MIT)</li>"
                            "<li>libzip – BSD (3 body)</li>"
                            "<li>Expat – MIT</li>"
-                           "<li>libxlsxwriter – BSD (2 body)</li>"
                            "<li>zlib – licence zlib</li></ul>")
                            .arg(QString::fromStdString(platform::VersionText()).toHtmlEscaped(),
                                 QString::fromLatin1(qVersion()));

@@ -46,7 +46,7 @@ void TestHelpAndWords::aboutNamesVersionAndLibraries() {
   DialogScript script({press(QMessageBox::Ok, &seen)});
   child<QAction>("acAbout")->trigger();
   QVERIFY2(script.finish(), qPrintable(script.report()));
-  for (const char* name : {"Zdvojky 0.", "Qt ", "ICU", "libzip", "Expat", "libxlsxwriter", "zlib"})
+  for (const char* name : {"Zdvojky 0.", "Qt ", "ICU", "libzip", "Expat", "zlib"})
     QVERIFY2(seen.text.contains(QLatin1String(name)), name);
 }
 
