@@ -11,6 +11,9 @@
 
 namespace zd {
 
+// Called once per key value of every record, so it stays one function with the cheap
+// paths first (ASCII, no word order) and writes into `out` without working copies; the
+// word-order path sorts the words in place at the end of `out`.
 void TKeyNormalizer::Append(std::u16string_view value, std::u16string& out) {
   // Most values of a real list are plain ASCII: they have no accents, and their case is
   // mapped as they are copied, without a working copy.

@@ -419,6 +419,9 @@ std::string TZipPackage::ReadHead(std::string_view name, std::size_t limit) cons
   return head;
 }
 
+// One loop for the part, read ahead on a second thread or in place: each way it can end
+// (a failed read, an expansion past the budget, a parse error, a handler's own failure,
+// a handler that has seen enough) is decided and worded here, in one place.
 void TZipPackage::ParseXml(std::string_view name, TXmlHandler& handler) const {
   const std::int64_t index = Locate(name);
   if (index < 0) FailDamaged("chybí v něm část " + Quoted(name) + ".");

@@ -54,6 +54,8 @@ class TimedWindow : public zd::TfrmZdvojky {
 
 }  // namespace
 
+// One measuring script, step after step as a user goes (open, scroll, a key column, the
+// display off and on, the group order); split up, it would only scatter its timings.
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   zd::setUpApplication(app);
