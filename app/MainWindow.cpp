@@ -716,6 +716,13 @@ void TfrmZdvojky::pullDetectionOptions() {
   }
   const QSignalBlocker blocker(cbKeep_);
   cbKeep_->setCurrentIndex(static_cast<int>(options.Keep));
+  // Undoing a change that read the file again brings back how it was read.
+  showSeparator();
+  const QSignalBlocker quote(cbQuote_), utf8(cbUTF8_), sheet(edSheet_);
+  if (cbQuote_->currentText() != toQString(doc_.Quote))
+    cbQuote_->setEditText(toQString(doc_.Quote));
+  cbUTF8_->setChecked(doc_.Utf8);
+  edSheet_->setValue(doc_.Sheet);
 }
 
 void TfrmZdvojky::FormShow() {

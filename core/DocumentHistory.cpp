@@ -16,6 +16,7 @@
 #include "core/DocumentText.h"
 #include "core/DupDocument.h"
 #include "core/DuplicateFinder.h"
+#include "platform/files.h"
 #include "platform/plural.h"
 
 namespace zd {
@@ -98,11 +99,36 @@ void TDupDocument::ReplaceMarks(const std::function<void()>& action) {
   if (cleanLevel_ > DeletionDepth()) cleanLevel_ = static_cast<std::size_t>(-1);
   undo_.push_back(std::move(before));
   DropOldFlags();
-  if (handSet > 0 && after.Flags != before.Flags) {
-    resultText_ = u"Ruční označení " +
-                  platform::PluralText(handSet, {u"# záznamu", u"# záznamů", u"# záznamů"}) +
-                  u" bylo nahrazeno; Ctrl+Z je vrátí.";
+  if (handSet > 0 && after.Flags != before.Flags) resultText_ = HandSetMarksText(handSet);
+}
+
+void TDupDocument::SwapReread(std::vector<TDeletion>& from, std::vector<TDeletion>& to) {
+  TDeletion step = std::move(from.back());
+  from.pop_back();
+  TDeletion current = MarksStep();
+  current.Read = readChoice_;
+  // Opening forgets the history; this step keeps it.
+  std::vector<TDeletion> undo = std::exchange(undo_, {});
+  std::vector<TDeletion> redo = std::exchange(redo_, {});
+  ApplyReadChoice(*step.Read);
+  const bool opened = platform::FileExists(pathText_) && OpenFile(pathText_);
+  undo_ = std::move(undo);
+  redo_ = std::move(redo);
+  if (!opened) {
+    // The file is gone or no longer reads as it did: the table stays, and so does the step.
+    ApplyReadChoice(*current.Read);
+    from.push_back(std::move(step));
+    return;
   }
+  {
+    TWaitCursor cursor(host_);
+    TUpdateLock lock(host_);
+    host_.ClearSelection();
+    to.push_back(std::move(current));
+    RestoreMarks(step);
+  }
+  DropOldFlags();
+  if (focusedRecord_ && *focusedRecord_ < records_.size()) host_.ScrollIntoView(*focusedRecord_);
 }
 
 void TDupDocument::RestoreMarks(const TDeletion& step) {
@@ -318,7 +344,11 @@ void TDupDocument::Undo() {
   if (undo_.empty()) return;
   resultText_.clear();
   if (undo_.back().MarksOnly) {
-    SwapMarks(undo_, redo_);
+    if (undo_.back().Read) {
+      SwapReread(undo_, redo_);
+    } else {
+      SwapMarks(undo_, redo_);
+    }
     return;
   }
   TDeletion deletion = std::move(undo_.back());
@@ -360,7 +390,11 @@ void TDupDocument::Redo() {
   if (redo_.empty()) return;
   resultText_.clear();
   if (redo_.back().MarksOnly) {
-    SwapMarks(redo_, undo_);
+    if (redo_.back().Read) {
+      SwapReread(redo_, undo_);
+    } else {
+      SwapMarks(redo_, undo_);
+    }
     return;
   }
   std::vector<std::size_t> places = redo_.back().Rows.Places();

@@ -65,6 +65,12 @@ std::u16string DroppedControlsText(std::size_t count) {
               u"Při čtení bylo vynecháno # řídicích znaků."});
 }
 
+std::u16string HandSetMarksText(std::size_t count) {
+  return u"Ruční označení " +
+         platform::PluralText(count, {u"# záznamu", u"# záznamů", u"# záznamů"}) +
+         u" bylo nahrazeno; Ctrl+Z je vrátí.";
+}
+
 std::u16string WholeGroupsText(std::size_t count, std::u16string_view example) {
   std::u16string text = platform::PluralText(
       count,

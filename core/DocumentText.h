@@ -23,6 +23,9 @@ std::u16string RemovedRecordsText(std::size_t count);
 std::u16string RestoredRecordsText(std::size_t count);
 // "Při čtení bylo vynecháno 12 řídicích znaků.", "… byl vynechán 1 řídicí znak."
 std::u16string DroppedControlsText(std::size_t count);
+// "Ruční označení 5 záznamů bylo nahrazeno; Ctrl+Z je vrátí.": marks set by hand that an
+// option change replaced.
+std::u16string HandSetMarksText(std::size_t count);
 // "všechny záznamy 3 skupin (např. Nováková Jana, Praha)": what deleting whole groups
 // takes; "skupiny" for one.
 std::u16string WholeGroupsText(std::size_t count, std::u16string_view example);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "core/AppTitle.h"
 #include "core/DocumentGuards.h"
@@ -121,6 +122,7 @@ bool TDupDocument::OpenFile(const std::u16string& path, bool sniffSeparator) {
   openedSheet_ = read.Sheet;
   readAsUnicode_ = read.ReadAsUnicode;
   if (read.Separator) Separator = *read.Separator;
+  readChoice_ = TReadChoice{Separator, Quote, Utf8, Sheet};
   textFormat_ = read.TextFormat;
   dbfSource_ = std::move(read.DbfSource);
   droppedControls_ = read.DroppedControls;
@@ -208,8 +210,35 @@ void TDupDocument::ReadTextInfo(const TTextImportInfo& info, TReadFile& read) co
   }
 }
 
+// With nothing but changes of the marks in the history, reading the file again under
+// another separator, quote, encoding or sheet is one more step of it, which undo takes
+// back by reading the file as before. Deletions belong to the table they were made in
+// and go with it (the window asks before they are lost).
 void TDupDocument::Reopen() {
-  if (platform::FileExists(pathText_)) OpenFile(pathText_);
+  if (!platform::FileExists(pathText_)) return;
+  const bool keepHistory = hasFile_ && DeletionDepth() == 0;
+  TDeletion before = MarksStep();
+  before.Read = readChoice_;
+  const std::size_t handSet = HandSetMarks();
+  std::vector<TDeletion> history = std::exchange(undo_, {});
+  if (!OpenFile(pathText_)) {
+    undo_ = std::move(history);
+    return;
+  }
+  if (!keepHistory) return;
+  undo_ = std::move(history);
+  undo_.push_back(std::move(before));
+  DropOldFlags();
+  if (handSet > 0) {
+    resultText_ = HandSetMarksText(handSet) + (resultText_.empty() ? u"" : u" ") + resultText_;
+  }
+}
+
+void TDupDocument::ApplyReadChoice(const TReadChoice& choice) {
+  Separator = choice.Separator;
+  Quote = choice.Quote;
+  Utf8 = choice.Utf8;
+  Sheet = choice.Sheet;
 }
 
 void TDupDocument::CloseFile() {

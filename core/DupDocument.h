@@ -366,8 +366,16 @@ class TDupDocument {
   // A deletion as the history keeps it: the rows it took out and, to show the table as
   // it was before, the records' flags and the view of that moment. A step that only
   // replaced the marks takes out no rows.
+  // How the table was read: what a separator, quote, UTF-8 or sheet change reads anew.
+  struct TReadChoice {
+    std::u16string Separator, Quote;
+    bool Utf8 = false;
+    int Sheet = 1;
+  };
   struct TDeletion {
     bool MarksOnly = false;
+    // A marks step that read the file again: undo reads it as it was read before.
+    std::optional<TReadChoice> Read;
     TStringTable::TRemovedRows Rows;
     // Per record, bit 0 Visible, bit 1 Checked, bit 2 Grouped; dropped once the entry is
     // old, after which undoing it runs detection instead.
@@ -414,6 +422,9 @@ class TDupDocument {
   // Runs an action that replaces the marks as one step of the history, when it changed
   // the marks, the options or the view; the status bar tells of hand-set marks it replaced.
   void ReplaceMarks(const std::function<void()>& action);
+  // Undo or redo of a step that read the file again.
+  void SwapReread(std::vector<TDeletion>& from, std::vector<TDeletion>& to);
+  void ApplyReadChoice(const TReadChoice& choice);
   // Records whose check mark the user set otherwise than detection would.
   std::size_t HandSetMarks() const;
   // The marks, options and view of `step`, brought back by detection and its flags.
@@ -497,6 +508,7 @@ class TDupDocument {
   std::size_t duplicateCount_ = 0;
   // The options and header option the marks were last made under: the window sets the
   // public ones before it asks for the marks to be made again.
+  TReadChoice readChoice_;
   TDetectionOptions markedDetection_;
   bool markedHeader_ = true;
 };

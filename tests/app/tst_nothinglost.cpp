@@ -383,6 +383,15 @@ void TestNothingLost::handSetMarksComeBackWithOneUndo() {
   pressKey(Qt::Key_Z, Qt::ControlModifier);
   QCOMPARE(ignoreCase->isChecked(), was);
   QCOMPARE(marks(), handSet);
+
+  // Another separator reads the file again; undo reads it as before, box and marks.
+  QComboBox* separator = child<QComboBox>("cbSep");
+  const QString read = separator->currentText();
+  separator->setEditText(QStringLiteral("|"));
+  QCOMPARE(child<QAction>("acUndo")->text(), QStringLiteral("Zpět: změna voleb porovnání"));
+  pressKey(Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(separator->currentText(), read);
+  QCOMPARE(marks(), handSet);
   // The file's content is untouched: nothing to save.
   QVERIFY(!window_->document().Modified());
 }

@@ -198,6 +198,46 @@ TEST_F(HistoryTest, HandSetMarksReplacedAreToldAndComeBack) {
   EXPECT_FALSE(document_.Modified());
 }
 
+TEST_F(HistoryTest, ReadingTheFileAgainIsAStepWhileNothingWasDeleted) {
+  document_.SetChecked(5, false);  // by hand
+  document_.SetFocus(2, 1);
+  const TState handSet = TState::Of(document_);
+  const TDetectionOptions options = document_.Detection;
+
+  // Another separator reads the file as one column: the key column and the marks go.
+  document_.Separator = u",";
+  document_.Reopen();
+  EXPECT_EQ(document_.Table().RowLength(0), 1u);
+  EXPECT_TRUE(document_.Detection.KeyColumns.empty());
+  EXPECT_EQ(document_.ResultText(), u"Ruční označení 1 záznamu bylo nahrazeno; Ctrl+Z je vrátí.");
+  EXPECT_EQ(document_.UndoText(), u"Zpět: změna voleb porovnání");
+  EXPECT_FALSE(document_.Modified());
+
+  document_.Undo();
+  EXPECT_EQ(document_.Separator, u";");
+  EXPECT_EQ(document_.Detection, options);
+  EXPECT_EQ(TState::Of(document_), handSet);
+  document_.Redo();
+  EXPECT_EQ(document_.Separator, u",");
+  EXPECT_EQ(document_.Table().RowLength(0), 1u);
+  document_.Undo();
+  EXPECT_EQ(TState::Of(document_), handSet);
+
+  // Steps before the reread still undo in order.
+  document_.ToggleDupDisplay();
+  document_.Separator = u",";
+  document_.Reopen();
+  document_.Undo();
+  document_.Undo();
+  EXPECT_EQ(TState::Of(document_), handSet);
+
+  // Deletions belong to the table read before: rereading forgets them with it.
+  document_.DeleteCheckedRecords();
+  document_.Separator = u",";
+  document_.Reopen();
+  EXPECT_FALSE(document_.CanUndo());
+}
+
 TEST_F(HistoryTest, ModifiedFollowsTheSavedStateAndOpeningForgetsTheHistory) {
   EXPECT_FALSE(document_.Modified());
   document_.DeleteCheckedRecords();
