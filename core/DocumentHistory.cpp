@@ -325,8 +325,13 @@ bool TDupDocument::RestoreSnapshot(TDeletion& deletion) {
   return true;
 }
 
-// Undo and redo of a change of the marks trade the marks of now for the step's.
+// Undo and redo of a change of the marks trade the marks of now for the step's (after
+// reading the file as the step read it, for a step that read it again).
 void TDupDocument::SwapMarks(std::vector<TDeletion>& from, std::vector<TDeletion>& to) {
+  if (from.back().Read) {
+    SwapReread(from, to);
+    return;
+  }
   TDeletion step = std::move(from.back());
   from.pop_back();
   {
@@ -344,11 +349,7 @@ void TDupDocument::Undo() {
   if (undo_.empty()) return;
   resultText_.clear();
   if (undo_.back().MarksOnly) {
-    if (undo_.back().Read) {
-      SwapReread(undo_, redo_);
-    } else {
-      SwapMarks(undo_, redo_);
-    }
+    SwapMarks(undo_, redo_);
     return;
   }
   TDeletion deletion = std::move(undo_.back());
@@ -390,11 +391,7 @@ void TDupDocument::Redo() {
   if (redo_.empty()) return;
   resultText_.clear();
   if (redo_.back().MarksOnly) {
-    if (redo_.back().Read) {
-      SwapReread(redo_, undo_);
-    } else {
-      SwapMarks(redo_, undo_);
-    }
+    SwapMarks(redo_, undo_);
     return;
   }
   std::vector<std::size_t> places = redo_.back().Rows.Places();
