@@ -38,13 +38,15 @@ constexpr char16_t kMarksStepName[] = u"změna voleb porovnání";
 
 std::u16string TDupDocument::UndoText() const {
   if (undo_.empty()) return u"Zpět";
-  if (undo_.back().MarksOnly) return std::u16string(u"Zpět: ") + kMarksStepName;
+  if (undo_.back().MarksOnly)
+    return std::u16string(u"Zpět: ") + (undo_.back().Name ? undo_.back().Name : kMarksStepName);
   return u"Zpět: " + DeletionName(undo_.back().Rows.Count());
 }
 
 std::u16string TDupDocument::RedoText() const {
   if (redo_.empty()) return u"Znovu";
-  if (redo_.back().MarksOnly) return std::u16string(u"Znovu: ") + kMarksStepName;
+  if (redo_.back().MarksOnly)
+    return std::u16string(u"Znovu: ") + (redo_.back().Name ? redo_.back().Name : kMarksStepName);
   return u"Znovu: " + DeletionName(redo_.back().Rows.Count());
 }
 
@@ -94,12 +96,25 @@ void TDupDocument::ReplaceMarks(const std::function<void()>& action) {
       after.OneDup == before.OneDup) {
     return;
   }
+  const bool replaced = handSet > 0 && after.Flags != before.Flags;
+  PushMarksStep(std::move(before));
+  if (replaced) resultText_ = HandSetMarksText(handSet);
+}
+
+void TDupDocument::ChangeMarks(const char16_t* name, const std::function<void()>& change) {
+  TDeletion before = MarksStep();
+  before.Name = name;
+  change();
+  if (SnapshotForDeletion().Flags == before.Flags) return;
+  PushMarksStep(std::move(before));
+}
+
+void TDupDocument::PushMarksStep(TDeletion before) {
   redo_.clear();
   // A saved state that only redo could reach is gone for good.
   if (cleanLevel_ > DeletionDepth()) cleanLevel_ = static_cast<std::size_t>(-1);
   undo_.push_back(std::move(before));
   DropOldFlags();
-  if (handSet > 0 && after.Flags != before.Flags) resultText_ = HandSetMarksText(handSet);
 }
 
 void TDupDocument::SwapReread(std::vector<TDeletion>& from, std::vector<TDeletion>& to) {
@@ -338,7 +353,9 @@ void TDupDocument::SwapMarks(std::vector<TDeletion>& from, std::vector<TDeletion
     TWaitCursor cursor(host_);
     TUpdateLock lock(host_);
     host_.ClearSelection();
-    to.push_back(MarksStep());
+    TDeletion now = MarksStep();
+    now.Name = step.Name;
+    to.push_back(std::move(now));
     RestoreMarks(step);
   }
   DropOldFlags();

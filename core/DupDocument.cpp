@@ -523,17 +523,21 @@ std::vector<std::uint8_t> TDupDocument::TypoDifferences(std::size_t record,
 void TDupDocument::KeepOnlyRecord(std::size_t record) {
   if (record >= groupNumbers_.size() || groupNumbers_[record] == 0) return;
   const std::uint32_t group = groupNumbers_[record];
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    if (groupNumbers_[i] == group) records_[i].Checked = i != record;
-  }
+  ChangeMarks(u"ponechání záznamu", [&] {
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+      if (groupNumbers_[i] == group) records_[i].Checked = i != record;
+    }
+  });
 }
 
 void TDupDocument::UncheckGroup(std::size_t record) {
   if (record >= groupNumbers_.size() || groupNumbers_[record] == 0) return;
   const std::uint32_t group = groupNumbers_[record];
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    if (groupNumbers_[i] == group) records_[i].Checked = false;
-  }
+  ChangeMarks(u"toto nejsou zdvojky", [&] {
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+      if (groupNumbers_[i] == group) records_[i].Checked = false;
+    }
+  });
 }
 
 // ---- One-record view ----

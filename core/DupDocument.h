@@ -376,6 +376,8 @@ class TDupDocument {
     bool MarksOnly = false;
     // A marks step that read the file again: undo reads it as it was read before.
     std::optional<TReadChoice> Read;
+    // A marks step's name in the menu when it is no option change.
+    const char16_t* Name = nullptr;
     TStringTable::TRemovedRows Rows;
     // Per record, bit 0 Visible, bit 1 Checked, bit 2 Grouped; dropped once the entry is
     // old, after which undoing it runs detection instead.
@@ -422,6 +424,9 @@ class TDupDocument {
   // Runs an action that replaces the marks as one step of the history, when it changed
   // the marks, the options or the view; the status bar tells of hand-set marks it replaced.
   void ReplaceMarks(const std::function<void()>& action);
+  // A review action's change of marks, as one step of the history under its name.
+  void ChangeMarks(const char16_t* name, const std::function<void()>& change);
+  void PushMarksStep(TDeletion before);
   // Undo or redo of a step that read the file again.
   void SwapReread(std::vector<TDeletion>& from, std::vector<TDeletion>& to);
   void ApplyReadChoice(const TReadChoice& choice);

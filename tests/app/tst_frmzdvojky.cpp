@@ -670,6 +670,11 @@ void TestFrmZdvojky::typoGroupsAreReviewedGroupByGroup() {
   child<QAction>("acNotDups")->trigger();
   QCOMPARE((std::vector<bool>{checked(0), checked(1), checked(2), checked(3), checked(4)}),
            (std::vector<bool>{false, false, false, false, true}));
+  // Each is a step: Ctrl+Z takes "Toto nejsou zdvojky" back.
+  QCOMPARE(child<QAction>("acUndo")->text(), QStringLiteral("Zpět: toto nejsou zdvojky"));
+  QTest::keyClick(window_->table(), Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE((std::vector<bool>{checked(0), checked(1), checked(2), checked(3), checked(4)}),
+           (std::vector<bool>{true, false, true, false, true}));
 
   // All the matching options fit a window 800 pixels wide.
   window_->resize(800, window_->height());

@@ -238,6 +238,31 @@ TEST_F(HistoryTest, ReadingTheFileAgainIsAStepWhileNothingWasDeleted) {
   EXPECT_FALSE(document_.CanUndo());
 }
 
+TEST_F(HistoryTest, ReviewActionsAreStepsOfTheirOwnName) {
+  std::size_t checked = 0;
+  while (!document_.Records()[checked].Checked) ++checked;
+  const TState detected = TState::Of(document_);
+
+  document_.KeepOnlyRecord(checked);
+  EXPECT_FALSE(document_.Records()[checked].Checked);
+  const TState kept = TState::Of(document_);
+  EXPECT_EQ(document_.UndoText(), u"Zpět: ponechání záznamu");
+  document_.UncheckGroup(checked);
+  EXPECT_EQ(document_.UndoText(), u"Zpět: toto nejsou zdvojky");
+  const std::u16string undone = document_.UndoText();
+  document_.UncheckGroup(checked);  // nothing left to uncheck: no step
+  EXPECT_EQ(document_.UndoText(), undone);
+
+  document_.Undo();
+  EXPECT_EQ(TState::Of(document_), kept);
+  EXPECT_EQ(document_.RedoText(), u"Znovu: toto nejsou zdvojky");
+  document_.Undo();
+  EXPECT_EQ(TState::Of(document_), detected);
+  document_.Redo();
+  EXPECT_EQ(TState::Of(document_), kept);
+  EXPECT_FALSE(document_.Modified());
+}
+
 TEST_F(HistoryTest, ModifiedFollowsTheSavedStateAndOpeningForgetsTheHistory) {
   EXPECT_FALSE(document_.Modified());
   document_.DeleteCheckedRecords();
