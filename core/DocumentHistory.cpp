@@ -146,6 +146,16 @@ void TDupDocument::SwapReread(std::vector<TDeletion>& from, std::vector<TDeletio
   if (focusedRecord_ && *focusedRecord_ < records_.size()) host_.ScrollIntoView(*focusedRecord_);
 }
 
+// What a step remembers of the view beside the marks.
+void TDupDocument::RestoreView(const TDeletion& step) {
+  oneDup_ = step.OneDup;
+  focusedRecord_ = step.FocusedRecord;
+  focusedColumn_ = step.FocusedColumn;
+  countText_ = step.CountText;
+  dupsText_ = step.DupsText;
+  duplicateCount_ = step.DuplicateCount;
+}
+
 void TDupDocument::RestoreMarks(const TDeletion& step) {
   if (step.HasHeader != HasHeader) {
     HasHeader = step.HasHeader;
@@ -162,12 +172,7 @@ void TDupDocument::RestoreMarks(const TDeletion& step) {
     records_[i] = TRecordEntry{(f & kVisible) != 0, (f & kChecked) != 0, (f & kGrouped) != 0};
   }
   if (groupMemo_ && dupDisplay_) NumberGroups();
-  oneDup_ = step.OneDup;
-  focusedRecord_ = step.FocusedRecord;
-  focusedColumn_ = step.FocusedColumn;
-  countText_ = step.CountText;
-  dupsText_ = step.DupsText;
-  duplicateCount_ = step.DuplicateCount;
+  RestoreView(step);
 }
 
 std::vector<const TStringTable::TRemovedRows*> TDupDocument::DeletedRows() const {
@@ -331,12 +336,7 @@ bool TDupDocument::RestoreSnapshot(TDeletion& deletion) {
     groupNumbers_.clear();
     groupSizes_.clear();
   }
-  oneDup_ = deletion.OneDup;
-  focusedRecord_ = deletion.FocusedRecord;
-  focusedColumn_ = deletion.FocusedColumn;
-  countText_ = deletion.CountText;
-  dupsText_ = deletion.DupsText;
-  duplicateCount_ = deletion.DuplicateCount;
+  RestoreView(deletion);
   return true;
 }
 

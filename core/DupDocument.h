@@ -417,6 +417,7 @@ class TDupDocument {
   bool SnapshotFits(const TDeletion& deletion) const;
   // False, changing nothing, when the groups of the detection cannot be brought back.
   bool RestoreSnapshot(TDeletion& deletion);
+  void RestoreView(const TDeletion& step);
   void ClearHistory();
   // Undoable deletions in the history; what the clean level counts, since a change of the
   // marks leaves the table as the file has it.
