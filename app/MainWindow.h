@@ -14,19 +14,15 @@
 
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QFrame;
-class QGridLayout;
 class QLabel;
 class QMenu;
-class QPushButton;
-class QSpinBox;
 class QToolButton;
 
 namespace zd {
 
 class GridCommands;
-class KeyColumnStrip;
+class OptionsPanel;
 class RecordModel;
 class RecordView;
 
@@ -107,8 +103,6 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void run(const std::function<void()>& operation);
 
  private:
-  // The separator box shows the document's separator (opening may have found another).
-  void showSeparator();
   // Where and how to save, as the user chose it.
   struct SaveChoice {
     QString fileName;
@@ -137,28 +131,13 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   void createActions();
   void createMenu();
   QWidget* createCommandBar();
+  // The options panel and its signals bound to the handlers.
   QWidget* createOptionsPanel();
-  QLabel* optionLabel(const QString& text);
-  QCheckBox* optionCheck(const char* name, const QString& caption, bool checked);
-  // Separator, quote and sheet: how the file is read.
-  void addReadingOptions(QGridLayout* grid);
-  // The key column strip and its Přidat button.
-  void addKeyColumnOptions(QGridLayout* grid);
-  // Header, UTF-8, letter case and empty values.
-  void addCheckBoxes(QGridLayout* grid);
-  // The three matching options and Ponechat.
-  void addMatchingOptions(QGridLayout* grid);
-  // Connects the option controls to their handlers.
-  void bindOptions();
   QWidget* createPathBar();
   void createStatusBar();
   void setTabOrders();
 
   void pushOptions();
-  // The detection options the controls show, with the document's key columns.
-  TDetectionOptions detectionOptions() const;
-  // The matching options and "Ponechat:" as the document has them (after an undo).
-  void pullDetectionOptions();
   void syncWidgets();
   void syncStatus();
   QString statusCountText() const;
@@ -254,23 +233,8 @@ class TfrmZdvojky : public QMainWindow, private TDupDocumentHost {
   QToolButton* agbExit_ = nullptr;
   QCheckBox* cbOneDup_ = nullptr;
 
-  QFrame* pOptions_ = nullptr;
-  QComboBox* cbSep_ = nullptr;
-  QLabel* lbQuote_ = nullptr;
-  QComboBox* cbQuote_ = nullptr;
-  QSpinBox* edSheet_ = nullptr;  // the edit and its up-down in one control
-  KeyColumnStrip* pDups_ = nullptr;
-  QPushButton* sbAddCol_ = nullptr;
-  QCheckBox* cbHasHeader_ = nullptr;
-  QCheckBox* cbUTF8_ = nullptr;
-  QCheckBox* cbIgnoreCase_ = nullptr;
-  QCheckBox* cbIgnoreEmpty_ = nullptr;
-  QCheckBox* cbIgnoreAccents_ = nullptr;
-  QCheckBox* cbIgnoreSpacing_ = nullptr;
-  QCheckBox* cbAnyWordOrder_ = nullptr;
-  QCheckBox* cbTypos_ = nullptr;
-  QLabel* lbKeep_ = nullptr;
-  QComboBox* cbKeep_ = nullptr;
+  OptionsPanel* options_ = nullptr;
+
   QCheckBox* cbGroupOrder_ = nullptr;
 
   QFrame* pPath_ = nullptr;

@@ -1,0 +1,275 @@
+#include "app/OptionsPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+
+#include "app/KeyColumnStrip.h"
+#include "app/Text.h"
+#include "text/TextTable.h"
+
+namespace zd {
+
+namespace {
+
+const QString kDupColsHint = QStringLiteral(
+    "Sloupec přidáte tlačítkem Přidat (anebo dvojklikem v tabulce).\n"
+    "Sloupec odeberete kliknutím na jeho název v seznamu.");
+
+}  // namespace
+
+OptionsPanel::OptionsPanel(double scale, QWidget* parent) : QFrame(parent), scale_(scale) {
+  setObjectName(QStringLiteral("pOptions"));
+  setFixedHeight(px(104));
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(px(8), px(4), px(8), px(4));
+  grid->setHorizontalSpacing(px(8));
+  grid->setVerticalSpacing(px(2));
+  // Captions over the reading options and the key columns, then two lines of check boxes.
+  addReadingOptions(grid);
+  addKeyColumnOptions(grid);
+  addCheckBoxes(grid);
+  addMatchingOptions(grid);
+  bindOptions();
+}
+
+int OptionsPanel::px(int designPixels) const { return int(std::lround(designPixels * scale_)); }
+
+QLabel* OptionsPanel::optionLabel(const QString& text) {
+  auto* l = new QLabel(text, this);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  return l;
+}
+
+QCheckBox* OptionsPanel::optionCheck(const char* name, const QString& caption, bool checked) {
+  auto* c = new QCheckBox(caption, this);
+  c->setObjectName(QLatin1String(name));
+  c->setChecked(checked);
+  return c;
+}
+
+void OptionsPanel::addReadingOptions(QGridLayout* grid) {
+  auto combo = [this](const char* name, const QStringList& items, int width) {
+    auto* c = new QComboBox(this);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(items);
+    c->setCurrentIndex(0);
+    c->setFixedWidth(px(width));
+    return c;
+  };
+  // Wider than the quote box: room for the TAB item's name.
+  cbSep_ = combo("cbSep",
+                 {QStringLiteral(";"), QStringLiteral(","),
+                  toQString(std::u16string(kTabSeparatorName)), QStringLiteral("|")},
+                 80);
+  lbQuote_ = optionLabel(QStringLiteral("Uvození:"));
+  lbQuote_->setObjectName(QStringLiteral("lbQuote"));
+  cbQuote_ = combo("cbQuote", {QStringLiteral("\""), QStringLiteral("'")}, 58);
+  edSheet_ = new QSpinBox(this);
+  edSheet_->setObjectName(QStringLiteral("edSheet"));
+  edSheet_->setRange(0, 100);
+  edSheet_->setValue(1);
+  edSheet_->setFixedWidth(px(58));
+
+  grid->addWidget(optionLabel(QStringLiteral("Oddělovač:")), 0, 0);
+  grid->addWidget(lbQuote_, 0, 1);
+  grid->addWidget(optionLabel(QStringLiteral("List:")), 0, 2);
+  grid->addWidget(cbSep_, 1, 0);
+  grid->addWidget(cbQuote_, 1, 1);
+  grid->addWidget(edSheet_, 1, 2);
+}
+
+void OptionsPanel::addKeyColumnOptions(QGridLayout* grid) {
+  pDups_ = new KeyColumnStrip(QSize(px(96), px(19)), QSize(px(12), px(19)), kDupColsHint, this);
+  pDups_->setFixedHeight(cbSep_->sizeHint().height());
+  sbAddCol_ = new QPushButton(QStringLiteral("Přidat"), this);
+  sbAddCol_->setObjectName(QStringLiteral("sbAddCol"));
+  sbAddCol_->setAutoDefault(false);
+
+  grid->addWidget(optionLabel(QStringLiteral("Zdvojky podle sloupců:")), 0, 3);
+  grid->addWidget(pDups_, 1, 3);
+  grid->addWidget(sbAddCol_, 1, 4);
+  grid->setColumnStretch(3, 1);
+}
+
+void OptionsPanel::addCheckBoxes(QGridLayout* grid) {
+  cbHasHeader_ = optionCheck("cbHasHeader", QStringLiteral("Názvy sloupců v prvním řádku"), true);
+  cbUTF8_ = optionCheck("cbUTF8", QStringLiteral("UTF-8"), false);
+  cbIgnoreCase_ = optionCheck("cbIgnoreCase", QStringLiteral("Ignorovat velikost písmen"), true);
+  cbIgnoreCase_->setToolTip(QStringLiteral("Ignorovat velikost písmen při zjišťování duplicit"));
+  cbIgnoreEmpty_ =
+      optionCheck("cbIgnoreEmpty", QStringLiteral("Ignorovat záznamy s prázdnými sloupci"), false);
+
+  auto* checks = new QHBoxLayout();
+  checks->setSpacing(px(16));
+  for (QCheckBox* box : {cbHasHeader_, cbUTF8_, cbIgnoreCase_, cbIgnoreEmpty_})
+    checks->addWidget(box);
+  checks->addStretch(1);
+  grid->addLayout(checks, 2, 0, 1, 5);
+  grid->setRowMinimumHeight(2, cbHasHeader_->sizeHint().height() + px(4));
+}
+
+void OptionsPanel::addMatchingOptions(QGridLayout* grid) {
+  cbIgnoreAccents_ = optionCheck("cbIgnoreAccents", QStringLiteral("Ignorovat diakritiku"), false);
+  cbIgnoreAccents_->setToolTip(QStringLiteral("Porovnávat bez háčků a čárek: Novák = Novak"));
+  cbIgnoreSpacing_ =
+      optionCheck("cbIgnoreSpacing", QStringLiteral("Ignorovat mezery a interpunkci"), false);
+  cbIgnoreSpacing_->setToolTip(
+      QStringLiteral("Porovnávat bez mezer a interpunkce: Praha 1 = Praha1"));
+  cbAnyWordOrder_ = optionCheck("cbAnyWordOrder", QStringLiteral("Na pořadí slov nezáleží"), false);
+  cbAnyWordOrder_->setToolTip(
+      QStringLiteral("Porovnávat slova v libovolném pořadí: Jana Nováková = Nováková Jana"));
+  cbTypos_ = optionCheck("cbTypos", QStringLiteral("Tolerovat překlepy"), false);
+  cbTypos_->setToolTip(QStringLiteral(
+      "Za zdvojky považovat i hodnoty lišící se překlepem: Novák = Nowák, Masarykva = "
+      "Masarykova (čísla se musí shodovat)"));
+  lbKeep_ = new QLabel(QStringLiteral("Ponechat:"), this);
+  lbKeep_->setObjectName(QStringLiteral("lbKeep"));
+  cbKeep_ = new QComboBox(this);
+  cbKeep_->setObjectName(QStringLiteral("cbKeep"));
+  // In the order of TKeep.
+  cbKeep_->addItems(
+      {QStringLiteral("první"), QStringLiteral("poslední"), QStringLiteral("nejúplnější")});
+  cbKeep_->setToolTip(QStringLiteral(
+      "Který ze stejně zapsaných záznamů skupiny zůstane neoznačený (nejúplnější: s nejvíce "
+      "vyplněnými hodnotami)"));
+  lbKeep_->setBuddy(cbKeep_);
+
+  // Under the two options above, whose kind they are.
+  auto* matching = new QHBoxLayout();
+  matching->setSpacing(px(16));
+  for (QCheckBox* box : {cbIgnoreAccents_, cbIgnoreSpacing_, cbAnyWordOrder_, cbTypos_})
+    matching->addWidget(box);
+  matching->addStretch(1);
+  grid->addLayout(matching, 3, 0, 1, 5);
+  // A row of its own: beside four matching options it would widen the window past 800
+  // pixels.
+  auto* keep = new QHBoxLayout();
+  keep->setSpacing(px(4));
+  keep->addWidget(lbKeep_);
+  keep->addWidget(cbKeep_);
+  keep->addStretch(1);
+  grid->addLayout(keep, 4, 0, 1, 5);
+}
+
+void OptionsPanel::bindOptions() {
+  // Every option that decides how the file is read: the separator and quote texts (each
+  // keystroke), the sheet number and the UTF-8 box. Each of them reads the file again.
+  for (QComboBox* box : {cbSep_, cbQuote_})
+    connect(box, &QComboBox::editTextChanged, this, &OptionsPanel::readingChanged);
+  connect(edSheet_, &QSpinBox::valueChanged, this, &OptionsPanel::readingChanged);
+  connect(cbUTF8_, &QCheckBox::toggled, this, &OptionsPanel::readingChanged);
+  // The header option rebuilds the records from the table in memory.
+  connect(cbHasHeader_, &QCheckBox::toggled, this, &OptionsPanel::headerToggled);
+  // Every option that decides which keys are equal runs detection again.
+  for (QCheckBox* box : {cbIgnoreCase_, cbIgnoreEmpty_, cbIgnoreAccents_, cbIgnoreSpacing_,
+                         cbAnyWordOrder_, cbTypos_})
+    connect(box, &QCheckBox::toggled, this, &OptionsPanel::matchingChanged);
+  connect(cbKeep_, &QComboBox::currentIndexChanged, this, &OptionsPanel::keepChanged);
+  connect(pDups_, &KeyColumnStrip::removeRequested, this, &OptionsPanel::removeColumnClicked);
+  connect(sbAddCol_, &QPushButton::clicked, this, &OptionsPanel::addColumnClicked);
+}
+
+void OptionsPanel::pushTo(TDupDocument& doc) const {
+  doc.Separator = toU16(cbSep_->currentText());
+  doc.Quote = toU16(cbQuote_->currentText());
+  doc.Utf8 = cbUTF8_->isChecked();
+  doc.Sheet = edSheet_->value();
+  doc.Detection = detectionOptions(doc.Detection);
+  // The header option is handed over only with its own command, which rebuilds the
+  // records: the record-to-row mapping must never change under the records.
+}
+
+TDetectionOptions OptionsPanel::detectionOptions(const TDetectionOptions& base) const {
+  // The key columns are the document's: they change only by its commands.
+  TDetectionOptions options = base;
+  options.IgnoreCase = cbIgnoreCase_->isChecked();
+  options.IgnoreEmpty = cbIgnoreEmpty_->isChecked();
+  options.IgnoreAccents = cbIgnoreAccents_->isChecked();
+  options.IgnoreSpacing = cbIgnoreSpacing_->isChecked();
+  options.AnyWordOrder = cbAnyWordOrder_->isChecked();
+  options.Typos = cbTypos_->isChecked();
+  options.Keep = static_cast<TKeep>(std::max(0, cbKeep_->currentIndex()));
+  return options;
+}
+
+void OptionsPanel::pullFrom(const TDupDocument& doc) {
+  const TDetectionOptions& options = doc.Detection;
+  for (auto [box, on] :
+       {std::pair{cbIgnoreCase_, options.IgnoreCase},
+        std::pair{cbIgnoreEmpty_, options.IgnoreEmpty},
+        std::pair{cbIgnoreAccents_, options.IgnoreAccents},
+        std::pair{cbIgnoreSpacing_, options.IgnoreSpacing},
+        std::pair{cbAnyWordOrder_, options.AnyWordOrder}, std::pair{cbTypos_, options.Typos}}) {
+    const QSignalBlocker blocker(box);
+    box->setChecked(on);
+  }
+  const QSignalBlocker blocker(cbKeep_);
+  cbKeep_->setCurrentIndex(static_cast<int>(options.Keep));
+  // Undoing a change that read the file again brings back how it was read.
+  showSeparator(doc.Separator);
+  const QSignalBlocker quote(cbQuote_), utf8(cbUTF8_), sheet(edSheet_);
+  if (cbQuote_->currentText() != toQString(doc.Quote)) cbQuote_->setEditText(toQString(doc.Quote));
+  cbUTF8_->setChecked(doc.Utf8);
+  edSheet_->setValue(doc.Sheet);
+}
+
+void OptionsPanel::restoreReading(const TDupDocument& doc) {
+  const QSignalBlocker sep(cbSep_), quote(cbQuote_), utf8(cbUTF8_), sheet(edSheet_);
+  cbSep_->setEditText(toQString(doc.Separator));
+  cbQuote_->setEditText(toQString(doc.Quote));
+  cbUTF8_->setChecked(doc.Utf8);
+  edSheet_->setValue(doc.Sheet);
+}
+
+void OptionsPanel::showSeparator(const std::u16string& separator) {
+  // Opening may have found another separator in the file: the box shows it without
+  // reading the file once more.
+  const QString text = toQString(separator);
+  if (cbSep_->currentText() == text) return;
+  const QSignalBlocker blocker(cbSep_);
+  const int item = cbSep_->findText(text);
+  if (item >= 0) {
+    cbSep_->setCurrentIndex(item);
+  } else {
+    cbSep_->setEditText(text);
+  }
+}
+
+bool OptionsPanel::hasHeader() const { return cbHasHeader_->isChecked(); }
+
+void OptionsPanel::setHasHeader(bool on) {
+  const QSignalBlocker blocker(cbHasHeader_);
+  cbHasHeader_->setChecked(on);
+}
+
+bool OptionsPanel::setKeyColumns(const QStringList& captions) {
+  return pDups_->setCaptions(captions);
+}
+
+std::vector<QWidget*> OptionsPanel::tabOrder() const {
+  std::vector<QWidget*> order = {cbQuote_, cbSep_, edSheet_, sbAddCol_};
+  for (QToolButton* b : pDups_->buttons()) order.push_back(b);
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           cbHasHeader_, cbUTF8_, cbIgnoreCase_, cbIgnoreEmpty_, cbIgnoreAccents_, cbIgnoreSpacing_,
+           cbAnyWordOrder_, cbTypos_, cbKeep_})
+    order.push_back(w);
+  return order;
+}
+
+std::vector<QWidget*> OptionsPanel::textEdits() const {
+  return {cbSep_->lineEdit(), cbQuote_->lineEdit(), edSheet_->findChild<QLineEdit*>()};
+}
+
+}  // namespace zd
