@@ -1,8 +1,11 @@
 // Saving the 1,000,000-record address list as .xlsx, .ods and (from the same list as a
 // .dbf table) a DBF copy, each with the process's extra peak memory during the save
-// (peak_extra_MiB: the peak above what was resident before it, the document included).
+// (peak_extra_MiB: the peak above what was resident before it, the document included)
+// and the processor time of all its threads (process_cpu_s; the CPU column counts only
+// this thread's).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +33,13 @@ long StatusKb(const char* key) {
 
 // The peak resident size starts again from the present one.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 const fs::path& Folder() {
   static const fs::path dir = [] {
@@ -125,13 +135,17 @@ void Save(benchmark::State& state, zd::TSaveFormat format, const char* name) {
   if (dbf && !document.FromDbf()) return state.SkipWithError("the .dbf did not open");
   const std::u16string target = zd::platform::FromPath(Folder() / name);
   double extra = 0;
+  double cpu = 0;
   for (auto _ : state) {
     const long before = StatusKb("VmRSS:");
     ResetPeak();
+    const double cpuBefore = ProcessCpuSeconds();
     if (!document.SaveAs(target, format).Ok()) state.SkipWithError("save failed");
+    cpu += ProcessCpuSeconds() - cpuBefore;
     extra = std::max(extra, (StatusKb("VmHWM:") - before) / 1024.0);
   }
   state.counters["peak_extra_MiB"] = extra;
+  state.counters["process_cpu_s"] = cpu / static_cast<double>(state.iterations());
   state.counters["table_MiB"] = static_cast<double>(document.Table().MemoryBytes()) / (1 << 20);
   state.counters["file_MB"] =
       static_cast<double>(fs::file_size(zd::platform::ToPath(target))) / 1e6;

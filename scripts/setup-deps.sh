@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config clang-format
-  libicu-dev libzip-dev libexpat1-dev
+  libicu-dev libzip-dev libexpat1-dev zlib1g-dev
   qt6-base-dev qt6-translations-l10n qt6-qpa-plugins
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-dbf python3-xlwt python3-openpyxl python3-odf python3-dbfread

@@ -4,6 +4,7 @@
 #include "workbook/SheetWriters.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <cstdlib>
 #include <random>
@@ -232,23 +233,45 @@ TEST_F(SheetWritersTest, RandomTablesReadBackUnchanged) {
   }
 }
 
-// A sheet of several megabytes of XML goes to libzip in many chunks, made on a second
-// thread or, with one processor, on this one: both ways give the same rows in order.
+// The sheet's part as it is stored in the archive, still deflated, and its size unpacked.
+std::string StoredPart(const std::string& archive, const char* name, zip_uint64_t& size) {
+  zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, nullptr);
+  if (!zip) return {};
+  std::string bytes;
+  zip_stat_t st;
+  zip_file_t* file = nullptr;
+  if (zip_stat(zip, name, 0, &st) == 0 && (file = zip_fopen(zip, name, ZIP_FL_COMPRESSED))) {
+    size = st.size;
+    bytes.resize(st.comp_size);
+    if (zip_fread(file, bytes.data(), bytes.size()) != static_cast<zip_int64_t>(bytes.size())) {
+      bytes.clear();
+    }
+    zip_fclose(file);
+  }
+  zip_close(zip);
+  return bytes;
+}
+
+// A sheet of several megabytes of XML is made and deflated in many chunks, on two
+// threads or, with one processor, on this one: both ways give the same rows in order, and
+// the same deflated bytes.
 TEST_F(SheetWritersTest, LargeSheetsReadBackUnchangedOnOneThreadOrTwo) {
   std::mt19937 random(2024);
   const TStringTable table = RandomTable(random, 20000, 6);
   const char* before = std::getenv("ZDVOJKY_THREADS");
   const std::string saved = before ? before : "";
+  std::string stored[2];
   for (const char* threads : {"1", "2"}) {
     ::setenv("ZDVOJKY_THREADS", threads, 1);
     for (const auto format : {TWorkbookFormat::kXlsx, TWorkbookFormat::kOds}) {
+      const bool ods = format == TWorkbookFormat::kOds;
       TStringTable usable = table;
       for (std::size_t r = 0; r < usable.RowCount(); ++r) {
         for (std::size_t c = 0; c < usable.RowLength(r); ++c) {
           if (usable.Value(r, c) == u"x\u0001y") usable.Set(r, c, u"xy");
         }
       }
-      const auto path = dir_.File(format == TWorkbookFormat::kOds ? "big.ods" : "big.xlsx");
+      const auto path = dir_.File(ods ? "big.ods" : "big.xlsx");
       const platform::TResult written =
           WriteWorkbook(TTableRows(usable), test::TempDir::U16(path), format, {});
       ASSERT_TRUE(written.Ok()) << platform::ToUtf8(written.Failure().Text());
@@ -257,6 +280,16 @@ TEST_F(SheetWritersTest, LargeSheetsReadBackUnchangedOnOneThreadOrTwo) {
       ASSERT_EQ(back.RowCount(), usable.RowCount()) << threads << " " << path;
       for (std::size_t r = 0; r < usable.RowCount(); ++r) {
         ASSERT_EQ(back.RowValues(r), usable.RowValues(r)) << "row " << r << ", " << threads;
+      }
+      zip_uint64_t size = 0;
+      const std::string part =
+          StoredPart(path.string(), ods ? "content.xml" : "xl/worksheets/sheet1.xml", size);
+      ASSERT_GT(size, 3u << 20) << "too small to be made in several chunks";
+      if (stored[ods].empty()) {
+        stored[ods] = part;
+      } else {
+        EXPECT_TRUE(part == stored[ods])
+            << "the deflated part differs on " << threads << " thread(s)";
       }
     }
   }
