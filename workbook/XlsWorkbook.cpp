@@ -7,16 +7,19 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/StringTable.h"
 #include "platform/byteorder.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/locale.h"
+#include "platform/threads.h"
 #include "platform/utf.h"
 #include "workbook/CompoundFile.h"
 #include "workbook/WorkbookDates.h"
@@ -423,6 +426,31 @@ struct TSharedStrings {
   std::size_t Count() const noexcept { return starts.size() - 1; }
 };
 
+// The shared strings in the table's UTF-8 form, each converted once however many cells
+// use it.
+struct TSharedUtf8 {
+  std::unique_ptr<char[]> bytes;
+  std::vector<std::size_t> ends;  // string i is [ends[i], ends[i + 1])
+
+  explicit TSharedUtf8(const TSharedStrings& shared)
+      // Room for the longest form; what is never written takes no memory.
+      : bytes(std::make_unique_for_overwrite<char[]>(3 * shared.characters.size() + 1)) {
+    ends.reserve(shared.starts.size());
+    ends.push_back(0);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i + 1 < shared.starts.size(); ++i) {
+      const std::u16string_view text =
+          std::u16string_view(shared.characters)
+              .substr(shared.starts[i], shared.starts[i + 1] - shared.starts[i]);
+      at += platform::ToUtf8Lossless(text, bytes.get() + at);
+      ends.push_back(at);
+    }
+  }
+  std::string_view operator[](std::size_t i) const {
+    return {bytes.get() + ends[i], ends[i + 1] - ends[i]};
+  }
+};
+
 enum class TCellKind : std::uint8_t { kNumber, kSharedText, kText, kBoolean, kError };
 
 struct TCell {
@@ -460,13 +488,21 @@ class TXlsWorkbook final : public TSpreadsheetWorkbook,
     return sheets_[static_cast<std::size_t>(number - 1)].name;
   }
   std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override;
+  bool ReadSheet(int number, TStringTable& table) override;
   std::size_t UnreadCells() override { return unread_; }
 
   const TSharedStrings& Shared() const noexcept { return shared_; }
+  const TSharedUtf8& SharedUtf8() const {
+    if (!sharedUtf8_) sharedUtf8_.emplace(shared_);
+    return *sharedUtf8_;
+  }
   const TStyles& Styles() const noexcept { return styles_; }
   std::string_view Stream() const noexcept { return stream_; }
 
  private:
+  template <class Use>
+  auto WithSheet(int number, const Use& use);
+
   std::size_t unread_ = 0;  // of the sheet read last
   void CheckNumber(int number) const {
     if (number < 1) {
@@ -632,6 +668,7 @@ class TXlsWorkbook final : public TSpreadsheetWorkbook,
   std::string_view stream_;
   TStyles styles_;
   TSharedStrings shared_;
+  mutable std::optional<TSharedUtf8> sharedUtf8_;
   std::vector<TSheetEntry> sheets_;
 };
 
@@ -672,7 +709,84 @@ class TXlsSheet final : public TSpreadsheetSheet {
     return Text(*cell);
   }
 
+  // The whole sheet into the table, which is empty on entry, as cell by cell reading
+  // would give it: every row as wide as the widest, the values straight in UTF-8 and
+  // appended in column order, so that no value is converted twice and no row rewritten.
+  // A large sheet's second half is converted on a second thread (numbers and dates are
+  // most of the work) and joined after the first.
+  void MoveTo(TStringTable& table) const {
+    const TSharedUtf8& shared = book_->SharedUtf8();
+    const auto rows = static_cast<std::size_t>(lastRow_);
+    constexpr std::size_t kRowsWorthASecondThread = 2048;
+    const std::size_t half =
+        platform::WorkerThreads() > 1 && rows >= kRowsWorthASecondThread ? rows / 2 : rows;
+    // The locale's formats are made once here, not by both threads at once.
+    platform::DateToText(2000, 1, 1);
+    TStringTable tail;
+    platform::RunOnTwoThreads([&](std::size_t part) {
+      if (part == 0) {
+        MoveRows(0, half, shared, table);
+      } else if (half < rows) {
+        MoveRows(half, rows, shared, tail);
+      }
+    });
+    if (half < rows) table.AppendRows(std::move(tail));
+  }
+
  private:
+  // Rows [first, last) into `table` from its row 0 on.
+  void MoveRows(std::size_t first, std::size_t last, const TSharedUtf8& shared,
+                TStringTable& table) const {
+    // The text's size known beforehand saves regrowing and copying it: shared strings
+    // exactly, other texts at their UTF-8 bound, numbers and dates at a generous guess
+    // (a longer one only makes the text grow).
+    constexpr std::size_t kNumberTextGuess = 48;
+    std::size_t textBytes = 0;
+    std::size_t values = 0;
+    for (std::size_t i = rowFirst_[first]; i < rowFirst_[last]; ++i) {
+      const TCell& cell = cells_[i];
+      textBytes += cell.kind == TCellKind::kSharedText ? shared[cell.text.at].size()
+                   : cell.kind == TCellKind::kText     ? 3 * std::size_t{cell.text.size}
+                                                       : kNumberTextGuess;
+      if (i + 1 == rowFirst_[last] || cells_[i + 1].row != cell.row) {
+        values += std::size_t{cell.column} + 1;
+      }
+    }
+    const auto width = static_cast<std::size_t>(lastColumn_);
+    table.Reserve(last - first, values);
+    table.ReserveText(textBytes);
+    std::string buffer;
+    for (std::size_t r = first; r < last; ++r) {
+      const std::size_t t = table.RowCount();
+      table.AppendRow();
+      std::size_t next = 0;
+      for (std::size_t i = rowFirst_[r]; i < rowFirst_[r + 1]; ++i) {
+        const TCell& cell = cells_[i];
+        const std::string_view text = Utf8(cell, shared, buffer);
+        if (text.empty()) continue;
+        for (; next < cell.column; ++next) table.AppendUtf8(t, {});
+        table.AppendUtf8(t, text);
+        ++next;
+      }
+      table.SetRowLength(t, width);
+    }
+  }
+
+  // The cell's text in UTF-8: a view of the shared strings' copy, or of `buffer`.
+  std::string_view Utf8(const TCell& cell, const TSharedUtf8& shared, std::string& buffer) const {
+    if (cell.kind == TCellKind::kSharedText) return shared[cell.text.at];
+    const auto convert = [&buffer](std::u16string_view text) {
+      // The buffer only grows: filling it with zeros for each value would cost more
+      // than converting.
+      if (buffer.size() < 3 * text.size()) buffer.resize(3 * text.size());
+      return std::string_view(buffer.data(), platform::ToUtf8Lossless(text, buffer.data()));
+    };
+    if (cell.kind == TCellKind::kText) {
+      return convert(std::u16string_view(texts_).substr(cell.text.at, cell.text.size));
+    }
+    return convert(Text(cell));
+  }
+
   std::u16string Text(const TCell& cell) const {
     switch (cell.kind) {
       case TCellKind::kNumber:
@@ -939,13 +1053,15 @@ class TXlsSheet final : public TSpreadsheetSheet {
   std::size_t storedValues_ = 0;
 };
 
-std::unique_ptr<TSpreadsheetSheet> TXlsWorkbook::Sheet(int number) {
+// Reads a sheet, telling a damaged, encrypted or too large one in the user's words.
+template <class Use>
+auto TXlsWorkbook::WithSheet(int number, const Use& use) {
   CheckNumber(number);
   try {
     auto sheet = std::make_unique<TXlsSheet>(shared_from_this(),
                                              sheets_[static_cast<std::size_t>(number - 1)].start);
     unread_ = sheet->Unread();
-    return sheet;
+    return use(std::move(sheet));
   } catch (const TDamaged& e) {
     throw ESpreadsheetError(msg::kDamaged, DamageDetail(e));
   } catch (const TEncrypted& e) {
@@ -955,6 +1071,19 @@ std::unique_ptr<TSpreadsheetSheet> TXlsWorkbook::Sheet(int number) {
   }
 }
 
+std::unique_ptr<TSpreadsheetSheet> TXlsWorkbook::Sheet(int number) {
+  return WithSheet(number, [](std::unique_ptr<TXlsSheet> sheet) {
+    return std::unique_ptr<TSpreadsheetSheet>(std::move(sheet));
+  });
+}
+
+bool TXlsWorkbook::ReadSheet(int number, TStringTable& table) {
+  return WithSheet(number, [&table](std::unique_ptr<TXlsSheet> sheet) {
+    sheet->MoveTo(table);
+    return true;
+  });
+}
+
 // Holds the shared workbook, so that sheets can hold it too.
 class TXlsWorkbookHandle final : public TSpreadsheetWorkbook {
  public:
@@ -962,6 +1091,9 @@ class TXlsWorkbookHandle final : public TSpreadsheetWorkbook {
   int SheetCount() override { return book_->SheetCount(); }
   std::u16string SheetName(int number) override { return book_->SheetName(number); }
   std::unique_ptr<TSpreadsheetSheet> Sheet(int number) override { return book_->Sheet(number); }
+  bool ReadSheet(int number, TStringTable& table) override {
+    return book_->ReadSheet(number, table);
+  }
   std::size_t UnreadCells() override { return book_->UnreadCells(); }
 
  private:

@@ -685,6 +685,63 @@ TEST(XlsWorkbookTest, SharedStringThatIsNotThereIsCounted) {
   EXPECT_EQ(sheet->CellText(1, 1), u"Jméno");
 }
 
+// Importing a sheet reads it whole, a large one in two halves on two threads: the table is
+// the one that reading cell by cell gives, on one thread or two, with the gaps, the empty
+// shared string, inline texts and every kind of number and date in place.
+TEST(XlsWorkbookTest, WholeSheetImportMatchesCellByCellOnOneThreadOrTwo) {
+  platform::ScopedSettings settings("cs_CZ.UTF-8");
+  std::mt19937 random(26);
+  std::string cells = Bof8(0x0010);
+  for (unsigned r = 0; r < 5000; ++r) {
+    for (unsigned c = 0; c < 8; ++c) {
+      switch (random() % 7) {
+        case 0:
+          break;  // a gap
+        case 1:
+          cells += Record(kLabelSst, xls::Cell(r, c, 0) + U32(random() % 5));
+          break;
+        case 2:
+          cells +=
+              Record(kLabel, xls::Cell(r, c, 0) +
+                                 xls::Long8(u"řádek " + platform::FromUtf8(std::to_string(r))));
+          break;
+        case 3:
+          cells += Record(
+              kRk, xls::Cell(r, c, 0) +
+                       U32(xls::RkInteger(static_cast<std::int32_t>(random() % 2001) - 1000)));
+          break;
+        case 4:
+          cells += Formula8(r, c, 0, Result(1, random() % 2));
+          break;
+        default:
+          cells += Number8(r, c, random() % 6, (random() % 10000000) / 128.0);
+      }
+    }
+  }
+  Biff8Book book;
+  book.globals = Formats8() + SharedStrings8();
+  book.sheets = {{u"List1", 0, cells + Eof()}};
+  TempDir dir;
+  const fs::path path = dir.File("velky.xls");
+  // The bare stream: the test's compound document holds only small streams.
+  std::ofstream(path, std::ios::binary) << book.Stream();
+  const Rows byCell = ReadBook(book.Stream()).sheets.at(0);
+  ASSERT_EQ(byCell.size(), 5000u);
+  const char* before = std::getenv("ZDVOJKY_THREADS");
+  const std::string saved = before ? before : "";
+  for (const char* threads : {"1", "2"}) {
+    ::setenv("ZDVOJKY_THREADS", threads, 1);
+    const ImportResult imported = Import(path, 1);
+    ASSERT_TRUE(imported.ok) << imported.error;
+    EXPECT_TRUE(imported.rows == byCell) << "on " << threads << " thread(s)";
+  }
+  if (before) {
+    ::setenv("ZDVOJKY_THREADS", saved.c_str(), 1);
+  } else {
+    ::unsetenv("ZDVOJKY_THREADS");
+  }
+}
+
 // What is only unusual in a container is read: a root without a mini stream that starts
 // at a free sector, a chain that ends at a free sector, a name length without its zero.
 TEST(XlsWorkbookTest, UnusualContainersOpen) {
