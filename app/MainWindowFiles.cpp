@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
 
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
@@ -106,7 +107,13 @@ void TfrmZdvojky::acOpenExecute() {
 
 void TfrmZdvojky::openFile(const QString& path) {
   bool opened = false;
-  run([&] { opened = doc_.OpenFile(toU16(path), true); });
+  run([&] {
+    // Another file starts at its first sheet; the sheet box lists a workbook's sheets
+    // only once it is open.
+    const int previous = std::exchange(doc_.Sheet, 1);
+    opened = doc_.OpenFile(toU16(path), true);
+    if (!opened) doc_.Sheet = previous;
+  });
   options_->showSeparator(doc_.Separator);
   if (!opened) return;
   overwriteConfirmed_ = false;

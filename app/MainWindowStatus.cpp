@@ -88,6 +88,7 @@ void TfrmZdvojky::syncWidgets() {
     options_->setHasHeader(doc_.HasHeader);
   }
   syncKeyColumns();
+  options_->setSheets(doc_.SheetNames(), doc_.Sheet);
   syncCurrent();
 }
 

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -76,18 +75,17 @@ void OptionsPanel::addReadingOptions(QGridLayout* grid) {
   lbQuote_ = optionLabel(QStringLiteral("Uvození:"));
   lbQuote_->setObjectName(QStringLiteral("lbQuote"));
   cbQuote_ = combo("cbQuote", {QStringLiteral("\""), QStringLiteral("'")}, 58);
-  edSheet_ = new QSpinBox(this);
-  edSheet_->setObjectName(QStringLiteral("edSheet"));
-  edSheet_->setRange(0, 100);
-  edSheet_->setValue(1);
-  edSheet_->setFixedWidth(px(58));
+  cbSheet_ = new QComboBox(this);
+  cbSheet_->setObjectName(QStringLiteral("cbSheet"));
+  cbSheet_->setFixedWidth(px(120));
+  cbSheet_->setEnabled(false);
 
   grid->addWidget(optionLabel(QStringLiteral("Oddělovač:")), 0, 0);
   grid->addWidget(lbQuote_, 0, 1);
   grid->addWidget(optionLabel(QStringLiteral("List:")), 0, 2);
   grid->addWidget(cbSep_, 1, 0);
   grid->addWidget(cbQuote_, 1, 1);
-  grid->addWidget(edSheet_, 1, 2);
+  grid->addWidget(cbSheet_, 1, 2);
 }
 
 void OptionsPanel::addKeyColumnOptions(QGridLayout* grid) {
@@ -168,7 +166,7 @@ void OptionsPanel::bindOptions() {
   // keystroke), the sheet number and the UTF-8 box. Each of them reads the file again.
   for (QComboBox* box : {cbSep_, cbQuote_})
     connect(box, &QComboBox::editTextChanged, this, &OptionsPanel::readingChanged);
-  connect(edSheet_, &QSpinBox::valueChanged, this, &OptionsPanel::readingChanged);
+  connect(cbSheet_, &QComboBox::currentIndexChanged, this, &OptionsPanel::readingChanged);
   connect(cbUTF8_, &QCheckBox::toggled, this, &OptionsPanel::readingChanged);
   // The header option rebuilds the records from the table in memory.
   connect(cbHasHeader_, &QCheckBox::toggled, this, &OptionsPanel::headerToggled);
@@ -185,7 +183,8 @@ void OptionsPanel::pushTo(TDupDocument& doc) const {
   doc.Separator = toU16(cbSep_->currentText());
   doc.Quote = toU16(cbQuote_->currentText());
   doc.Utf8 = cbUTF8_->isChecked();
-  doc.Sheet = edSheet_->value();
+  // Without a workbook the box is empty and the document keeps its sheet.
+  if (cbSheet_->currentIndex() >= 0) doc.Sheet = cbSheet_->currentData().toInt();
   doc.Detection = detectionOptions(doc.Detection);
   // The header option is handed over only with its own command, which rebuilds the
   // records: the record-to-row mapping must never change under the records.
@@ -219,18 +218,33 @@ void OptionsPanel::pullFrom(const TDupDocument& doc) {
   cbKeep_->setCurrentIndex(static_cast<int>(options.Keep));
   // Undoing a change that read the file again brings back how it was read.
   showSeparator(doc.Separator);
-  const QSignalBlocker quote(cbQuote_), utf8(cbUTF8_), sheet(edSheet_);
+  const QSignalBlocker quote(cbQuote_), utf8(cbUTF8_);
   if (cbQuote_->currentText() != toQString(doc.Quote)) cbQuote_->setEditText(toQString(doc.Quote));
   cbUTF8_->setChecked(doc.Utf8);
-  edSheet_->setValue(doc.Sheet);
+  setSheets(doc.SheetNames(), doc.Sheet);
 }
 
 void OptionsPanel::restoreReading(const TDupDocument& doc) {
-  const QSignalBlocker sep(cbSep_), quote(cbQuote_), utf8(cbUTF8_), sheet(edSheet_);
+  const QSignalBlocker sep(cbSep_), quote(cbQuote_), utf8(cbUTF8_);
   cbSep_->setEditText(toQString(doc.Separator));
   cbQuote_->setEditText(toQString(doc.Quote));
   cbUTF8_->setChecked(doc.Utf8);
-  edSheet_->setValue(doc.Sheet);
+  setSheets(doc.SheetNames(), doc.Sheet);
+}
+
+void OptionsPanel::setSheets(const std::vector<std::u16string>& names, int sheet) {
+  QStringList items;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    items << QStringLiteral("%1 – %2").arg(i + 1).arg(toQString(names[i]));
+  const QSignalBlocker blocker(cbSheet_);
+  bool same = cbSheet_->count() == items.size();
+  for (int i = 0; same && i < items.size(); ++i) same = cbSheet_->itemText(i) == items[i];
+  if (!same) {
+    cbSheet_->clear();
+    for (int i = 0; i < items.size(); ++i) cbSheet_->addItem(items[i], i + 1);
+  }
+  cbSheet_->setCurrentIndex(cbSheet_->findData(sheet));
+  cbSheet_->setEnabled(!items.isEmpty());
 }
 
 void OptionsPanel::showSeparator(const std::u16string& separator) {
@@ -259,7 +273,7 @@ bool OptionsPanel::setKeyColumns(const QStringList& captions) {
 }
 
 std::vector<QWidget*> OptionsPanel::tabOrder() const {
-  std::vector<QWidget*> order = {cbQuote_, cbSep_, edSheet_, sbAddCol_};
+  std::vector<QWidget*> order = {cbQuote_, cbSep_, cbSheet_, sbAddCol_};
   for (QToolButton* b : pDups_->buttons()) order.push_back(b);
   for (QWidget* w : std::initializer_list<QWidget*>{
            cbHasHeader_, cbUTF8_, cbIgnoreCase_, cbIgnoreEmpty_, cbIgnoreAccents_, cbIgnoreSpacing_,
@@ -269,7 +283,7 @@ std::vector<QWidget*> OptionsPanel::tabOrder() const {
 }
 
 std::vector<QWidget*> OptionsPanel::textEdits() const {
-  return {cbSep_->lineEdit(), cbQuote_->lineEdit(), edSheet_->findChild<QLineEdit*>()};
+  return {cbSep_->lineEdit(), cbQuote_->lineEdit()};
 }
 
 }  // namespace zd

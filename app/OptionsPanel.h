@@ -15,7 +15,6 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 
 namespace zd {
 
@@ -35,6 +34,9 @@ class OptionsPanel : public QFrame {
   void pullFrom(const TDupDocument& doc);
   // The reading options back to those the table was read with, without signals.
   void restoreReading(const TDupDocument& doc);
+  // The sheet box lists the workbook's sheets (none: not a workbook, the box is off) with
+  // `sheet` chosen. Nothing changes when it shows these already.
+  void setSheets(const std::vector<std::u16string>& names, int sheet);
   // The separator box shows the document's separator (opening may have found another).
   void showSeparator(const std::u16string& separator);
   bool hasHeader() const;
@@ -77,7 +79,8 @@ class OptionsPanel : public QFrame {
   QComboBox* cbSep_ = nullptr;
   QLabel* lbQuote_ = nullptr;
   QComboBox* cbQuote_ = nullptr;
-  QSpinBox* edSheet_ = nullptr;  // the edit and its up-down in one control
+  // "1 – Adresy", …; each item's data is the sheet's number.
+  QComboBox* cbSheet_ = nullptr;
   KeyColumnStrip* pDups_ = nullptr;
   QPushButton* sbAddCol_ = nullptr;
   QCheckBox* cbHasHeader_ = nullptr;

@@ -112,9 +112,9 @@ void TestFrmZdvojky::controlsStartAsDesigned_data() {
   row("cbSep", "currentText", QStringLiteral(";"));
   row("cbSep", "editable", true);
   row("cbQuote", "currentText", QStringLiteral("\""));
-  row("edSheet", "value", 1);
-  row("edSheet", "minimum", 0);
-  row("edSheet", "maximum", 100);
+  // Off and empty until a workbook is open.
+  row("cbSheet", "enabled", false);
+  row("cbSheet", "count", 0);
   row("sbAddCol", "text", QStringLiteral("Přidat"));
   row("cbHasHeader", "text", QStringLiteral("Názvy sloupců v prvním řádku"));
   row("cbHasHeader", "checked", true);
@@ -161,7 +161,7 @@ void TestFrmZdvojky::keyboardOrderAndMenus() {
       QStringLiteral("agbOpen"),         QStringLiteral("agbSave"),
       QStringLiteral("agbDup"),          QStringLiteral("agbExit"),
       QStringLiteral("cbOneDup"),        QStringLiteral("cbQuote"),
-      QStringLiteral("cbSep"),           QStringLiteral("edSheet"),
+      QStringLiteral("cbSep"),           QStringLiteral("cbSheet"),
       QStringLiteral("sbAddCol"),        QStringLiteral("cbHasHeader"),
       QStringLiteral("cbUTF8"),          QStringLiteral("cbIgnoreCase"),
       QStringLiteral("cbIgnoreEmpty"),   QStringLiteral("cbIgnoreAccents"),
