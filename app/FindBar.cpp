@@ -13,7 +13,7 @@ FindBar::FindBar(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("pFind"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 2, 4, 2);
-  auto* label = new QLabel(QStringLiteral("&Najít:"), this);
+  auto* label = new QLabel(QStringLiteral("Na&jít:"), this);
   edit_ = new QLineEdit(this);
   edit_->setObjectName(QStringLiteral("edFind"));
   edit_->setClearButtonEnabled(true);

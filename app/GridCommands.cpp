@@ -133,6 +133,8 @@ void GridCommands::showMenu(const QPoint& globalPos) {
     menu.addActions(extra_);
   }
   menu.exec(globalPos);
+  // Ctrl+C and the Úpravy menu copy whatever is selected by then.
+  copy_->setEnabled(true);
 }
 
 void GridCommands::setSelectedChecked(bool checked) {

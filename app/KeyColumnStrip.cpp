@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <algorithm>
+#include <utility>
 
 namespace zd {
 
@@ -39,6 +42,8 @@ KeyColumnStrip::KeyColumnStrip(QSize button, QSize arrow, const QString& hint, Q
   scroll_->setWidgetResizable(true);
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->viewport()->installEventFilter(this);
+  // The buttons take the focus; the area around them is no stop of its own.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   strip_ = new QWidget();
   strip_->setObjectName(QStringLiteral("btnDupCols"));
   strip_->setToolTip(hint_);
@@ -112,6 +117,13 @@ bool KeyColumnStrip::setCaptions(const QStringList& captions) {
     stripLayout_->insertWidget(i, b);
     buttons_.push_back(b);
   }
+  if (const std::optional<int> index = std::exchange(refocus_, std::nullopt)) {
+    if (!buttons_.empty())
+      buttons_[std::size_t(std::min<int>(*index, int(buttons_.size()) - 1))]->setFocus(
+          Qt::OtherFocusReason);
+    else if (focusAfterLast_)
+      focusAfterLast_->setFocus(Qt::OtherFocusReason);
+  }
   if (added && !buttons_.empty()) {
     // The layout would show the new buttons and size the strip only later; doing both now
     // sets the scroll range, so the newest button can be brought into view at once.
@@ -123,7 +135,10 @@ bool KeyColumnStrip::setCaptions(const QStringList& captions) {
 }
 
 bool KeyColumnStrip::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn && watched->parent() == strip_) {
+  if (event->type() == QEvent::KeyPress && watched->parent() == strip_) {
+    if (keyPressed(static_cast<QToolButton*>(watched), *static_cast<QKeyEvent*>(event)))
+      return true;
+  } else if (event->type() == QEvent::FocusIn && watched->parent() == strip_) {
     // Tabbing to a button scrolled out of view brings it back.
     scroll_->ensureWidgetVisible(static_cast<QWidget*>(watched), 0, 0);
   } else if (event->type() == QEvent::Wheel && watched == scroll_->viewport()) {
@@ -132,6 +147,29 @@ bool KeyColumnStrip::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QFrame::eventFilter(watched, event);
+}
+
+bool KeyColumnStrip::keyPressed(QToolButton* button, const QKeyEvent& event) {
+  const auto it = std::find(buttons_.begin(), buttons_.end(), button);
+  if (it == buttons_.end() || (event.modifiers() & ~Qt::KeypadModifier) != 0) return false;
+  const int index = int(it - buttons_.begin());
+  switch (event.key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+      // The neighbour takes the focus once the buttons are made anew.
+      refocus_ = index;
+      emit removeRequested(index);
+      return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const int next = index + (event.key() == Qt::Key_Left ? -1 : 1);
+      if (next >= 0 && next < int(buttons_.size()))
+        buttons_[std::size_t(next)]->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace zd

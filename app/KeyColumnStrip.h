@@ -10,9 +10,11 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 class QHBoxLayout;
+class QKeyEvent;
 class QScrollArea;
 class QToolButton;
 
@@ -30,6 +32,8 @@ class KeyColumnStrip : public QFrame {
   // when captions were added, the last button is scrolled into view. True when the
   // buttons were made anew.
   bool setCaptions(const QStringList& captions);
+  // Where the focus goes when the last button is removed from the keyboard.
+  void setFocusAfterLast(QWidget* widget) { focusAfterLast_ = widget; }
   // The buttons, in the order of the captions (for the window's keyboard order).
   const std::vector<QToolButton*>& buttons() const { return buttons_; }
 
@@ -43,6 +47,9 @@ class KeyColumnStrip : public QFrame {
  private:
   QToolButton* makeArrow(const char* name, Qt::ArrowType type);
   void updateArrows();
+  // Delete removes the focused button's column, the arrows move between buttons. True
+  // when the key was taken.
+  bool keyPressed(QToolButton* button, const QKeyEvent& event);
   // One press of an arrow moves by one button.
   void scrollByButtons(int count);
 
@@ -55,6 +62,9 @@ class KeyColumnStrip : public QFrame {
   QWidget* strip_ = nullptr;  // the buttons' row inside the scroll area
   QHBoxLayout* stripLayout_ = nullptr;
   std::vector<QToolButton*> buttons_;
+  QWidget* focusAfterLast_ = nullptr;
+  // The button to focus once the captions come back after Delete removed one.
+  std::optional<int> refocus_;
 };
 
 }  // namespace zd

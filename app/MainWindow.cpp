@@ -101,8 +101,11 @@ TfrmZdvojky::TfrmZdvojky(const QString& startFile, QWidget* parent)
           });
   grid_ = new GridCommands(vstTable_, model_, this);
   column->addWidget(grid_->findBar());
+  // Copying goes after undo and redo, as in the programs people know.
+  miEdit_->insertAction(miEdit_->actions().value(2), grid_->copyAction());
   miEdit_->addSeparator();
   miEdit_->addActions({grid_->findAction(), grid_->findNextAction(), grid_->findPreviousAction()});
+  grid_->addMenuActions({acKeepThis_, acNotDups_, acNextGroup_, acPrevGroup_});
   connect(grid_, &GridCommands::oneRecordViewToggled, this, &TfrmZdvojky::vstTableToggleOneDup);
   connect(grid_, &GridCommands::sortRequested, this, &TfrmZdvojky::sortByColumn);
 

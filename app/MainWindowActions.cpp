@@ -170,7 +170,7 @@ QWidget* TfrmZdvojky::createCommandBar() {
   agbExit_->installEventFilter(this);
   row->addStretch(1);
 
-  cbOneDup_ = new QCheckBox(QStringLiteral("Zobrazit jen zdvojky vybraného záznamu"), pTop_);
+  cbOneDup_ = new QCheckBox(QStringLiteral("Zobrazit jen zdvojky vy&braného záznamu"), pTop_);
   cbOneDup_->setObjectName(QStringLiteral("cbOneDup"));
   cbOneDup_->setToolTip(QStringLiteral(
       "Můžete použít také zkratku Ctrl+Enter nebo místní nabídku (pravé tlačítko myši) nad "
@@ -200,7 +200,7 @@ QWidget* TfrmZdvojky::createPathBar() {
   lbFilePath_->setFont(bold);
   row->addWidget(lbFilePath_, 1);
   // A view option beside the grid it orders; the menu Zobrazit carries it too.
-  cbGroupOrder_ = new QCheckBox(QStringLiteral("Řadit podle skupin"), pPath_);
+  cbGroupOrder_ = new QCheckBox(QStringLiteral("Řadit podle s&kupin"), pPath_);
   cbGroupOrder_->setObjectName(QStringLiteral("cbGroupOrder"));
   cbGroupOrder_->setToolTip(acGroupOrder_->statusTip());
   connect(cbGroupOrder_, &QCheckBox::toggled, acGroupOrder_, &QAction::setChecked);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,7 +73,7 @@ void OptionsPanel::addReadingOptions(QGridLayout* grid) {
                  {QStringLiteral(";"), QStringLiteral(","),
                   toQString(std::u16string(kTabSeparatorName)), QStringLiteral("|")},
                  80);
-  lbQuote_ = optionLabel(QStringLiteral("Uvození:"));
+  lbQuote_ = optionLabel(QStringLiteral("&Uvození:"));
   lbQuote_->setObjectName(QStringLiteral("lbQuote"));
   cbQuote_ = combo("cbQuote", {QStringLiteral("\""), QStringLiteral("'")}, 58);
   cbSheet_ = new QComboBox(this);
@@ -80,9 +81,14 @@ void OptionsPanel::addReadingOptions(QGridLayout* grid) {
   cbSheet_->setFixedWidth(px(120));
   cbSheet_->setEnabled(false);
 
-  grid->addWidget(optionLabel(QStringLiteral("Oddělovač:")), 0, 0);
+  QLabel* separator = optionLabel(QStringLiteral("&Oddělovač:"));
+  separator->setBuddy(cbSep_);
+  lbQuote_->setBuddy(cbQuote_);
+  QLabel* sheet = optionLabel(QStringLiteral("&List:"));
+  sheet->setBuddy(cbSheet_);
+  grid->addWidget(separator, 0, 0);
   grid->addWidget(lbQuote_, 0, 1);
-  grid->addWidget(optionLabel(QStringLiteral("List:")), 0, 2);
+  grid->addWidget(sheet, 0, 2);
   grid->addWidget(cbSep_, 1, 0);
   grid->addWidget(cbQuote_, 1, 1);
   grid->addWidget(cbSheet_, 1, 2);
@@ -91,23 +97,29 @@ void OptionsPanel::addReadingOptions(QGridLayout* grid) {
 void OptionsPanel::addKeyColumnOptions(QGridLayout* grid) {
   pDups_ = new KeyColumnStrip(QSize(px(96), px(19)), QSize(px(12), px(19)), kDupColsHint, this);
   pDups_->setFixedHeight(cbSep_->sizeHint().height());
-  sbAddCol_ = new QPushButton(QStringLiteral("Přidat"), this);
+  sbAddCol_ = new QPushButton(QStringLiteral("Přid&at"), this);
   sbAddCol_->setObjectName(QStringLiteral("sbAddCol"));
   sbAddCol_->setAutoDefault(false);
+  // Enter adds the column, as Space does: the button is no dialog's default.
+  sbAddCol_->installEventFilter(this);
+  // The last key column removed from the keyboard leaves the focus here.
+  pDups_->setFocusAfterLast(sbAddCol_);
+  lbDups_ = optionLabel(QStringLiteral("Zdvojk&y podle sloupců:"));
+  lbDups_->setBuddy(sbAddCol_);
 
-  grid->addWidget(optionLabel(QStringLiteral("Zdvojky podle sloupců:")), 0, 3);
+  grid->addWidget(lbDups_, 0, 3);
   grid->addWidget(pDups_, 1, 3);
   grid->addWidget(sbAddCol_, 1, 4);
   grid->setColumnStretch(3, 1);
 }
 
 void OptionsPanel::addCheckBoxes(QGridLayout* grid) {
-  cbHasHeader_ = optionCheck("cbHasHeader", QStringLiteral("Názvy sloupců v prvním řádku"), true);
-  cbUTF8_ = optionCheck("cbUTF8", QStringLiteral("UTF-8"), false);
-  cbIgnoreCase_ = optionCheck("cbIgnoreCase", QStringLiteral("Ignorovat velikost písmen"), true);
+  cbHasHeader_ = optionCheck("cbHasHeader", QStringLiteral("Názvy sloupců v p&rvním řádku"), true);
+  cbUTF8_ = optionCheck("cbUTF8", QStringLiteral("UTF-&8"), false);
+  cbIgnoreCase_ = optionCheck("cbIgnoreCase", QStringLiteral("I&gnorovat velikost písmen"), true);
   cbIgnoreCase_->setToolTip(QStringLiteral("Ignorovat velikost písmen při zjišťování duplicit"));
   cbIgnoreEmpty_ =
-      optionCheck("cbIgnoreEmpty", QStringLiteral("Ignorovat záznamy s prázdnými sloupci"), false);
+      optionCheck("cbIgnoreEmpty", QStringLiteral("Ignorovat záznamy s prázdný&mi sloupci"), false);
 
   auto* checks = new QHBoxLayout();
   checks->setSpacing(px(16));
@@ -119,20 +131,21 @@ void OptionsPanel::addCheckBoxes(QGridLayout* grid) {
 }
 
 void OptionsPanel::addMatchingOptions(QGridLayout* grid) {
-  cbIgnoreAccents_ = optionCheck("cbIgnoreAccents", QStringLiteral("Ignorovat diakritiku"), false);
+  cbIgnoreAccents_ = optionCheck("cbIgnoreAccents", QStringLiteral("Ignorovat &diakritiku"), false);
   cbIgnoreAccents_->setToolTip(QStringLiteral("Porovnávat bez háčků a čárek: Novák = Novak"));
   cbIgnoreSpacing_ =
-      optionCheck("cbIgnoreSpacing", QStringLiteral("Ignorovat mezery a interpunkci"), false);
+      optionCheck("cbIgnoreSpacing", QStringLiteral("Ignorovat mezery a &interpunkci"), false);
   cbIgnoreSpacing_->setToolTip(
       QStringLiteral("Porovnávat bez mezer a interpunkce: Praha 1 = Praha1"));
-  cbAnyWordOrder_ = optionCheck("cbAnyWordOrder", QStringLiteral("Na pořadí slov nezáleží"), false);
+  cbAnyWordOrder_ =
+      optionCheck("cbAnyWordOrder", QStringLiteral("Na pořadí slov n&ezáleží"), false);
   cbAnyWordOrder_->setToolTip(
       QStringLiteral("Porovnávat slova v libovolném pořadí: Jana Nováková = Nováková Jana"));
-  cbTypos_ = optionCheck("cbTypos", QStringLiteral("Tolerovat překlepy"), false);
+  cbTypos_ = optionCheck("cbTypos", QStringLiteral("&Tolerovat překlepy"), false);
   cbTypos_->setToolTip(QStringLiteral(
       "Za zdvojky považovat i hodnoty lišící se překlepem: Novák = Nowák, Masarykva = "
       "Masarykova (čísla se musí shodovat)"));
-  lbKeep_ = new QLabel(QStringLiteral("Ponechat:"), this);
+  lbKeep_ = new QLabel(QStringLiteral("Pone&chat:"), this);
   lbKeep_->setObjectName(QStringLiteral("lbKeep"));
   cbKeep_ = new QComboBox(this);
   cbKeep_->setObjectName(QStringLiteral("cbKeep"));
@@ -269,12 +282,32 @@ void OptionsPanel::setHasHeader(bool on) {
 }
 
 bool OptionsPanel::setKeyColumns(const QStringList& captions) {
-  return pDups_->setCaptions(captions);
+  if (!pDups_->setCaptions(captions)) return false;
+  // The caption's accelerator goes to the first key column, or to Přidat while there is
+  // none.
+  lbDups_->setBuddy(pDups_->buttons().empty() ? static_cast<QWidget*>(sbAddCol_)
+                                              : pDups_->buttons().front());
+  return true;
+}
+
+bool OptionsPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sbAddCol_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == 0) {
+      sbAddCol_->click();
+      return true;
+    }
+  }
+  return QFrame::eventFilter(watched, event);
 }
 
 std::vector<QWidget*> OptionsPanel::tabOrder() const {
-  std::vector<QWidget*> order = {cbQuote_, cbSep_, cbSheet_, sbAddCol_};
+  // As the panel reads: the captioned boxes left to right, the key columns and Přidat
+  // beside them, then the check boxes line by line.
+  std::vector<QWidget*> order = {cbSep_, cbQuote_, cbSheet_};
   for (QToolButton* b : pDups_->buttons()) order.push_back(b);
+  order.push_back(sbAddCol_);
   for (QWidget* w : std::initializer_list<QWidget*>{
            cbHasHeader_, cbUTF8_, cbIgnoreCase_, cbIgnoreEmpty_, cbIgnoreAccents_, cbIgnoreSpacing_,
            cbAnyWordOrder_, cbTypos_, cbKeep_})

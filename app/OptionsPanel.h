@@ -48,6 +48,9 @@ class OptionsPanel : public QFrame {
   // The edits that would take a dropped file's name as text.
   std::vector<QWidget*> textEdits() const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  signals:
   // Separator, quote, sheet or UTF-8: the file is read again.
   void readingChanged();
@@ -82,6 +85,7 @@ class OptionsPanel : public QFrame {
   // "1 – Adresy", …; each item's data is the sheet's number.
   QComboBox* cbSheet_ = nullptr;
   KeyColumnStrip* pDups_ = nullptr;
+  QLabel* lbDups_ = nullptr;
   QPushButton* sbAddCol_ = nullptr;
   QCheckBox* cbHasHeader_ = nullptr;
   QCheckBox* cbUTF8_ = nullptr;

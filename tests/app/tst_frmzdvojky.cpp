@@ -153,15 +153,18 @@ void TestFrmZdvojky::controlsStartAsDesigned() {
   QObject* found = object == QLatin1String("frmZdvojky") ? static_cast<QObject*>(window_.get())
                                                          : window_->findChild<QObject*>(object);
   QVERIFY2(found, qPrintable(object));
-  QCOMPARE(found->property(property.constData()), expected);
+  QVariant actual = found->property(property.constData());
+  // A caption's accelerator mark is not part of its text.
+  if (property == "text") actual = actual.toString().remove(QLatin1Char('&'));
+  QCOMPARE(actual, expected);
 }
 
 void TestFrmZdvojky::keyboardOrderAndMenus() {
   const QStringList expected = {
       QStringLiteral("agbOpen"),         QStringLiteral("agbSave"),
       QStringLiteral("agbDup"),          QStringLiteral("agbExit"),
-      QStringLiteral("cbOneDup"),        QStringLiteral("cbQuote"),
-      QStringLiteral("cbSep"),           QStringLiteral("cbSheet"),
+      QStringLiteral("cbOneDup"),        QStringLiteral("cbSep"),
+      QStringLiteral("cbQuote"),         QStringLiteral("cbSheet"),
       QStringLiteral("sbAddCol"),        QStringLiteral("cbHasHeader"),
       QStringLiteral("cbUTF8"),          QStringLiteral("cbIgnoreCase"),
       QStringLiteral("cbIgnoreEmpty"),   QStringLiteral("cbIgnoreAccents"),
@@ -198,8 +201,8 @@ void TestFrmZdvojky::keyboardOrderAndMenus() {
   QCOMPARE(names(tools), QStringList({"acDup", "acDelDups"}));
   const auto* edit = child<QMenu>("miEdit");
   QCOMPARE(edit->title().remove(QLatin1Char('&')), QStringLiteral("Úpravy"));
-  QCOMPARE(names(edit), QStringList({"acUndo", "acRedo", "-", "acKeepThis", "acNotDups", "-",
-                                     "acFind", "acFindNext", "acFindPrevious"}));
+  QCOMPARE(names(edit), QStringList({"acUndo", "acRedo", "acCopy", "-", "acKeepThis", "acNotDups",
+                                     "-", "acFind", "acFindNext", "acFindPrevious"}));
   QCOMPARE(child<QAction>("acKeepThis")->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
   QCOMPARE(child<QAction>("acNextGroup")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Down")));
   QCOMPARE(child<QAction>("acUndo")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));

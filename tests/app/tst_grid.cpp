@@ -51,7 +51,10 @@ void TestGrid::contextMenuSelectsTheRecordAndMarksSelection() {
   zd::RecordView* view = window_->table();
   const QStringList items =
       chooseFromContextMenu(view->viewport(), cellCenter(3, kSurname), "acCheck");
-  QCOMPARE(items, QStringList({"acShowGroup:e", "-", "acCheck:e", "acUncheck:e", "-", "acCopy:e"}));
+  // The review of the groups follows what the grid itself offers.
+  QCOMPARE(items,
+           QStringList({"acShowGroup:e", "-", "acCheck:e", "acUncheck:e", "-", "acCopy:e", "-",
+                        "acKeepThis:e", "acNotDups:e", "acNextGroup:e", "acPrevGroup:e"}));
   QCOMPARE(view->currentIndex().row(), 3);
   QVERIFY(checked(3));
   QCOMPARE(window_->document().ToDeleteCount(), std::size_t(1));

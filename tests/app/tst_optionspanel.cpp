@@ -3,7 +3,15 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
 
 #include "WindowTest.h"
 #include "ZipFixtures.h"
@@ -18,11 +26,19 @@ class TestOptionsPanel : public WindowTest {
   void cleanup() { window_.reset(); }
 
   void sheetBoxListsTheWorkbooksSheets();
+  void acceleratorsAreUniqueAndReachTheOptions();
+  void tabFollowsTheReadingOrder();
+  void keyColumnChipsByKeyboard();
 
  private:
   QString header(int column) const {
     return window_->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
   }
+  void addKeyColumn(int column) {
+    window_->table()->setCurrentIndex(index(0, column));
+    window_->sbAddColClick();
+  }
+  std::size_t keyColumns() const { return window_->document().KeyColumns().size(); }
 };
 
 namespace {
@@ -70,6 +86,121 @@ void TestOptionsPanel::sheetBoxListsTheWorkbooksSheets() {
   window_->openFile(path);
   QCOMPARE(sheets->currentIndex(), 0);
   QCOMPARE(header(1), QStringLiteral("Jméno"));
+}
+
+namespace {
+
+// The letter after a single "&" of a caption, upper case; none without one.
+QString Accelerator(const QString& text) {
+  static const QRegularExpression mark(QStringLiteral("&([^&])"));
+  const QRegularExpressionMatch found =
+      mark.match(QString(text).replace(QStringLiteral("&&"), QString()));
+  return found.hasMatch() ? found.captured(1).toUpper() : QString();
+}
+
+}  // namespace
+
+void TestOptionsPanel::acceleratorsAreUniqueAndReachTheOptions() {
+  openWindow(peoplePath_);
+  // Every caption of the window that takes Alt+letter: labels, buttons, the menu bar.
+  QMap<QString, QStringList> owners;
+  for (const QLabel* label : window_->findChildren<QLabel*>())
+    owners[Accelerator(label->text())] << label->text();
+  for (const QAbstractButton* button : window_->findChildren<QAbstractButton*>())
+    owners[Accelerator(button->text())] << button->text();
+  for (const QAction* menu : window_->menuBar()->actions())
+    owners[Accelerator(menu->text())] << menu->text();
+  owners.remove(QString());
+  for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+    QVERIFY2(it.value().size() == 1,
+             qPrintable(it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "))));
+
+  // Each check box and Přidat has its own; each caption leads to its box.
+  for (const QCheckBox* box : window_->findChildren<QCheckBox*>())
+    QVERIFY2(!Accelerator(box->text()).isEmpty(), qPrintable(box->objectName()));
+  QVERIFY(!Accelerator(child<QPushButton>("sbAddCol")->text()).isEmpty());
+  const struct {
+    Qt::Key key;
+    const char* control;
+  } captions[] = {
+      {Qt::Key_O, "cbSep"}, {Qt::Key_U, "cbQuote"}, {Qt::Key_C, "cbKeep"}, {Qt::Key_Y, "sbAddCol"}};
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  for (const auto& caption : captions) {
+    window_->table()->setFocus();
+    QTest::keyClick(window_.get(), caption.key, Qt::AltModifier);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(focus, caption.control);
+    if (qobject_cast<QLineEdit*>(focus)) focus = focus->parentWidget();
+    QCOMPARE(focus->objectName(), QLatin1String(caption.control));
+  }
+  // The sheet box is off without a workbook; its caption leads to it all the same.
+  const QLabel* sheetCaption = nullptr;
+  for (const QLabel* label : window_->findChildren<QLabel*>())
+    if (label->text() == QStringLiteral("&List:")) sheetCaption = label;
+  QVERIFY(sheetCaption);
+  QCOMPARE(sheetCaption->buddy(), child<QComboBox>("cbSheet"));
+}
+
+void TestOptionsPanel::tabFollowsTheReadingOrder() {
+  openWindow(peoplePath_);
+  addKeyColumn(kSurname);
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  child<QWidget>("agbOpen")->setFocus();
+  // Every stop Tab makes, a combo box by its name, a key column by its caption, until
+  // the first one comes round again.
+  QStringList stops;
+  for (int guard = 0; guard < 40; ++guard) {
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    if (qobject_cast<QLineEdit*>(focus) && qobject_cast<QComboBox*>(focus->parentWidget()))
+      focus = focus->parentWidget();
+    const QString name =
+        focus->objectName().isEmpty() ? focus->accessibleName() : focus->objectName();
+    if (!stops.isEmpty() && name == stops.constFirst()) break;
+    stops << name;
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+  // The sheet box is off for a text file; the grid is the last stop.
+  QCOMPARE(stops,
+           QStringList({"agbOpen",       "agbSave",         "agbDup",          "agbExit",
+                        "cbOneDup",      "cbSep",           "cbQuote",         "Příjmení",
+                        "sbAddCol",      "cbHasHeader",     "cbUTF8",          "cbIgnoreCase",
+                        "cbIgnoreEmpty", "cbIgnoreAccents", "cbIgnoreSpacing", "cbAnyWordOrder",
+                        "cbTypos",       "cbKeep",          "cbGroupOrder",    "vstTable"}));
+}
+
+void TestOptionsPanel::keyColumnChipsByKeyboard() {
+  openWindow(peoplePath_);
+  addKeyColumn(kFirstName);
+  addKeyColumn(kSurname);
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  const auto chip = [this](const char* caption) {
+    for (QToolButton* b : child<QWidget>("pDups")->findChildren<QToolButton*>())
+      if (b->accessibleName() == QString::fromUtf8(caption)) return b;
+    return static_cast<QToolButton*>(nullptr);
+  };
+  QToolButton* first = chip("Jméno");
+  QVERIFY(first);
+  first->setFocus();
+  QTest::keyClick(first, Qt::Key_Right);
+  QCOMPARE(QApplication::focusWidget(), chip("Příjmení"));
+
+  // Delete removes the focused column; the focus stays in the strip, then goes to Přidat.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  QCOMPARE(keyColumns(), std::size_t(1));
+  QCOMPARE(window_->document().KeyColumns()[0].Caption, std::u16string(u"Jméno"));
+  QTRY_COMPARE(QApplication::focusWidget(), chip("Jméno"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  QCOMPARE(keyColumns(), std::size_t(0));
+  QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("sbAddCol"));
+
+  // Enter on Přidat adds the column focused in the grid.
+  window_->table()->setCurrentIndex(index(2, kSurname));
+  auto* add = child<QPushButton>("sbAddCol");
+  add->setFocus();
+  QTest::keyClick(add, Qt::Key_Return);
+  QCOMPARE(keyColumns(), std::size_t(1));
+  QCOMPARE(window_->document().KeyColumns()[0].Caption, std::u16string(u"Příjmení"));
 }
 
 QTEST_MAIN(TestOptionsPanel)
