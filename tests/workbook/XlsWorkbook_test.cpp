@@ -773,6 +773,8 @@ TEST(XlsWorkbookTest, SurvivesRandomDamageInMemory) {
                                               ReadBytes(DataFile("excel_values.xls"))};
   std::mt19937 random(11);
   for (const std::string& original : originals) {
+    // A missing data file would make the damage loop divide by zero.
+    ASSERT_FALSE(original.empty()) << "test data not found; set ZDVOJKY_TEST_DATA";
     for (std::size_t size = 0; size < original.size(); size += 97) {
       try {
         ReadBook(original.substr(0, size), u"list", 10000);
