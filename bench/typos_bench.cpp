@@ -58,18 +58,12 @@ BENCHMARK(BM_AddressTypos)
     ->Iterations(1)
     ->Repetitions(5);
 
-// Distinct e-mail-like values (distinct as keys, too): a name, a surname, often a number,
-// a domain; every 100th a slip (a letter swapped, dropped, doubled or replaced) of an earlier one.
+// Distinct e-mail-like values (distinct as keys, too): a local part of 8 to 11 random
+// letters, half of the time with a number, and a domain; every 100th a slip (a letter
+// swapped, dropped, doubled or replaced) of an earlier one. Random letters keep the other
+// values far apart (names would not: jan.novak5 and jana_novak5 are two edits apart), so
+// that about the slips alone group.
 zd::TStringTable EmailTable(std::size_t count) {
-  static const char* const kFirst[] = {"jan",   "petr",  "jana",   "eva",    "pavel",  "marie",
-                                       "tomas", "lucie", "martin", "hana",   "jiri",   "petra",
-                                       "josef", "alena", "lukas",  "tereza", "michal", "katerina",
-                                       "david", "lenka", "jakub",  "zuzana", "ondrej", "veronika"};
-  static const char* const kLast[] = {
-      "novak",   "svoboda", "novotny", "dvorak",   "cerny",    "prochazka", "kucera",  "vesely",
-      "horak",   "nemec",   "pokorny", "marek",    "pospisil", "hajek",     "jelinek", "kral",
-      "ruzicka", "benes",   "fiala",   "sedlacek", "dolezal",  "zeman",     "kolar",   "navratil",
-      "cermak",  "urban",   "vanek",   "blazek",   "kriz",     "kovar",     "bartos",  "vlcek"};
   static const char* const kDomains[] = {"seznam.cz", "email.cz", "gmail.com", "centrum.cz",
                                          "post.cz",   "volny.cz", "firma.cz",  "atlas.cz"};
   std::mt19937_64 random(2026);
@@ -97,11 +91,9 @@ zd::TStringTable EmailTable(std::size_t count) {
           break;
       }
     } else {
-      // One separator per first name: the matching ignores punctuation, so jan.novak and
-      // jan_novak would be one key and group without any slip.
-      const std::size_t first = random() % std::size(kFirst);
-      v = std::string(kFirst[first]) + ".-_"[first % 3] + kLast[random() % std::size(kLast)];
-      if (random() % 10 < 7) v += std::to_string(random() % 1000);
+      for (std::size_t letters = 8 + random() % 4; letters > 0; --letters)
+        v += static_cast<char>('a' + random() % 26);
+      if (random() % 2 == 0) v += std::to_string(random() % 100);
       v += '@';
       v += kDomains[random() % std::size(kDomains)];
     }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <exception>
 #include <limits>
+#include <span>
 #include <system_error>
 #include <thread>
 
@@ -232,21 +232,28 @@ std::size_t FamilySize(std::size_t family, std::size_t n) {
   return kind == 0 ? 1 : n - q - 2;
 }
 
-// Entries are the upper half of a key's hash above the value's index: sorted by the
-// hash, the values that share a key stand together.
+// Which key of a value an entry stands for, as far as the part of the value outside the
+// key goes: 0 for the keys of short values, which leave nothing over; for long values,
+// the key's half of c (left or right), k = |s| - |c|, and whether the value holds that
+// half with a character more (a).
+std::uint32_t KeyKind(bool right, std::size_t k, std::size_t a) {
+  return static_cast<std::uint32_t>(1 + (k * 2 + (right ? 1 : 0)) * 2 + a);
+}
+
+// Calls emit(hash, kind) for each key of the family of a value of n characters.
 template <class Emit>
 void EmitFamily(const TKeyHasher& hasher, std::size_t family, std::size_t n, Emit&& emit) {
   if (family < 3) {
     switch (family) {
       case 0:
-        emit(hasher.Range(0, n, kNoSkip, 0));
-        for (std::size_t i = 2; i < n; ++i) emit(hasher.Range(0, n, i, 0));
+        emit(hasher.Range(0, n, kNoSkip, 0), 0);
+        for (std::size_t i = 2; i < n; ++i) emit(hasher.Range(0, n, i, 0), 0);
         break;
       case 1:
-        emit(hasher.Range(0, n, 0, 0));
+        emit(hasher.Range(0, n, 0, 0), 0);
         break;
       default:
-        emit(hasher.Range(0, n, 1, 0));
+        emit(hasher.Range(0, n, 1, 0), 0);
         break;
     }
     return;
@@ -256,18 +263,20 @@ void EmitFamily(const TKeyHasher& hasher, std::size_t family, std::size_t n, Emi
   const std::size_t kind = (left ? family - 3 : family - 12) % 3;
   const std::size_t half = (n - k) / 2;
   const std::uint64_t tag = TagOf(family, n);
+  const std::uint32_t whole = KeyKind(!left, k, 0);
+  const std::uint32_t more = KeyKind(!left, k, 1);
   if (left) {
     switch (kind) {
       case 0:
-        emit(hasher.Range(0, half, kNoSkip, tag));
+        emit(hasher.Range(0, half, kNoSkip, tag), whole);
         if (k == 0) break;
-        for (std::size_t i = 2; i < half; ++i) emit(hasher.Range(0, half + 1, i, tag));
+        for (std::size_t i = 2; i < half; ++i) emit(hasher.Range(0, half + 1, i, tag), more);
         break;
       case 1:
-        emit(hasher.Range(0, half + 1, 0, tag));
+        emit(hasher.Range(0, half + 1, 0, tag), more);
         break;
       default:
-        emit(hasher.Range(0, half + 1, 1, tag));
+        emit(hasher.Range(0, half + 1, 1, tag), more);
         break;
     }
     return;
@@ -275,13 +284,13 @@ void EmitFamily(const TKeyHasher& hasher, std::size_t family, std::size_t n, Emi
   const std::size_t q = n - (n - k - half) - 1;
   switch (kind) {
     case 0:
-      emit(hasher.Range(q + 1, n, kNoSkip, tag));
+      emit(hasher.Range(q + 1, n, kNoSkip, tag), whole);
       break;
     case 1:
-      emit(hasher.Range(q, n, q + 1, tag));
+      emit(hasher.Range(q, n, q + 1, tag), more);
       break;
     default:
-      for (std::size_t j = q + 2; j < n; ++j) emit(hasher.Range(q, n, j, tag));
+      for (std::size_t j = q + 2; j < n; ++j) emit(hasher.Range(q, n, j, tag), more);
       break;
   }
 }
@@ -306,9 +315,24 @@ void SortByHash(std::vector<std::uint64_t>& entries, std::vector<std::uint64_t>&
 
 using TPairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
+// An entry: the upper bits of a key's hash, the kind of key (KeyKind) and the value's
+// index. Sorted, the values that share a key stand together.
+constexpr std::uint64_t kHashBits = ~std::uint64_t{0} << 36;
+constexpr std::uint32_t kKindMask = 0xF;
+
+// The number of bits set, without a call into the runtime library on processors the
+// build does not assume to count them.
+std::size_t BitCount(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<std::size_t>((x * 0x0101010101010101ULL) >> 56);
+}
+
 struct TSearch {
   const std::u32string& points;
   const std::vector<TValue>& values;
+  std::size_t largeRun;
 
   std::u32string_view Text(std::uint32_t id) const {
     const TValue& v = values[id];
@@ -330,34 +354,113 @@ struct TSearch {
           hasher.Start(text, v.digits);
           started = true;
         }
-        EmitFamily(hasher, family, v.length,
-                   [&](std::uint64_t h) { entries.push_back((h & 0xFFFFFFFF00000000ULL) | id); });
+        EmitFamily(hasher, family, v.length, [&](std::uint64_t h, std::uint32_t kind) {
+          entries.push_back((h & kHashBits) | (std::uint64_t{kind} << 32) | id);
+        });
       });
     }
     SortByHash(entries, scratch);
     std::vector<std::uint32_t> run;
+    TSplit split;
     for (std::size_t begin = 0; begin < entries.size();) {
       std::size_t end = begin + 1;
-      while (end < entries.size() && (entries[end] >> 32) == (entries[begin] >> 32)) ++end;
+      while (end < entries.size() && ((entries[end] ^ entries[begin]) & kHashBits) == 0) ++end;
       if (end - begin > 1) {
         run.clear();
         for (std::size_t k = begin; k < end; ++k)
           run.push_back(static_cast<std::uint32_t>(entries[k]));
         std::sort(run.begin(), run.end());
         run.erase(std::unique(run.begin(), run.end()), run.end());
-        for (std::size_t x = 0; x < run.size(); ++x) {
-          const TValue& a = values[run[x]];
-          for (std::size_t y = x + 1; y < run.size(); ++y) {
-            const TValue& b = values[run[y]];
-            const std::size_t edits = AllowedEdits(std::min(a.length, b.length));
-            if (static_cast<std::size_t>(std::popcount(a.letters ^ b.letters)) > 2 * edits)
-              continue;
-            if (TypoClose(Text(run[x]), Text(run[y]))) out.emplace_back(run[x], run[y]);
-          }
-        }
+        if (run.size() <= largeRun ||
+            !SplitRun(std::span(entries.data() + begin, end - begin), split, out))
+          CompareAll(run, out);
       }
       begin = end;
     }
+  }
+
+  void Compare(std::uint32_t x, std::uint32_t y, TPairs& out) const {
+    const TValue& a = values[x];
+    const TValue& b = values[y];
+    const std::uint32_t shorter = std::min(a.length, b.length);
+    const std::size_t edits = AllowedEdits(shorter);
+    if (std::max(a.length, b.length) - shorter > edits || a.digits != b.digits) return;
+    if (BitCount(a.letters ^ b.letters) > 2 * edits) return;
+    if (TypoClose(Text(x), Text(y))) out.emplace_back(x, y);
+  }
+
+  void CompareAll(const std::vector<std::uint32_t>& run, TPairs& out) const {
+    for (std::size_t x = 0; x < run.size(); ++x) {
+      for (std::size_t y = x + 1; y < run.size(); ++y) Compare(run[x], run[y], out);
+    }
+  }
+
+  struct TSplit {
+    std::vector<std::uint64_t> keys;
+    std::vector<std::uint32_t> part;
+    TKeyHasher hasher;
+  };
+
+  // The values of a large run share a half of c (the domain of e-mail addresses, say),
+  // and most of them nothing else: comparing them all would take the square of their
+  // number. Two look-alikes among them also hold the rest of c, each with the deletions
+  // its half did not take (at most two, from at most two edits, of which at most one is
+  // a swap across the middle of that rest); so the rest is cut in halves again, and
+  // only values that share a half of the rest, whole or with one character deleted, are
+  // compared. False when the run holds keys of short values, which have no rest.
+  bool SplitRun(std::span<const std::uint64_t> run, TSplit& split, TPairs& out) const {
+    std::vector<std::uint64_t>& keys = split.keys;
+    keys.clear();
+    for (std::size_t e = 0; e < run.size(); ++e) {
+      // The same value may come twice by one kind of key (a doubled letter): once will do.
+      if (e > 0 &&
+          static_cast<std::uint32_t>(run[e] >> 32) ==
+              static_cast<std::uint32_t>(run[e - 1] >> 32) &&
+          static_cast<std::uint32_t>(run[e]) == static_cast<std::uint32_t>(run[e - 1]))
+        continue;
+      const auto id = static_cast<std::uint32_t>(run[e]);
+      const auto kind = static_cast<std::uint32_t>(run[e] >> 32) & kKindMask;
+      if (kind == 0) return false;
+      const std::size_t a = (kind - 1) % 2;
+      const bool right = (kind - 1) / 2 % 2 == 1;
+      const std::size_t k = (kind - 1) / 4;
+      const std::size_t n = values[id].length;
+      const std::size_t half = (n - k) / 2;
+      std::size_t begin = 0;
+      std::size_t end = n;
+      std::size_t common = n - k - half;
+      if (right) {
+        end = n - common - a;
+        common = half;
+      } else {
+        begin = half + a;
+      }
+      const std::size_t m = end - begin;  // common + k - a
+      split.hasher.Start(Text(id).substr(begin, m), common);
+      const std::size_t cut = common / 2;
+      const std::size_t second = m - (common - cut);  // where the rest's right half starts
+      auto key = [&](std::uint64_t h) { keys.push_back((h & 0xFFFFFFFF00000000ULL) | id); };
+      key(split.hasher.Range(0, cut, kNoSkip, 1));
+      key(split.hasher.Range(second, m, kNoSkip, 2));
+      if (m == common) continue;
+      for (std::size_t i = 0; i < cut; ++i) key(split.hasher.Range(0, cut + 1, i, 1));
+      for (std::size_t j = second; j < m; ++j) key(split.hasher.Range(second - 1, m, j, 2));
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::uint32_t>& part = split.part;
+    for (std::size_t begin = 0; begin < keys.size();) {
+      std::size_t end = begin + 1;
+      while (end < keys.size() && (keys[end] >> 32) == (keys[begin] >> 32)) ++end;
+      if (end - begin > 1) {
+        part.clear();
+        for (std::size_t k = begin; k < end; ++k)
+          part.push_back(static_cast<std::uint32_t>(keys[k]));
+        part.erase(std::unique(part.begin(), part.end()), part.end());
+        CompareAll(part, out);
+      }
+      begin = end;
+    }
+    return true;
   }
 };
 
@@ -417,12 +520,12 @@ bool TypoClose(std::u32string_view a, std::u32string_view b) {
   if (a.size() < kShortest) return false;
   const std::size_t edits = AllowedEdits(a.size());
   if (b.size() - a.size() > edits) return false;
-  return SameDigits(a, b) && WithinDistance(a, b, edits);
+  return WithinDistance(a, b, edits) && SameDigits(a, b);
 }
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> FindTypoPairs(
     const std::vector<std::u16string_view>& texts, bool foldCase, std::size_t threads,
-    std::size_t passEntries) {
+    std::size_t passEntries, std::size_t largeRun) {
   std::u32string points;
   std::vector<TValue> values;
   // Indexes into `texts` of the values that take part: shorter ones match only themselves.
@@ -463,7 +566,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> FindTypoPairs(
       passes.emplace_back(static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(b + 1));
   }
 
-  const TSearch search{points, values};
+  const TSearch search{points, values, largeRun};
   const std::size_t workers = std::max<std::size_t>(1, std::min(threads, passes.size()));
   std::vector<TPairs> found(workers);
   auto work = [&](std::size_t w) {

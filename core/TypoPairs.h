@@ -28,11 +28,14 @@ namespace zd {
 // `foldCase`, characters are compared after the simple Unicode case fold. `threads`
 // passes run at once; the result does not depend on it.
 // `passEntries` bounds the keys one pass holds (8 bytes each, twice over while they
-// are sorted); tests make it small to get many passes.
+// are sorted); tests make it small to get many passes. Values of long keys shared by more
+// than `largeRun` values are told apart by the rest of their texts rather than compared
+// all with all; tests make it small to take that way everywhere.
 inline constexpr std::size_t kTypoPassEntries = std::size_t{1} << 22;
+inline constexpr std::size_t kTypoLargeRun = 48;
 std::vector<std::pair<std::uint32_t, std::uint32_t>> FindTypoPairs(
     const std::vector<std::u16string_view>& values, bool foldCase, std::size_t threads,
-    std::size_t passEntries = kTypoPassEntries);
+    std::size_t passEntries = kTypoPassEntries, std::size_t largeRun = kTypoLargeRun);
 
 // Whether two values, already turned into code points (and folded as above), are
 // look-alikes.

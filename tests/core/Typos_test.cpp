@@ -319,6 +319,35 @@ TEST(Typos, PassesAndThreadsFindEveryPair) {
   ASSERT_FALSE(plain.empty());
   EXPECT_EQ(FindTypoPairs(values, true, 1), plain);
   EXPECT_EQ(FindTypoPairs(values, true, 2, 1500), plain);
+  EXPECT_EQ(FindTypoPairs(values, true, 2, kTypoPassEntries, 2), plain);
+}
+
+// Values that share a long half (a domain) and differ in short local parts of a few
+// letters and digits: the shared half's keys hold hundreds of values, which are told
+// apart by the rest of their texts; nothing close may be lost that way.
+TEST(Typos, ValuesSharingALongHalf) {
+  std::mt19937 random(11);
+  const std::u16string letters = u"abeknoř";
+  const std::vector<std::u16string> domains = {u"@seznam.cz", u"@seznam.com", u"@email.cz"};
+  std::vector<std::u16string> texts;
+  while (texts.size() < 1500) {
+    std::u16string v;
+    for (std::size_t n = 3 + random() % 6; n > 0; --n) v += letters[random() % letters.size()];
+    if (random() % 4 == 0) v += char16_t(u'0' + random() % 3);
+    v += domains[random() % domains.size()];
+    if (random() % 3 == 0) v = Slip(v, random);
+    if (std::find(texts.begin(), texts.end(), v) == texts.end()) texts.push_back(v);
+  }
+  const std::vector<std::u16string_view> values(texts.begin(), texts.end());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> plain;
+  for (std::uint32_t a = 0; a < values.size(); ++a) {
+    for (std::uint32_t b = a + 1; b < values.size(); ++b) {
+      if (PlainLookAlike(values[a], values[b], false)) plain.emplace_back(a, b);
+    }
+  }
+  ASSERT_GT(plain.size(), 1000u);
+  EXPECT_EQ(FindTypoPairs(values, false, 2), plain);
+  EXPECT_EQ(FindTypoPairs(values, false, 1, 3000, 2), plain);
 }
 
 // Every value two edits (swaps, deletions, insertions, replacements, anywhere, the
@@ -354,13 +383,16 @@ TEST(Typos, EveryTwoEditsOfLongValues) {
     std::sort(texts.begin() + 1, texts.end());
     texts.erase(std::unique(texts.begin() + 1, texts.end()), texts.end());
     const std::vector<std::u16string_view> values(texts.begin(), texts.end());
-    std::vector<bool> found(values.size(), false);
-    for (const auto& [a, b] : FindTypoPairs(values, false, 2)) {
-      if (a == 0) found[b] = true;
-    }
-    for (std::size_t i = 1; i < values.size(); ++i) {
-      ASSERT_EQ(found[i], PlainLookAlike(base, values[i], false))
-          << platform::ToUtf8(base) << " / " << platform::ToUtf8(texts[i]);
+    // Compared all with all, and split by the rest of the texts.
+    for (const std::size_t largeRun : {std::size_t{1} << 30, std::size_t{2}}) {
+      std::vector<bool> found(values.size(), false);
+      for (const auto& [a, b] : FindTypoPairs(values, false, 2, kTypoPassEntries, largeRun)) {
+        if (a == 0) found[b] = true;
+      }
+      for (std::size_t i = 1; i < values.size(); ++i) {
+        ASSERT_EQ(found[i], PlainLookAlike(base, values[i], false))
+            << platform::ToUtf8(base) << " / " << platform::ToUtf8(texts[i]) << " " << largeRun;
+      }
     }
   }
 }
