@@ -313,6 +313,28 @@ void SortByHash(std::vector<std::uint64_t>& entries, std::vector<std::uint64_t>&
   }
 }
 
+// The same for the few thousand keys of one run, a byte at a time.
+void SortByUpperHalf(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch) {
+  if (keys.size() < 64) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  scratch.resize(keys.size());
+  std::array<std::size_t, 256> counts{};
+  for (int shift = 32; shift < 64; shift += 8) {
+    counts.fill(0);
+    for (const std::uint64_t k : keys) ++counts[(k >> shift) & 0xFF];
+    std::size_t sum = 0;
+    for (std::size_t& c : counts) {
+      const std::size_t n = c;
+      c = sum;
+      sum += n;
+    }
+    for (const std::uint64_t k : keys) scratch[counts[(k >> shift) & 0xFF]++] = k;
+    keys.swap(scratch);
+  }
+}
+
 using TPairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
 // An entry: the upper bits of a key's hash, the kind of key (KeyKind) and the value's
@@ -397,6 +419,7 @@ struct TSearch {
 
   struct TSplit {
     std::vector<std::uint64_t> keys;
+    std::vector<std::uint64_t> scratch;
     std::vector<std::uint32_t> part;
     TKeyHasher hasher;
   };
@@ -412,6 +435,11 @@ struct TSearch {
     std::vector<std::uint64_t>& keys = split.keys;
     keys.clear();
     for (std::size_t e = 0; e < run.size(); ++e) {
+      // The values of a run lie all over memory; their lengths and texts are asked for
+      // ahead, so that the waits overlap.
+      if (e + 16 < run.size()) __builtin_prefetch(&values[static_cast<std::uint32_t>(run[e + 16])]);
+      if (e + 8 < run.size())
+        __builtin_prefetch(points.data() + values[static_cast<std::uint32_t>(run[e + 8])].begin);
       // The same value may come twice by one kind of key (a doubled letter): once will do.
       if (e > 0 &&
           static_cast<std::uint32_t>(run[e] >> 32) ==
@@ -446,7 +474,7 @@ struct TSearch {
       for (std::size_t i = 0; i < cut; ++i) key(split.hasher.Range(0, cut + 1, i, 1));
       for (std::size_t j = second; j < m; ++j) key(split.hasher.Range(second - 1, m, j, 2));
     }
-    std::sort(keys.begin(), keys.end());
+    SortByUpperHalf(keys, split.scratch);
     std::vector<std::uint32_t>& part = split.part;
     for (std::size_t begin = 0; begin < keys.size();) {
       std::size_t end = begin + 1;
@@ -455,6 +483,7 @@ struct TSearch {
         part.clear();
         for (std::size_t k = begin; k < end; ++k)
           part.push_back(static_cast<std::uint32_t>(keys[k]));
+        std::sort(part.begin(), part.end());
         part.erase(std::unique(part.begin(), part.end()), part.end());
         CompareAll(part, out);
       }
