@@ -295,43 +295,28 @@ void EmitFamily(const TKeyHasher& hasher, std::size_t family, std::size_t n, Emi
   }
 }
 
-// Sorts entries by their upper 32 bits.
-void SortByHash(std::vector<std::uint64_t>& entries, std::vector<std::uint64_t>& scratch) {
+// Sorts entries by their upper 32 bits, `digit` bits at a time: 16 for the millions of
+// a pass, 8 for the few thousand keys of one run.
+void SortByHash(std::vector<std::uint64_t>& entries, std::vector<std::uint64_t>& scratch,
+                int digit = 16) {
+  if (entries.size() < 64) {
+    std::sort(entries.begin(), entries.end());
+    return;
+  }
   scratch.resize(entries.size());
-  std::vector<std::size_t> counts(1 << 16);
-  for (int shift : {32, 48}) {
+  const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
+  std::vector<std::size_t> counts(std::size_t{1} << digit);
+  for (int shift = 32; shift < 64; shift += digit) {
     std::fill(counts.begin(), counts.end(), 0);
-    for (const std::uint64_t e : entries) ++counts[(e >> shift) & 0xFFFF];
+    for (const std::uint64_t e : entries) ++counts[(e >> shift) & mask];
     std::size_t sum = 0;
     for (std::size_t& c : counts) {
       const std::size_t k = c;
       c = sum;
       sum += k;
     }
-    for (const std::uint64_t e : entries) scratch[counts[(e >> shift) & 0xFFFF]++] = e;
+    for (const std::uint64_t e : entries) scratch[counts[(e >> shift) & mask]++] = e;
     entries.swap(scratch);
-  }
-}
-
-// The same for the few thousand keys of one run, a byte at a time.
-void SortByUpperHalf(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch) {
-  if (keys.size() < 64) {
-    std::sort(keys.begin(), keys.end());
-    return;
-  }
-  scratch.resize(keys.size());
-  std::array<std::size_t, 256> counts{};
-  for (int shift = 32; shift < 64; shift += 8) {
-    counts.fill(0);
-    for (const std::uint64_t k : keys) ++counts[(k >> shift) & 0xFF];
-    std::size_t sum = 0;
-    for (std::size_t& c : counts) {
-      const std::size_t n = c;
-      c = sum;
-      sum += n;
-    }
-    for (const std::uint64_t k : keys) scratch[counts[(k >> shift) & 0xFF]++] = k;
-    keys.swap(scratch);
   }
 }
 
@@ -474,7 +459,7 @@ struct TSearch {
       for (std::size_t i = 0; i < cut; ++i) key(split.hasher.Range(0, cut + 1, i, 1));
       for (std::size_t j = second; j < m; ++j) key(split.hasher.Range(second - 1, m, j, 2));
     }
-    SortByUpperHalf(keys, split.scratch);
+    SortByHash(keys, split.scratch, 8);
     std::vector<std::uint32_t>& part = split.part;
     for (std::size_t begin = 0; begin < keys.size();) {
       std::size_t end = begin + 1;

@@ -12,9 +12,11 @@
 // swapped pair loses one of its two characters on both sides). Short values are entered
 // under their variants with one deletion; long ones under the halves of the texts they
 // may share, whole or with one character deleted (see TypoPairs.cpp); only values that
-// share a key are compared. The keys are made in passes of bounded size, chosen by the
-// first two characters a key starts with, so that memory stays a few tens of megabytes
-// however many values there are.
+// share a key are compared. A half shared by many values (the domain of e-mail
+// addresses) would make that the square of their number, so such values are told apart
+// once more by the halves of the rest of their texts. The keys are made in passes of
+// bounded size, chosen by the first two characters a key starts with, so that memory
+// stays a few tens of megabytes however many values there are.
 
 #include <cstddef>
 #include <cstdint>

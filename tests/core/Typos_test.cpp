@@ -299,6 +299,18 @@ TEST(Typos, LookAlikeValues) {
   }
 }
 
+// Every pair of look-alikes by the plain rules.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> PlainPairs(
+    const std::vector<std::u16string_view>& values, bool fold) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> plain;
+  for (std::uint32_t a = 0; a < values.size(); ++a) {
+    for (std::uint32_t b = a + 1; b < values.size(); ++b) {
+      if (PlainLookAlike(values[a], values[b], fold)) plain.emplace_back(a, b);
+    }
+  }
+  return plain;
+}
+
 // Many passes on two threads find what one pass finds, and what comparing every pair
 // finds.
 TEST(Typos, PassesAndThreadsFindEveryPair) {
@@ -310,12 +322,7 @@ TEST(Typos, PassesAndThreadsFindEveryPair) {
     if (std::find(texts.begin(), texts.end(), v) == texts.end()) texts.push_back(v);
   }
   const std::vector<std::u16string_view> values(texts.begin(), texts.end());
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> plain;
-  for (std::uint32_t a = 0; a < values.size(); ++a) {
-    for (std::uint32_t b = a + 1; b < values.size(); ++b) {
-      if (PlainLookAlike(values[a], values[b], true)) plain.emplace_back(a, b);
-    }
-  }
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> plain = PlainPairs(values, true);
   ASSERT_FALSE(plain.empty());
   EXPECT_EQ(FindTypoPairs(values, true, 1), plain);
   EXPECT_EQ(FindTypoPairs(values, true, 2, 1500), plain);
@@ -339,12 +346,7 @@ TEST(Typos, ValuesSharingALongHalf) {
     if (std::find(texts.begin(), texts.end(), v) == texts.end()) texts.push_back(v);
   }
   const std::vector<std::u16string_view> values(texts.begin(), texts.end());
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> plain;
-  for (std::uint32_t a = 0; a < values.size(); ++a) {
-    for (std::uint32_t b = a + 1; b < values.size(); ++b) {
-      if (PlainLookAlike(values[a], values[b], false)) plain.emplace_back(a, b);
-    }
-  }
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> plain = PlainPairs(values, false);
   ASSERT_GT(plain.size(), 1000u);
   EXPECT_EQ(FindTypoPairs(values, false, 2), plain);
   EXPECT_EQ(FindTypoPairs(values, false, 1, 3000, 2), plain);
