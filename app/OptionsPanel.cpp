@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
 
+#include "app/FlowLayout.h"
 #include "app/KeyColumnStrip.h"
 #include "app/Text.h"
 #include "text/TextTable.h"
@@ -29,7 +31,9 @@ const QString kDupColsHint = QStringLiteral(
 
 OptionsPanel::OptionsPanel(double scale, QWidget* parent) : QFrame(parent), scale_(scale) {
   setObjectName(QStringLiteral("pOptions"));
-  setFixedHeight(px(104));
+  // As high as its lines of options need at the width it gets: they wrap in a narrow
+  // window, which stays usable on a small screen.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(px(8), px(4), px(8), px(4));
   grid->setHorizontalSpacing(px(8));
@@ -40,6 +44,7 @@ OptionsPanel::OptionsPanel(double scale, QWidget* parent) : QFrame(parent), scal
   addCheckBoxes(grid);
   addMatchingOptions(grid);
   bindOptions();
+  setFixedHeight(grid->heightForWidth(grid->sizeHint().width()));
 }
 
 int OptionsPanel::px(int designPixels) const { return int(std::lround(designPixels * scale_)); }
@@ -121,13 +126,10 @@ void OptionsPanel::addCheckBoxes(QGridLayout* grid) {
   cbIgnoreEmpty_ =
       optionCheck("cbIgnoreEmpty", QStringLiteral("Ignorovat záznamy s prázdný&mi sloupci"), false);
 
-  auto* checks = new QHBoxLayout();
-  checks->setSpacing(px(16));
+  flow_ = new FlowLayout(px(16), px(2));
   for (QCheckBox* box : {cbHasHeader_, cbUTF8_, cbIgnoreCase_, cbIgnoreEmpty_})
-    checks->addWidget(box);
-  checks->addStretch(1);
-  grid->addLayout(checks, 2, 0, 1, 5);
-  grid->setRowMinimumHeight(2, cbHasHeader_->sizeHint().height() + px(4));
+    flow_->addWidget(box);
+  grid->addLayout(flow_, 2, 0, 1, 5);
 }
 
 void OptionsPanel::addMatchingOptions(QGridLayout* grid) {
@@ -157,21 +159,25 @@ void OptionsPanel::addMatchingOptions(QGridLayout* grid) {
       "vyplněnými hodnotami)"));
   lbKeep_->setBuddy(cbKeep_);
 
-  // Under the two options above, whose kind they are.
-  auto* matching = new QHBoxLayout();
-  matching->setSpacing(px(16));
+  // After the two options above, whose kind they are, in the same lines, which wrap as
+  // the width asks; Ponechat and its box wrap as one.
+  auto* keep = new QWidget(this);
+  auto* keepRow = new QHBoxLayout(keep);
+  keepRow->setContentsMargins(0, 0, 0, 0);
+  keepRow->setSpacing(px(4));
+  keepRow->addWidget(lbKeep_);
+  keepRow->addWidget(cbKeep_);
   for (QCheckBox* box : {cbIgnoreAccents_, cbIgnoreSpacing_, cbAnyWordOrder_, cbTypos_})
-    matching->addWidget(box);
-  matching->addStretch(1);
-  grid->addLayout(matching, 3, 0, 1, 5);
-  // A row of its own: beside four matching options it would widen the window past 800
-  // pixels.
-  auto* keep = new QHBoxLayout();
-  keep->setSpacing(px(4));
-  keep->addWidget(lbKeep_);
-  keep->addWidget(cbKeep_);
-  keep->addStretch(1);
-  grid->addLayout(keep, 4, 0, 1, 5);
+    flow_->addWidget(box);
+  flow_->addWidget(keep);
+}
+
+void OptionsPanel::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  // The window's layout does not ask for the height at a width, so the panel sets its
+  // own: the lines of options wrap only when the width changes, so this settles at once.
+  const int height = layout()->heightForWidth(width());
+  if (height > 0 && height != this->height()) setFixedHeight(height);
 }
 
 void OptionsPanel::bindOptions() {

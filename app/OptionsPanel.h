@@ -18,6 +18,7 @@ class QPushButton;
 
 namespace zd {
 
+class FlowLayout;
 class KeyColumnStrip;
 
 class OptionsPanel : public QFrame {
@@ -50,6 +51,7 @@ class OptionsPanel : public QFrame {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  signals:
   // Separator, quote, sheet or UTF-8: the file is read again.
@@ -79,6 +81,7 @@ class OptionsPanel : public QFrame {
   TDetectionOptions detectionOptions(const TDetectionOptions& base) const;
 
   double scale_ = 1.0;
+  FlowLayout* flow_ = nullptr;  // the check boxes and Ponechat
   QComboBox* cbSep_ = nullptr;
   QLabel* lbQuote_ = nullptr;
   QComboBox* cbQuote_ = nullptr;

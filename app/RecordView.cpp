@@ -186,6 +186,12 @@ void RecordView::applyMetrics() {
     view->verticalHeader()->setDefaultSectionSize(text + 6);
     view->horizontalHeader()->setFixedHeight(header);
   }
+  // However small the screen, the grid keeps room for eight records above its scroll
+  // bar: the window's options wrap instead.
+  constexpr int kMinimumRows = 8;
+  setMinimumHeight(header + kMinimumRows * (text + 6) +
+                   style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) +
+                   2 * frameWidth());
   placeFixedColumn();
 }
 

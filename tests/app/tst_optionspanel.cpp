@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -29,6 +30,8 @@ class TestOptionsPanel : public WindowTest {
   void acceleratorsAreUniqueAndReachTheOptions();
   void tabFollowsTheReadingOrder();
   void keyColumnChipsByKeyboard();
+  void fitsSmallScreens_data();
+  void fitsSmallScreens();
 
  private:
   QString header(int column) const {
@@ -201,6 +204,50 @@ void TestOptionsPanel::keyColumnChipsByKeyboard() {
   QTest::keyClick(add, Qt::Key_Return);
   QCOMPARE(keyColumns(), std::size_t(1));
   QCOMPARE(window_->document().KeyColumns()[0].Caption, std::u16string(u"Příjmení"));
+}
+
+void TestOptionsPanel::fitsSmallScreens_data() {
+  QTest::addColumn<QSize>("screen");
+  QTest::addColumn<double>("scale");
+  QTest::newRow("800 × 600 at 1×") << QSize(800, 600) << 1.0;
+  QTest::newRow("1024 × 768 at 1.5×") << QSize(1024, 768) << 1.5;
+}
+
+void TestOptionsPanel::fitsSmallScreens() {
+  QFETCH(QSize, screen);
+  QFETCH(double, scale);
+  // A scale factor shrinks the screen the window lays itself out on and nothing else;
+  // room is left for a window manager's title bar and borders.
+  const QSize frame(8, 38);
+  const QSize room = QSize(int(screen.width() / scale), int(screen.height() / scale)) - frame;
+  openWindow(peoplePath_);
+  addKeyColumn(kSurname);
+  window_->resize(room);
+  QVERIFY(window_->minimumSizeHint().width() <= room.width());
+  QTRY_COMPARE(window_->size(), room);
+  QTRY_VERIFY(window_->minimumSizeHint().height() <= room.height());
+
+  // Every control lies inside the window and the options clear the line below them.
+  QWidget* options = child<QWidget>("pOptions");
+  QTRY_VERIFY(options->geometry().bottom() < child<QWidget>("pPath")->geometry().top());
+  const QRect inside = window_->rect();
+  for (QWidget* control : window_->findChildren<QWidget*>()) {
+    const bool option =
+        qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control);
+    if (!option || !control->isVisible() || control->parentWidget() == nullptr) continue;
+    const QRect at(control->mapTo(window_.get(), QPoint(0, 0)), control->size());
+    QVERIFY2(inside.contains(at), qPrintable(control->objectName() + QLatin1Char(' ') +
+                                             QStringLiteral("%1,%2 %3×%4")
+                                                 .arg(at.x())
+                                                 .arg(at.y())
+                                                 .arg(at.width())
+                                                 .arg(at.height())));
+  }
+  zd::RecordView* grid = window_->table();
+  // The grid whole, its vertical scroll bar at the right edge included.
+  QVERIFY(inside.contains(QRect(grid->mapTo(window_.get(), QPoint(0, 0)), grid->size())));
+  QVERIFY2(grid->viewport()->height() >= 8 * grid->verticalHeader()->defaultSectionSize(),
+           qPrintable(QString::number(grid->viewport()->height())));
 }
 
 QTEST_MAIN(TestOptionsPanel)
