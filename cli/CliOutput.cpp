@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/threads.h"
 #include "platform/utf.h"
 
 namespace zd::cli {
@@ -29,45 +30,77 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
-}  // namespace
-
-void TOutput::JsonEscape(char32_t c) {
+void AppendJsonEscape(std::string& out, char32_t c) {
   static constexpr char kHex[] = "0123456789abcdef";
-  buffer_.push_back('\\');
+  out.push_back('\\');
   switch (c) {
     case u'"':
-      buffer_.push_back('"');
+      out.push_back('"');
       break;
     case u'\\':
-      buffer_.push_back('\\');
+      out.push_back('\\');
       break;
     case u'\n':
-      buffer_.push_back('n');
+      out.push_back('n');
       break;
     case u'\r':
-      buffer_.push_back('r');
+      out.push_back('r');
       break;
     case u'\t':
-      buffer_.push_back('t');
+      out.push_back('t');
       break;
     default:
-      buffer_.append("u00");
-      buffer_.push_back(kHex[c >> 4]);
-      buffer_.push_back(kHex[c & 0xF]);
+      out.append("u00");
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
   }
 }
 
-void TOutput::JsonUtf8(std::string_view bytes) {
+void AppendJsonUtf8(std::string& out, std::string_view bytes) {
   // Runs of bytes that need no escape go in whole: most values have none at all.
   std::size_t run = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b >= 0x20 && b != '"' && b != '\\') continue;
-    buffer_.append(bytes.data() + run, i - run);
-    JsonEscape(b);
+    out.append(bytes.data() + run, i - run);
+    AppendJsonEscape(out, b);
     run = i + 1;
   }
-  buffer_.append(bytes.data() + run, bytes.size() - run);
+  out.append(bytes.data() + run, bytes.size() - run);
+}
+
+// The table's rows [first, last) as JSON arrays, each after its separator.
+void AppendJsonRows(std::string& out, const TStringTable& table, std::size_t first,
+                    std::size_t last) {
+  for (std::size_t r = first; r < last; ++r) {
+    out.append(r == 0 ? "\n[" : ",\n[");
+    for (std::size_t c = 0; c < table.RowLength(r); ++c) {
+      if (c > 0) out.push_back(',');
+      out.push_back('"');
+      AppendJsonUtf8(out, table.Utf8(r, c));
+      out.push_back('"');
+    }
+    out.push_back(']');
+  }
+}
+
+}  // namespace
+
+void TOutput::Raw(std::string_view bytes) {
+  if (bytes.size() >= kChunk) {
+    // A large piece goes out as it is rather than through one more copy.
+    Flush();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    return;
+  }
+  buffer_.append(bytes);
+  if (buffer_.size() >= kChunk) Flush();
+}
+
+void TOutput::JsonEscape(char32_t c) { AppendJsonEscape(buffer_, c); }
+
+void TOutput::JsonUtf8(std::string_view bytes) {
+  AppendJsonUtf8(buffer_, bytes);
   if (buffer_.size() >= kChunk) Flush();
 }
 
@@ -122,20 +155,29 @@ void PrintJson(const TDupDocument& document, TOutput& out) {
   std::u16string value;
   // The table's text is valid UTF-8 unless it holds the form of a lone surrogate, which
   // has to become U+FFFD: only then does a value take the way through UTF-16.
-  const bool validUtf8 = !table.HoldsSurrogateForms();
-  for (std::size_t r = 0; r < table.RowCount(); ++r) {
-    out.Raw(r == 0 ? "\n[" : ",\n[");
-    for (std::size_t c = 0; c < table.RowLength(r); ++c) {
-      if (c > 0) out.Char(',');
-      if (validUtf8) {
-        out.Char('"');
-        out.JsonUtf8(table.Utf8(r, c));
-        out.Char('"');
-      } else {
+  if (!table.HoldsSurrogateForms()) {
+    // Rows are printed in blocks, two at a time on both processors, and written in
+    // order: the bytes are the same as on one thread.
+    constexpr std::size_t kBlockRows = 8192;
+    std::string blocks[2];
+    for (std::size_t start = 0; start < table.RowCount(); start += 2 * kBlockRows) {
+      platform::RunOnTwoThreads([&](std::size_t part) {
+        blocks[part].clear();
+        const std::size_t first = std::min(start + part * kBlockRows, table.RowCount());
+        AppendJsonRows(blocks[part], table, first, std::min(first + kBlockRows, table.RowCount()));
+      });
+      out.Raw(blocks[0]);
+      out.Raw(blocks[1]);
+    }
+  } else {
+    for (std::size_t r = 0; r < table.RowCount(); ++r) {
+      out.Raw(r == 0 ? "\n[" : ",\n[");
+      for (std::size_t c = 0; c < table.RowLength(r); ++c) {
+        if (c > 0) out.Char(',');
         string(table.Text(r, c, value));
       }
+      out.Char(']');
     }
-    out.Char(']');
   }
   out.Raw("],\n\"columns\":[");
   for (std::size_t c = 0; c < document.Columns().size(); ++c) {

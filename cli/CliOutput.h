@@ -17,10 +17,7 @@ class TOutput {
   TOutput(const TOutput&) = delete;
   TOutput& operator=(const TOutput&) = delete;
 
-  void Raw(std::string_view bytes) {
-    buffer_.append(bytes);
-    if (buffer_.size() >= kChunk) Flush();
-  }
+  void Raw(std::string_view bytes);
   void Char(char c) { buffer_.push_back(c); }
   // UTF-8 of a UTF-16 text; unpaired surrogates become U+FFFD.
   void Text(std::u16string_view text, bool jsonEscape);

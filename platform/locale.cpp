@@ -374,6 +374,13 @@ std::u16string FloatToText(double value) {
   if (std::isnan(value)) return u"NAN";
   if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
   if (value == 0) return u"0";
+  if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
+    // A whole number of up to fifteen digits is exact and shows as it is: the common
+    // case (record numbers, counts, codes) skips the rounding below.
+    char whole[24];
+    const auto end = std::to_chars(whole, whole + sizeof whole, static_cast<long long>(value)).ptr;
+    return std::u16string(whole, end);
+  }
 
   // d.dddddddddddddde±x: fifteen significant digits, correctly rounded.
   char buffer[40];

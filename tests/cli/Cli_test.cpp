@@ -106,6 +106,28 @@ TEST_F(CliTest, JsonEscapesValuesAndReplacesLoneSurrogates) {
   }
 }
 
+// The table's rows are printed in blocks, on two threads when there are two: past a few
+// blocks and an uneven tail, the rows come out whole, in order and escaped, on one thread
+// and on two alike.
+TEST_F(CliTest, JsonOfALongTableIsTheSameOnOneThreadAndTwo) {
+  std::string list = "a;b\n";
+  std::string table = "\"table\":[\n[\"a\",\"b\"]";
+  for (int i = 0; i < 40000; ++i) {
+    const std::string n = std::to_string(i);
+    list += "x" + n + ";\"q\"\"" + n + "\"\n";
+    table += ",\n[\"x" + n + "\",\"q\\\"" + n + "\"]";
+  }
+  table += "],";
+  const std::string file = Write("long.csv", list);
+  for (const char* threads : {"1", "2"}) {
+    SCOPED_TRACE(threads);
+    const Result r = Run("--json --key 1 '" + file + "'",
+                         std::string("export ZDVOJKY_THREADS=") + threads + "; ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(table), std::string::npos);
+  }
+}
+
 TEST_F(CliTest, WorkbookSheetsByNumberOrName) {
   const std::string book = std::string(ZDVOJKY_TESTS_DIR) + "/workbook/data/excel_values.xls";
   const std::string second =

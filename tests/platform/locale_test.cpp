@@ -139,6 +139,8 @@ TEST_F(CzechLocaleTest, GeneralNumberForm) {
       {5e-324, u"4,94065645841247E-324"},
       {1.7976931348623157e308, u"1,79769313486232E308"},
       {100.0, u"100"},
+      {-42.0, u"-42"},
+      {-999999999999999.0, u"-999999999999999"},
       {1e14, u"100000000000000"},
       {std::numeric_limits<double>::infinity(), u"INF"},
       {-std::numeric_limits<double>::infinity(), u"-INF"},
