@@ -158,7 +158,7 @@ void PrintJson(const TDupDocument& document, TOutput& out) {
   if (!table.HoldsSurrogateForms()) {
     // Rows are printed in blocks, two at a time on both processors, and written in
     // order: the bytes are the same as on one thread.
-    constexpr std::size_t kBlockRows = 8192;
+    constexpr std::size_t kBlockRows = 32768;
     std::string blocks[2];
     for (std::size_t start = 0; start < table.RowCount(); start += 2 * kBlockRows) {
       platform::RunOnTwoThreads([&](std::size_t part) {

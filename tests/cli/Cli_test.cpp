@@ -112,7 +112,7 @@ TEST_F(CliTest, JsonEscapesValuesAndReplacesLoneSurrogates) {
 TEST_F(CliTest, JsonOfALongTableIsTheSameOnOneThreadAndTwo) {
   std::string list = "a;b\n";
   std::string table = "\"table\":[\n[\"a\",\"b\"]";
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 70000; ++i) {
     const std::string n = std::to_string(i);
     list += "x" + n + ";\"q\"\"" + n + "\"\n";
     table += ",\n[\"x" + n + "\",\"q\\\"" + n + "\"]";
