@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -157,10 +158,9 @@ void TStringTable::GrowText(std::size_t more) {
     throw std::logic_error("a table that refers to another's text cannot copy values in");
   }
   ownText_ = true;
-  if (more > kMaxOffset - size_) throw ETableTooLarge();
+  if (more > SIZE_MAX / 4 - size_) throw std::bad_alloc();
   if (capacity_ - size_ >= more) return;
-  const std::size_t capacity =
-      std::min(std::max({2 * capacity_, size_ + more, kFirstTextSize}), kMaxOffset);
+  const std::size_t capacity = std::max({2 * capacity_, size_ + more, kFirstTextSize});
   // Only the used part is ever read: zeroing the rest first would be wasted.
   auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
   platform::AdviseHugePages(bytes.get(), capacity);
@@ -197,7 +197,7 @@ void TStringTable::AppendUtf8(std::size_t row, std::string_view value) {
 }
 
 void TStringTable::AppendRefSlow(std::size_t row, std::size_t begin, std::size_t end) {
-  if (end > kMaxOffset || ends_.size() >= kMaxOffset) throw ETableTooLarge();
+  if (ends_.size() >= kMaxOffset) throw ETableTooLarge();
   Row& r = rows_[row];
   const std::size_t stored = StoredOf(r);
   if (stored > 0 && stored == LengthOf(r) && r.first + stored == ends_.size() &&
@@ -205,7 +205,7 @@ void TStringTable::AppendRefSlow(std::size_t row, std::size_t begin, std::size_t
     // A row grown past what its record counts, value after value: the value still
     // follows the row's last, only the counts live in wide_ now. Rewriting the row for
     // each value would make a line of separators quadratic.
-    ends_.push_back(static_cast<Offset>(end));
+    ends_.push_back(end);
     SetRow(r, r.first, stored + 1, stored + 1);
     return;
   }
@@ -226,13 +226,13 @@ void TStringTable::RewriteRow(std::size_t row, std::size_t length, std::size_t c
   }
   if (ends_.size() + length + 1 > kMaxOffset) throw ETableTooLarge();
   GrowText(need);
-  ends_.push_back(static_cast<Offset>(size_));
+  ends_.push_back(size_);
   const auto first = static_cast<Offset>(ends_.size());
   for (std::size_t c = 0; c < length; ++c) {
     const std::string_view part = c == col ? value : ValueOf(old, c);
     if (!part.empty()) std::memcpy(bytes_.get() + size_, part.data(), part.size());
     size_ += part.size();
-    ends_.push_back(static_cast<Offset>(size_));
+    ends_.push_back(size_);
   }
   SetRow(rows_[row], first, length, std::max(LengthOf(old), length));
 }
@@ -251,13 +251,13 @@ void TStringTable::Set(std::size_t row, std::size_t col, std::u16string_view val
     Row& w = rows_[row];
     std::size_t first = w.first;
     if (stored == 0) {
-      if (ends_.empty() || ends_.back() != size_) ends_.push_back(static_cast<Offset>(size_));
+      if (ends_.empty() || ends_.back() != size_) ends_.push_back(size_);
       first = ends_.size();
     }
-    for (std::size_t c = stored; c < col; ++c) ends_.push_back(static_cast<Offset>(size_));
+    for (std::size_t c = stored; c < col; ++c) ends_.push_back(size_);
     std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
-    ends_.push_back(static_cast<Offset>(size_));
+    ends_.push_back(size_);
     SetRow(w, first, col + 1, LengthOf(w));
     return;
   }
@@ -266,7 +266,6 @@ void TStringTable::Set(std::size_t row, std::size_t col, std::u16string_view val
 
 char* TStringTable::AdoptText(std::unique_ptr<char[]> bytes, std::size_t size) {
   if (size_ != 0 || !ends_.empty()) throw std::logic_error("AdoptText: the table has text");
-  if (size > kMaxOffset) throw ETableTooLarge();
   bytes_ = std::move(bytes);
   size_ = capacity_ = size;
   released_ = 0;
@@ -317,7 +316,7 @@ void TStringTable::AppendRows(TStringTable&& other) {
   const auto base = static_cast<Offset>(ends_.size());
   Reserve(rows_.size() + other.rows_.size(), ends_.size() + other.ends_.size());
   for (const auto& [first, counts] : other.wide_) wide_[first + base] = counts;
-  for (const Offset end : other.ends_) ends_.push_back(static_cast<Offset>(end + shift));
+  for (std::size_t i = 0; i < other.ends_.size(); ++i) ends_.push_back(other.ends_[i] + shift);
   for (Row row : other.rows_) {
     row.first += base;
     rows_.push_back(row);
@@ -409,8 +408,7 @@ std::size_t TStringTable::RowMemoryBytes(std::size_t row) const noexcept {
 
 std::size_t TStringTable::MemoryBytes() const noexcept {
   // The wide rows' counts, roughly: a node of the map and its bucket.
-  return capacity_ - released_ + ends_.capacity() * sizeof(Offset) +
-         rows_.capacity() * sizeof(Row) +
+  return capacity_ - released_ + ends_.MemoryBytes() + rows_.capacity() * sizeof(Row) +
          wide_.size() * (sizeof(WideCounts) + sizeof(Offset) + 4 * sizeof(void*));
 }
 

@@ -5,13 +5,15 @@
 // not separate strings. All text lies in one byte buffer in UTF-8 (a text file read as
 // UTF-8 is its own buffer, parsed in place); a value is the bytes between the end of the
 // value before it and its own end, so each costs one 4-byte end, and a row is a small
-// record of where its ends are. Rows can also be longer than the values stored for them:
-// the missing values read as empty, which makes padding a table to its widest row free.
+// record of where its ends are. An end is kept as 4 bytes above a 64-bit base shared by
+// a block of ends, so the text may pass 4 GiB while a value still costs 4 bytes. Rows can also be
+// longer than the values stored for them: the missing values read as empty, which makes padding a
+// table to its widest row free.
 //
 // The text is kept losslessly: a lone surrogate from a UTF-16 source takes the three
 // bytes a character of its number would (see platform::ToUtf8Lossless), so it reads back
-// as it came. Offsets are 4 bytes: a table whose text or value count would pass 4 GiB is
-// refused with ETableTooLarge.
+// as it came. A table's text is limited only by memory; its values may number up to 4
+// billion, past which ETableTooLarge refuses it.
 
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +64,9 @@ class TStringTable {
     std::uint64_t store_ = 0;  // the storage the rows refer to
   };
 
-  // The most text all values together may have, in bytes of their UTF-8 form.
+  // The most text a workbook sheet is read into, in bytes of its UTF-8 form: repeated
+  // cells can expand a small file past any memory, so the workbook readers stop here
+  // before expanding them. The table itself takes more.
   static constexpr std::size_t kMaxTextBytes = UINT32_MAX;
 
   TStringTable() = default;
@@ -124,14 +128,14 @@ class TStringTable {
     // The common case when a table is built row after row: the row's values are the
     // last ones stored and the new value follows the last one in the text. Such a row
     // has all its values stored, so its counts are just that number.
-    if (r.counts < kWide - 1 && end <= kMaxOffset &&
+    if (r.counts < kWide - 1 &&
         (r.counts == 0 ? ends_.size() < kMaxOffset
                        : r.first + r.counts == ends_.size() && ends_.back() == begin)) {
       if (r.counts == 0) {
-        if (ends_.empty() || ends_.back() != begin) ends_.push_back(static_cast<Offset>(begin));
+        if (ends_.empty() || ends_.back() != begin) ends_.push_back(begin);
         r.first = static_cast<Offset>(ends_.size());
       }
-      ends_.push_back(static_cast<Offset>(end));
+      ends_.push_back(end);
       ++r.counts;
       return;
     }
@@ -204,6 +208,53 @@ class TStringTable {
   };
   static constexpr Offset kWide = 0xFFFF;
 
+  // The values' ends in the text. Each block of kBlock ends shares a 64-bit base and
+  // keeps 4 bytes above it: the text grows past 4 GiB while an end stays 4 bytes (the
+  // bases add 8 bytes per 256 ends). A block's base lies 2 GiB below its first end,
+  // so its ends may step back from there as far as they may go forward.
+  class TEnds {
+   public:
+    std::size_t size() const noexcept { return low_.size(); }
+    bool empty() const noexcept { return low_.empty(); }
+    std::size_t capacity() const noexcept { return low_.capacity(); }
+    std::size_t MemoryBytes() const noexcept {
+      return low_.capacity() * sizeof(Offset) + bases_.capacity() * sizeof(std::uint64_t);
+    }
+    std::size_t operator[](std::size_t i) const noexcept {
+      return static_cast<std::size_t>(bases_[i >> kBlockBits]) + low_[i];
+    }
+    std::size_t back() const noexcept { return (*this)[low_.size() - 1]; }
+    void push_back(std::size_t end) {
+      if ((low_.size() & (kBlock - 1)) == 0) bases_.push_back(end > kHalf ? end - kHalf : 0);
+      const std::uint64_t base = bases_.back();
+      if (end < base || end - base > kMaxOffset) {
+        if ((low_.size() & (kBlock - 1)) == 0) bases_.pop_back();
+        throw ETableTooLarge();
+      }
+      low_.push_back(static_cast<Offset>(end - base));
+    }
+    void reserve(std::size_t count) {
+      low_.reserve(count);
+      bases_.reserve((count + kBlock - 1) / kBlock);
+    }
+    void clear() noexcept {
+      low_.clear();
+      bases_.clear();
+      bases_.shrink_to_fit();
+    }
+    void ShrinkToFit() {
+      low_.ShrinkToFit();
+      bases_.shrink_to_fit();
+    }
+
+   private:
+    static constexpr std::size_t kBlockBits = 8;
+    static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+    static constexpr std::size_t kHalf = std::size_t{1} << 31;
+    platform::TPageArray<Offset> low_;
+    std::vector<std::uint64_t> bases_;
+  };
+
   static std::uint64_t NewStoreId();
 
   static bool IsWide(const Row& r) noexcept { return (r.counts & 0xFFFF) == kWide; }
@@ -219,7 +270,7 @@ class TStringTable {
 
   std::string_view ValueOf(const Row& r, std::size_t col) const noexcept {
     if (col >= StoredOf(r)) return {};
-    const Offset begin = ends_[r.first + col - 1];
+    const std::size_t begin = ends_[r.first + col - 1];
     return {bytes_.get() + begin, ends_[r.first + col] - begin};
   }
   // Room for `more` bytes at the end of the text.
@@ -230,7 +281,7 @@ class TStringTable {
   void RewriteRow(std::size_t row, std::size_t length, std::size_t col, std::string_view value);
 
   platform::TPageArray<Row> rows_;
-  platform::TPageArray<Offset> ends_;
+  TEnds ends_;
   std::unordered_map<Offset, WideCounts> wide_;
   std::unique_ptr<char[]> bytes_;
   std::size_t size_ = 0;      // bytes of text in use

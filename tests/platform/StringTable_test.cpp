@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -88,16 +89,42 @@ TEST(StringTableTest, LoneSurrogatesReadBackAsTheyCame) {
   EXPECT_EQ(t.Utf8(0, 3), "\xF0\x9F\x98\x80");  // a pair is one character
 }
 
-// Offsets are 4 bytes: a larger text is refused with the user's sentence, never wrapped.
-TEST(StringTableTest, TextPastFourGibibytesIsRefused) {
-  TStringTable t;
+// A value's end is 4 bytes above a base per block of ends: past 4 GiB of text the values
+// must still read from where they lie, including one that straddles the 4 GiB mark. The
+// text is reserved but only the bytes looked at are written, so this takes a few pages.
+TEST(StringTableTest, TextPastFourGibibytesIsTaken) {
+  constexpr std::size_t kValue = 700001;  // odd, so that a value straddles 4 GiB
+  constexpr std::size_t kColumns = 3;
+  const std::size_t rows = ((std::size_t{1} << 32) + 5 * kValue) / (kColumns * kValue);
+  const std::size_t size = rows * kColumns * kValue;
+  std::unique_ptr<char[]> bytes;
   try {
-    t.AdoptText(std::make_unique<char[]>(1), std::size_t{1} << 32);
-    FAIL() << "no exception";
-  } catch (const ETableTooLarge& e) {
-    EXPECT_TRUE(std::string(e.what()).starts_with("Tabulka je příliš velká")) << e.what();
+    bytes = std::make_unique_for_overwrite<char[]>(size);
+  } catch (const std::bad_alloc&) {
+    GTEST_SKIP() << "no room for " << size << " bytes of address space";
   }
-  EXPECT_EQ(t.MemoryBytes(), 0u);  // nothing was taken
+  TStringTable t;
+  char* text = t.AdoptText(std::move(bytes), size);
+  for (std::size_t r = 0; r < rows; ++r) {
+    t.AppendRow();
+    for (std::size_t c = 0; c < kColumns; ++c) {
+      const std::size_t begin = (r * kColumns + c) * kValue;
+      t.AppendRef(r, begin, begin + kValue);
+    }
+  }
+  const std::size_t straddling = (std::size_t{1} << 32) / kValue;
+  for (const std::size_t value :
+       {std::size_t{0}, straddling - 1, straddling, straddling + 1, rows * kColumns - 1}) {
+    const std::size_t begin = value * kValue;
+    text[begin] = 'a';
+    text[begin + kValue - 1] = 'z';
+    const std::string_view read = t.Utf8(value / kColumns, value % kColumns);
+    ASSERT_EQ(read.data(), text + begin) << value;
+    ASSERT_EQ(read.size(), kValue) << value;
+    EXPECT_EQ(read.front(), 'a');
+    EXPECT_EQ(read.back(), 'z');
+  }
+  EXPECT_GT(t.MemoryBytes(), std::size_t{1} << 32);
 }
 
 TEST(StringTableTest, EraseRowsKeepsTheOrderOfTheRest) {
