@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "platform/ascii.h"
@@ -22,6 +24,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/threads.h"
 #include "platform/utf.h"
 
 namespace zd {
@@ -497,6 +500,9 @@ struct TTextFileWriter::State {
   std::unique_ptr<char[]> utf8;  // the UTF-8 of one buffer of pending text
   std::string encoded;           // the other encodings of it
   std::string raw;               // UTF-8 bytes given as such, not yet written
+  std::string spare;             // bytes being written on the second thread
+  // That write. Last, so that it has ended before the buffer and the file go.
+  std::future<int> inFlight;
 };
 
 TTextFileWriter::TTextFileWriter(std::u16string_view fileName,
@@ -543,10 +549,7 @@ void TTextFileWriter::WriteUtf8(std::string_view bytes) {
     }
     if (s.raw.capacity() < 2 * kWriterUnits) s.raw.reserve(2 * kWriterUnits);
     s.raw.append(bytes);
-    if (s.raw.size() >= 2 * kWriterUnits) {
-      if (const int error = WriteAll(s.file.get(), s.raw)) Fail(platform::WriteFailure(error));
-      s.raw.clear();
-    }
+    if (s.raw.size() >= 2 * kWriterUnits) WriteRaw();
   } catch (const std::bad_alloc&) {
     Fail(platform::OutOfMemory());
   } catch (const std::exception& e) {
@@ -557,11 +560,8 @@ void TTextFileWriter::WriteUtf8(std::string_view bytes) {
 void TTextFileWriter::Write(std::u16string_view piece) {
   State& s = *state_;
   if (!s.ok || piece.empty()) return;
-  if (!s.raw.empty()) {
-    if (const int error = WriteAll(s.file.get(), s.raw)) Fail(platform::WriteFailure(error));
-    s.raw.clear();
-    if (!s.ok) return;
-  }
+  if (!s.raw.empty()) WriteRaw();
+  if (!Settle()) return;
   try {
     if (!s.started) {
       s.started = true;
@@ -637,11 +637,42 @@ bool TTextFileWriter::Flush(bool last) {
   return s.ok;
 }
 
+bool TTextFileWriter::Settle() {
+  State& s = *state_;
+  if (s.inFlight.valid()) {
+    if (const int error = s.inFlight.get()) Fail(platform::WriteFailure(error));
+  }
+  return s.ok;
+}
+
+void TTextFileWriter::WriteRaw() {
+  State& s = *state_;
+  if (!Settle()) return;
+  if (platform::WorkerThreads() >= 2) {
+    // The bytes go to the file on a second thread while the next ones are put together
+    // on this one: copying them into the system's cache is a good part of a save.
+    std::swap(s.raw, s.spare);
+    try {
+      s.inFlight = std::async(std::launch::async, [fd = s.file.get(), &bytes = s.spare] {
+        return WriteAll(fd, bytes);
+      });
+      s.raw.clear();
+      return;
+    } catch (const std::system_error&) {
+      std::swap(s.raw, s.spare);  // no thread to be had: written here
+    }
+  }
+  if (const int error = WriteAll(s.file.get(), s.raw)) Fail(platform::WriteFailure(error));
+  s.raw.clear();
+}
+
 platform::TResult TTextFileWriter::Close() {
   State& s = *state_;
+  Settle();
   if (s.ok && s.started) Flush(true);
   if (s.ok && !s.raw.empty()) {
-    if (const int error = WriteAll(s.file.get(), s.raw)) Fail(platform::WriteFailure(error));
+    WriteRaw();
+    Settle();
   }
   if (s.ok) {
     if (const int error = s.file.Commit()) Fail(platform::WriteFailure(error));

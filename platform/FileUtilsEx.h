@@ -78,6 +78,10 @@ class TTextFileWriter {
  private:
   struct State;
   bool Flush(bool last);
+  // Writes the UTF-8 bytes given as such, on a second thread when there are two.
+  void WriteRaw();
+  // Waits for such a write; whether all went well so far.
+  bool Settle();
   void Fail(platform::TFailure failure);
   std::unique_ptr<State> state_;
 };

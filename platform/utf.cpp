@@ -9,6 +9,7 @@
 #endif
 
 #include "platform/memory.h"
+#include "platform/threads.h"
 
 namespace zd::platform {
 
@@ -257,7 +258,9 @@ void AppendFromUtf8Lossless(std::string_view utf8, std::u16string& out) {
   out.resize(static_cast<std::size_t>(dst - out.data()));
 }
 
-bool IsUtf8(std::string_view bytes) {
+namespace {
+
+bool IsUtf8Part(std::string_view bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = 0;
@@ -284,6 +287,27 @@ bool IsUtf8(std::string_view bytes) {
     }
   }
   return true;
+}
+
+// Below this a second thread costs more than it saves.
+constexpr std::size_t kTwoThreadBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+bool IsUtf8(std::string_view bytes) {
+  if (bytes.size() < kTwoThreadBytes || WorkerThreads() < 2) return IsUtf8Part(bytes);
+  // A whole file is checked in two halves at once, split where a character starts: a
+  // valid sequence never runs across such a byte, so the whole is valid exactly when
+  // both halves are.
+  std::size_t middle = bytes.size() / 2;
+  while (middle < bytes.size() && (static_cast<unsigned char>(bytes[middle]) & 0xC0) == 0x80) {
+    ++middle;
+  }
+  bool valid[2] = {true, true};
+  RunOnTwoThreads([&](std::size_t half) {
+    valid[half] = IsUtf8Part(half == 0 ? bytes.substr(0, middle) : bytes.substr(middle));
+  });
+  return valid[0] && valid[1];
 }
 
 bool HasSurrogateForms(std::string_view utf8) {

@@ -340,6 +340,27 @@ TEST_F(FileUtilsExTest, PiecewiseWriterWritesWhatTheWholeTextWrites) {
   }
 }
 
+// UTF-8 bytes given as such go to the file a buffer at a time, on a second thread while
+// the next buffer fills; pieces given as text between them must still land in order.
+TEST_F(FileUtilsExTest, PiecewiseUtf8BytesKeepTheirOrderAcrossBuffers) {
+  std::u16string whole;
+  TTextFileWriter writer(Path("pieces.txt"), TTextEncoding::kUtf8, true);
+  for (int n = 0; n < 300000; ++n) {
+    const std::u16string line =
+        u"Řádek " + platform::FromUtf8(std::to_string(n)) + u";Žluťoučký kůň\n";
+    whole += line;
+    // Mostly bytes, now and then a run of text pieces, as a save with a re-encoded row does.
+    if (n % 50000 < 3) {
+      writer.Write(line);
+    } else {
+      writer.WriteUtf8(platform::ToUtf8(line));
+    }
+  }
+  ASSERT_TRUE(writer.Close());
+  ASSERT_TRUE(WriteTextFile(whole, Path("whole.txt"), TTextEncoding::kUtf8, true));
+  ASSERT_EQ(ReadBytes(Path("pieces.txt")), ReadBytes(Path("whole.txt")));
+}
+
 TEST_F(FileUtilsExTest, PiecewiseWriterFailsWhereItCannotWrite) {
   TTextFileWriter nowhere(Path("no/such/dir.txt"), std::nullopt, true);
   nowhere.Write(u"a");
@@ -394,6 +415,13 @@ TEST_F(FileUtilsExTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
        [&](const std::u16string& path) {
          TTextFileWriter writer(path, TTextEncoding::kUtf8, true);
          for (std::size_t at = 0; at < big.size(); at += 70000) writer.Write(big.substr(at, 70000));
+         return writer.Close();
+       }},
+      {"bytes",
+       [&](const std::u16string& path) {
+         TTextFileWriter writer(path, TTextEncoding::kUtf8, true);
+         const std::string bytes = platform::ToUtf8(big.substr(0, 70000));
+         for (std::size_t at = 0; at < big.size(); at += 70000) writer.WriteUtf8(bytes);
          return writer.Close();
        }},
   };

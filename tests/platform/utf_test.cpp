@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -89,6 +90,40 @@ TEST(Utf8Test, ValidityCheckAgreesWithTheStrictDecoder) {
       text += static_cast<char>(bytes[random() % std::size(bytes)]);
     }
     ASSERT_EQ(IsUtf8(text), FromUtf8Strict(text).has_value()) << n;
+  }
+}
+
+// A large text is checked in two halves split where a character starts: a character or a
+// broken sequence at the split, or a fault in either half, must count as it does when the
+// whole is checked on one thread.
+TEST(Utf8Test, LargeTextsAreCheckedAlikeOnOneThreadAndTwo) {
+  const std::size_t size = std::size_t{2} << 20;
+  const std::size_t middle = size / 2;
+  const struct {
+    const char* name;
+    std::size_t at;
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"plain", 0, "a", true},
+      {"two-byte character across the middle", middle - 1, "\xC3\xA1", true},
+      {"four-byte character across the middle", middle - 2, "\xF0\x9F\x98\x80", true},
+      {"lead cut short at the middle", middle - 1,
+       "\xC3"
+       "a",
+       false},
+      {"continuation run at the middle", middle - 1, "\x80\x80\x80\x80\x80\x80", false},
+      {"fault late in the second half", size - 3, "\xED\xA0\x80", false},
+      {"fault early in the first half", 5, "\xFF", false},
+  };
+  for (const auto& c : cases) {
+    std::string text(size, 'x');
+    text.replace(c.at, c.bytes.size(), c.bytes);
+    for (const char* threads : {"1", "2"}) {
+      ::setenv("ZDVOJKY_THREADS", threads, 1);
+      EXPECT_EQ(IsUtf8(text), c.valid) << c.name << ", threads " << threads;
+    }
+    ::unsetenv("ZDVOJKY_THREADS");
   }
 }
 
