@@ -72,7 +72,7 @@ report() {
   cpu=$(printf '%s\n' "$@" | cut -d' ' -f2 | median)
   peak=$(printf '%s\n' "$@" | cut -d' ' -f3 | median)
   printf '%-10s wall %6.2f s  processor %6.2f s (%.2f x wall)  peak %6.0f MiB (%.2f x the file)\n' \
-    "$name" "$wall" "$cpu" "$(awk -v c="$cpu" -v w="$wall" 'BEGIN { print w > 0 ? c / w : 0 }')" \
+    "$name" "$wall" "$cpu" "$(awk -v c="$cpu" -v w="$wall" 'BEGIN { print (w > 0 ? c / w : 0) }')" \
     "$((peak / 1024))" "$(awk -v p="$peak" -v s="$size" 'BEGIN { print p * 1024 / s }')"
   echo "$wall $cpu"
 }
