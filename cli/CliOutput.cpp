@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/threads.h"
 #include "platform/utf.h"
 
 namespace zd::cli {
@@ -67,21 +66,6 @@ void AppendJsonUtf8(std::string& out, std::string_view bytes) {
     run = i + 1;
   }
   out.append(bytes.data() + run, bytes.size() - run);
-}
-
-// The table's rows [first, last) as JSON arrays, each after its separator.
-void AppendJsonRows(std::string& out, const TStringTable& table, std::size_t first,
-                    std::size_t last) {
-  for (std::size_t r = first; r < last; ++r) {
-    out.append(r == 0 ? "\n[" : ",\n[");
-    for (std::size_t c = 0; c < table.RowLength(r); ++c) {
-      if (c > 0) out.push_back(',');
-      out.push_back('"');
-      AppendJsonUtf8(out, table.Utf8(r, c));
-      out.push_back('"');
-    }
-    out.push_back(']');
-  }
 }
 
 }  // namespace
@@ -156,18 +140,17 @@ void PrintJson(const TDupDocument& document, TOutput& out) {
   // The table's text is valid UTF-8 unless it holds the form of a lone surrogate, which
   // has to become U+FFFD: only then does a value take the way through UTF-16.
   if (!table.HoldsSurrogateForms()) {
-    // Rows are printed in blocks, two at a time on both processors, and written in
-    // order: the bytes are the same as on one thread.
-    constexpr std::size_t kBlockRows = 32768;
-    std::string blocks[2];
-    for (std::size_t start = 0; start < table.RowCount(); start += 2 * kBlockRows) {
-      platform::RunOnTwoThreads([&](std::size_t part) {
-        blocks[part].clear();
-        const std::size_t first = std::min(start + part * kBlockRows, table.RowCount());
-        AppendJsonRows(blocks[part], table, first, std::min(first + kBlockRows, table.RowCount()));
-      });
-      out.Raw(blocks[0]);
-      out.Raw(blocks[1]);
+    // On one thread: printing halves on two and joining them cost more than it saved
+    // on a busy machine.
+    for (std::size_t r = 0; r < table.RowCount(); ++r) {
+      out.Raw(r == 0 ? "\n[" : ",\n[");
+      for (std::size_t c = 0; c < table.RowLength(r); ++c) {
+        if (c > 0) out.Char(',');
+        out.Char('"');
+        out.JsonUtf8(table.Utf8(r, c));
+        out.Char('"');
+      }
+      out.Char(']');
     }
   } else {
     for (std::size_t r = 0; r < table.RowCount(); ++r) {

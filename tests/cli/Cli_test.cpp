@@ -106,9 +106,7 @@ TEST_F(CliTest, JsonEscapesValuesAndReplacesLoneSurrogates) {
   }
 }
 
-// The table's rows are printed in blocks, on two threads when there are two: past a few
-// blocks and an uneven tail, the rows come out whole, in order and escaped, on one thread
-// and on two alike.
+// A long table's rows come out whole, in order and escaped, on one thread and on two alike.
 TEST_F(CliTest, JsonOfALongTableIsTheSameOnOneThreadAndTwo) {
   std::string list = "a;b\n";
   std::string table = "\"table\":[\n[\"a\",\"b\"]";
