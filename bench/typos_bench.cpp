@@ -15,7 +15,9 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "AddressDocument.h"
 #include "core/DuplicateFinder.h"
@@ -55,8 +57,7 @@ BENCHMARK(BM_AddressTypos)
     ->ArgNames({"threads", "typos"})
     ->ArgsProduct({{1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+    ->Iterations(1);
 
 // Distinct e-mail-like values (distinct as keys, too): a local part of 8 to 11 random
 // letters, half of the time with a number, and a domain; every 100th a slip (a letter
@@ -132,9 +133,24 @@ BENCHMARK(BM_EmailTypos)
     ->ArgNames({"values", "typos"})
     ->ArgsProduct({{100000, 300000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+    ->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Five repetitions unless --benchmark_repetitions asks for another number (one, say, while
+// trying a change).
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5";
+  if (std::none_of(args.begin(), args.end(), [](const char* arg) {
+        return std::string_view(arg).starts_with("--benchmark_repetitions");
+      })) {
+    args.push_back(repetitions.data());
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

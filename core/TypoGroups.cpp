@@ -99,7 +99,8 @@ TColumnValues ColumnValues(const TStringTable& table, std::size_t firstRow,
   return out;
 }
 
-// Numbers for the pairs (prefix, value) of one level of the prefix tree.
+// Numbers for the pairs (prefix, value) of one level of the prefix tree, in the order
+// they come.
 class TChildMap {
  public:
   explicit TChildMap(std::size_t expected) {
@@ -118,13 +119,6 @@ class TChildMap {
       }
     }
   }
-  std::uint32_t Find(std::uint64_t key) const {
-    for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i].key == key) return slots_[i].id;
-      if (slots_[i].key == kEmpty) return kNone;
-    }
-  }
-  std::uint32_t Size() const { return size_; }
 
  private:
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
@@ -175,67 +169,96 @@ void JoinSimilarRecords(const TStringTable& table, std::size_t firstRow,
   grouping.Similar.assign(count, 0);
   if (keyColumns.empty()) return;
 
-  // Level 1: the prefixes are the first column's values.
+  // Level 1: the prefixes are the first column's values. A close pair of prefixes is
+  // packed as (smaller << 32) | larger, so that the pairs sort as plain numbers.
   TColumnValues first = ColumnValues(table, firstRow, keyColumns[0], ignoreCase, match, groupOf);
   std::vector<std::uint32_t> nodeOf = std::move(first.valueOf);
-  TPairs close;
-  for (std::uint32_t a = 0; a + 1 < first.neighbours.begin.size(); ++a) {
+  std::size_t nodes = first.neighbours.begin.size() - 1;
+  std::vector<std::uint64_t> close;
+  for (std::uint32_t a = 0; a < nodes; ++a) {
     for (std::size_t k = 0; k < first.neighbours.Count(a); ++k) {
       const std::uint32_t b = first.neighbours.Of(a)[k];
-      if (a < b) close.emplace_back(a, b);
+      if (a < b) close.push_back(TChildMap::KeyOf(a, b));
     }
   }
 
   for (std::size_t level = 1; level < keyColumns.size(); ++level) {
     const TColumnValues column =
         ColumnValues(table, firstRow, keyColumns[level], ignoreCase, match, groupOf);
-    // The prefixes one value longer, each with its parent and last value.
-    TChildMap children(count);
-    std::vector<std::uint32_t> parentOf, valueOf;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (nodeOf[i] == kNone) continue;
-      const std::uint32_t value = column.valueOf[i];
-      const std::uint32_t child = children.Add(TChildMap::KeyOf(nodeOf[i], value));
-      if (child == parentOf.size()) {
-        parentOf.push_back(nodeOf[i]);
-        valueOf.push_back(value);
-      }
-      nodeOf[i] = child;
-    }
-    // The children of each parent.
-    std::uint32_t parents = 0;
-    for (const std::uint32_t p : parentOf) parents = std::max(parents, p + 1);
-    std::vector<std::uint32_t> childBegin(std::size_t(parents) + 1, 0);
-    for (const std::uint32_t p : parentOf) ++childBegin[p + 1];
-    std::partial_sum(childBegin.begin(), childBegin.end(), childBegin.begin());
-    std::vector<std::uint32_t> childList(parentOf.size());
+    // The prefixes one value longer, each as (parent << 32) | last value.
+    std::vector<std::uint64_t> childKey;
     {
-      std::vector<std::uint32_t> next(childBegin.begin(), childBegin.end() - 1);
-      for (std::uint32_t c = 0; c < parentOf.size(); ++c) childList[next[parentOf[c]]++] = c;
+      TChildMap children(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (nodeOf[i] == kNone) continue;
+        const std::uint64_t key = TChildMap::KeyOf(nodeOf[i], column.valueOf[i]);
+        const std::uint32_t child = children.Add(key);
+        if (child == childKey.size()) childKey.push_back(key);
+        nodeOf[i] = child;
+      }
     }
+    // Renumbered in the order of their keys: the children of one parent become a run
+    // sorted by value, where a binary search finds a value, in place of a lookup in a map
+    // of all the children that would miss the cache every time.
+    std::vector<std::uint64_t> sorted(childKey.size());
+    {
+      std::vector<std::pair<std::uint64_t, std::uint32_t>> byKey(childKey.size());
+      for (std::uint32_t c = 0; c < childKey.size(); ++c) byKey[c] = {childKey[c], c};
+      std::sort(byKey.begin(), byKey.end());
+      std::vector<std::uint32_t> rank(childKey.size());
+      for (std::uint32_t c = 0; c < byKey.size(); ++c) {
+        sorted[c] = byKey[c].first;
+        rank[byKey[c].second] = c;
+      }
+      for (std::uint32_t& node : nodeOf) {
+        if (node != kNone) node = rank[node];
+      }
+    }
+    std::vector<std::uint32_t> valueOf(sorted.size());
+    std::vector<std::uint32_t> childBegin(nodes + 1, 0);
+    for (std::uint32_t c = 0; c < sorted.size(); ++c) {
+      valueOf[c] = static_cast<std::uint32_t>(sorted[c]);
+      ++childBegin[(sorted[c] >> 32) + 1];
+    }
+    std::partial_sum(childBegin.begin(), childBegin.end(), childBegin.begin());
+    // The child of parent `p` with value `b`, or kNone.
+    auto childWith = [&](std::uint32_t from, std::uint32_t to, std::uint32_t b) {
+      const auto at = std::lower_bound(valueOf.begin() + from, valueOf.begin() + to, b);
+      return at != valueOf.begin() + to && *at == b
+                 ? static_cast<std::uint32_t>(at - valueOf.begin())
+                 : kNone;
+    };
 
-    TPairs next;
-    // Under one parent: the children whose last values are close.
-    for (std::uint32_t c = 0; c < parentOf.size(); ++c) {
-      const std::uint32_t a = valueOf[c];
-      for (std::size_t k = 0; k < column.neighbours.Count(a); ++k) {
-        const std::uint32_t b = column.neighbours.Of(a)[k];
-        if (b < a) continue;
-        const std::uint32_t other = children.Find(TChildMap::KeyOf(parentOf[c], b));
-        if (other != kNone) next.emplace_back(std::min(c, other), std::max(c, other));
+    std::vector<std::uint64_t> next;
+    // Under one parent: the children whose last values are close. The neighbours are
+    // sorted, so those above the child's own value are found further up its run.
+    for (std::uint32_t p = 0; p < nodes; ++p) {
+      for (std::uint32_t c = childBegin[p]; c + 1 < childBegin[p + 1]; ++c) {
+        const std::uint32_t a = valueOf[c];
+        const std::uint32_t* neighbour = column.neighbours.Of(a);
+        const std::uint32_t* neighboursEnd = neighbour + column.neighbours.Count(a);
+        neighbour = std::upper_bound(neighbour, neighboursEnd, a);
+        for (std::uint32_t from = c + 1; neighbour != neighboursEnd; ++neighbour) {
+          const std::uint32_t other = childWith(from, childBegin[p + 1], *neighbour);
+          if (other == kNone) continue;
+          next.push_back(TChildMap::KeyOf(c, other));
+          from = other + 1;
+        }
       }
     }
     // Under two close parents: a child of the one with fewer children, against the same
     // or a close value under the other.
-    for (auto [p, q] : close) {
-      if (p >= parents || q >= parents) continue;
+    for (const std::uint64_t pair : close) {
+      std::uint32_t p = static_cast<std::uint32_t>(pair >> 32);
+      std::uint32_t q = static_cast<std::uint32_t>(pair);
       if (childBegin[p + 1] - childBegin[p] > childBegin[q + 1] - childBegin[q]) std::swap(p, q);
-      for (std::uint32_t k = childBegin[p]; k < childBegin[p + 1]; ++k) {
-        const std::uint32_t c = childList[k];
+      if (childBegin[p] == childBegin[p + 1]) continue;
+      for (std::uint32_t c = childBegin[p]; c < childBegin[p + 1]; ++c) {
         const std::uint32_t a = valueOf[c];
         auto tryValue = [&](std::uint32_t b) {
-          const std::uint32_t other = children.Find(TChildMap::KeyOf(q, b));
-          if (other != kNone) next.emplace_back(std::min(c, other), std::max(c, other));
+          const std::uint32_t other = childWith(childBegin[q], childBegin[q + 1], b);
+          if (other != kNone)
+            next.push_back(TChildMap::KeyOf(std::min(c, other), std::max(c, other)));
         };
         tryValue(a);
         for (std::size_t n = 0; n < column.neighbours.Count(a); ++n)
@@ -245,6 +268,7 @@ void JoinSimilarRecords(const TStringTable& table, std::size_t firstRow,
     std::sort(next.begin(), next.end());
     next.erase(std::unique(next.begin(), next.end()), next.end());
     close = std::move(next);
+    nodes = sorted.size();
   }
 
   // Whole tuples now: records with the same tuple have the same key and so the same
@@ -256,7 +280,8 @@ void JoinSimilarRecords(const TStringTable& table, std::size_t firstRow,
     groupOfNode[nodeOf[i]] = groupOf[i];
   }
   TUnionFind groups(count);
-  for (const auto& [a, b] : close) groups.Join(groupOfNode[a], groupOfNode[b]);
+  for (const std::uint64_t pair : close)
+    groups.Join(groupOfNode[pair >> 32], groupOfNode[static_cast<std::uint32_t>(pair)]);
 
   // A member whose key no other member shares, by the collation, is there only as a
   // look-alike.

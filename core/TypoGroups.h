@@ -10,7 +10,8 @@
 // close neighbours once; then the records' value tuples are joined one column at a time,
 // as a tree of prefixes: two prefixes of k + 1 values are close when their first k
 // values are (the same prefix, or a close pair found one level up) and their last values
-// are close, which a lookup of each neighbour finds.
+// are close, which a binary search for each neighbour among the other prefix's
+// children (a run sorted by value) finds.
 
 #include <cstddef>
 #include <vector>
