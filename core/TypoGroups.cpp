@@ -199,28 +199,31 @@ void JoinSimilarRecords(const TStringTable& table, std::size_t firstRow,
     }
     // Renumbered in the order of their keys: the children of one parent become a run
     // sorted by value, where a binary search finds a value, in place of a lookup in a map
-    // of all the children that would miss the cache every time.
-    std::vector<std::uint64_t> sorted(childKey.size());
+    // of all the children that would miss the cache every time. The runs are placed by a
+    // count of each parent's children and sorted one by one, short as they are.
+    std::vector<std::uint32_t> childBegin(nodes + 1, 0);
+    for (const std::uint64_t key : childKey) ++childBegin[(key >> 32) + 1];
+    std::partial_sum(childBegin.begin(), childBegin.end(), childBegin.begin());
+    std::vector<std::uint32_t> valueOf(childKey.size());
     {
-      std::vector<std::pair<std::uint64_t, std::uint32_t>> byKey(childKey.size());
-      for (std::uint32_t c = 0; c < childKey.size(); ++c) byKey[c] = {childKey[c], c};
-      std::sort(byKey.begin(), byKey.end());
+      // Each child as (value << 32) | its number in the map.
+      std::vector<std::uint64_t> placed(childKey.size());
+      std::vector<std::uint32_t> at(childBegin.begin(), childBegin.end() - 1);
+      for (std::uint32_t c = 0; c < childKey.size(); ++c) {
+        placed[at[childKey[c] >> 32]++] = (childKey[c] << 32) | c;
+      }
+      for (std::size_t p = 0; p < nodes; ++p) {
+        std::sort(placed.begin() + childBegin[p], placed.begin() + childBegin[p + 1]);
+      }
       std::vector<std::uint32_t> rank(childKey.size());
-      for (std::uint32_t c = 0; c < byKey.size(); ++c) {
-        sorted[c] = byKey[c].first;
-        rank[byKey[c].second] = c;
+      for (std::uint32_t c = 0; c < placed.size(); ++c) {
+        valueOf[c] = static_cast<std::uint32_t>(placed[c] >> 32);
+        rank[static_cast<std::uint32_t>(placed[c])] = c;
       }
       for (std::uint32_t& node : nodeOf) {
         if (node != kNone) node = rank[node];
       }
     }
-    std::vector<std::uint32_t> valueOf(sorted.size());
-    std::vector<std::uint32_t> childBegin(nodes + 1, 0);
-    for (std::uint32_t c = 0; c < sorted.size(); ++c) {
-      valueOf[c] = static_cast<std::uint32_t>(sorted[c]);
-      ++childBegin[(sorted[c] >> 32) + 1];
-    }
-    std::partial_sum(childBegin.begin(), childBegin.end(), childBegin.begin());
     // The child of parent `p` with value `b`, or kNone.
     auto childWith = [&](std::uint32_t from, std::uint32_t to, std::uint32_t b) {
       const auto at = std::lower_bound(valueOf.begin() + from, valueOf.begin() + to, b);
@@ -268,7 +271,7 @@ void JoinSimilarRecords(const TStringTable& table, std::size_t firstRow,
     std::sort(next.begin(), next.end());
     next.erase(std::unique(next.begin(), next.end()), next.end());
     close = std::move(next);
-    nodes = sorted.size();
+    nodes = childKey.size();
   }
 
   // Whole tuples now: records with the same tuple have the same key and so the same
