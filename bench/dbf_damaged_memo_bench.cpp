@@ -96,7 +96,7 @@ void Import(benchmark::State& state, const char* name, bool expectOk) {
   const std::u16string path = zd::platform::FromPath(Dir() / name);
   for (auto _ : state) {
     zd::TStringTable table;
-    const bool ok = zd::ImportDbfTable(path, table, u"").Ok();
+    const bool ok = zd::ImportDbfTable(path, table, zd::platform::TReadEncoding::kAsFound).Ok();
     if (ok != expectOk) state.SkipWithError("unexpected outcome");
     benchmark::DoNotOptimize(table);
   }

@@ -96,7 +96,7 @@ void BM_ImportDbfTable(benchmark::State& state) {
   const std::u16string path = zd::platform::FromPath(TablePath());
   for (auto _ : state) {
     zd::TStringTable table;
-    const bool ok = zd::ImportDbfTable(path, table, u"").Ok();
+    const bool ok = zd::ImportDbfTable(path, table, zd::platform::TReadEncoding::kAsFound).Ok();
     if (!ok || table.RowCount() != kRecords + 1) state.SkipWithError("import failed");
     benchmark::DoNotOptimize(table);
   }

@@ -68,8 +68,7 @@ void BM_ImportExcelTable(benchmark::State& state) {
   const std::u16string file = zd::platform::FromPath(Workbook());
   for (auto _ : state) {
     zd::TStringTable table;
-    if (const zd::platform::TResult imported = zd::ImportExcelTable(file, table, 1, u"");
-        !imported) {
+    if (const zd::platform::TResult imported = zd::ImportExcelTable(file, table, 1); !imported) {
       state.SkipWithError(
           ("import failed: " + zd::platform::ToUtf8(imported.Failure().Text())).c_str());
       return;

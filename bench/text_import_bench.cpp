@@ -161,7 +161,7 @@ void ImportAddresses(benchmark::State& state, const fs::path& path,
   std::size_t tableBytes = 0;
   for (auto _ : state) {
     zd::TStringTable table;
-    if (!zd::ImportTextTable(file, table, false, u"\"", u";", u"")) {
+    if (!zd::ImportTextTable(file, table, false, u"\"", u";")) {
       return state.SkipWithError("import failed");
     }
     if (table.RowCount() != rows || table.RowLength(0) != kColumns) {

@@ -305,7 +305,7 @@ int RunOnce(const char* file, std::size_t rows, std::size_t columns) {
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t cpuStart = std::clock();
   const zd::platform::TResult imported =
-      zd::ImportExcelTable(zd::platform::FromUtf8(file), table, 1, u"");
+      zd::ImportExcelTable(zd::platform::FromUtf8(file), table, 1);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;

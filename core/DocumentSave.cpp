@@ -1,5 +1,4 @@
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "platform/FileUtilsEx.h"
 #include "platform/ascii.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/utf.h"
 #include "text/TextTable.h"
 #include "workbook/SheetWriters.h"
@@ -396,11 +396,8 @@ platform::TResult TDupDocument::SaveDbfRows(const std::u16string& fileName, TSav
         {}};
   }
   // The records are copied by their numbers in the file as it was read.
-  std::error_code error;
-  const std::filesystem::path source = platform::ToPath(dbfSource_->Path);
-  const std::uintmax_t size = std::filesystem::file_size(source, error);
-  const auto modified = std::filesystem::last_write_time(source, error).time_since_epoch().count();
-  if (error || size != dbfSource_->Size || modified != dbfSource_->Modified) {
+  const std::optional<platform::TFileStamp> stamp = platform::FileStampOf(dbfSource_->Path);
+  if (!stamp || stamp != dbfSource_->Stamp) {
     return platform::TFailure{
         u"Tabulka DBF se od otevření změnila nebo už neexistuje, takže její záznamy nelze "
         u"zkopírovat. Otevřete ji znovu, nebo tabulku uložte jako CSV, .xlsx či .ods.",

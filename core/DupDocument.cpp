@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <utility>
 
 #include "core/AppTitle.h"
@@ -141,7 +140,7 @@ platform::TResult TDupDocument::ReadFile(const std::u16string& path, bool sniffS
   TTableImportOptions options;
   options.Quote = Quote;
   options.Separator = Separator;
-  options.CodePageName = Utf8 ? u"utf-8" : u"";
+  options.Encoding = Utf8 ? platform::TReadEncoding::kUtf8 : platform::TReadEncoding::kAsFound;
   options.Sheet = static_cast<std::int16_t>(Sheet);
   options.SniffSeparator = sniffSeparator;
   TTableImportInfo info;
@@ -157,10 +156,7 @@ platform::TResult TDupDocument::ReadFile(const std::u16string& path, bool sniffS
         TDbfSource source;
         source.Path = path;
         source.Records = std::move(info.DbfRecords);
-        std::error_code error;
-        const std::filesystem::path file = platform::ToPath(path);
-        source.Size = std::filesystem::file_size(file, error);
-        source.Modified = std::filesystem::last_write_time(file, error).time_since_epoch().count();
+        source.Stamp = platform::FileStampOf(path);
         read.DbfSource = std::move(source);
       }
       break;

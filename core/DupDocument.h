@@ -15,6 +15,7 @@
 #include "core/RemovedRecords.h"
 #include "platform/FileUtilsEx.h"
 #include "platform/StringTable.h"
+#include "platform/files.h"
 
 namespace zd {
 
@@ -472,8 +473,7 @@ class TDupDocument {
     // another file.
     std::u16string Path;
     std::vector<std::int32_t> Records;
-    std::uintmax_t Size = 0;
-    std::int64_t Modified = 0;
+    std::optional<platform::TFileStamp> Stamp;
   };
   std::optional<TDbfSource> dbfSource_;
   // A file as it was read, before it replaces the document.

@@ -263,17 +263,15 @@ bool HandsOn(TKeep keep, const std::vector<std::uint32_t>& completeness, std::si
   return false;
 }
 
-// With look-alikes in the groups, the members written the same form a set wherever they
-// stand in the group, and each set keeps one member. A member alone with its text is
-// left for the user to judge: a look-alike is a guess, and nothing is checked on a guess.
-void MarkSets(const TGrouping& grouping, const std::vector<std::uint32_t>& groupSize, TKeep keep,
-              const std::vector<std::uint32_t>& completeness, std::vector<TRecordEntry>& records,
-              bool checksOnly) {
-  const std::vector<std::uint32_t>& groupOf = grouping.GroupOf;
-  const std::vector<std::uint32_t>& textOf = grouping.TextOf;
+// Walks the members of groups of two or more in record order, showing them, and checks
+// every member but the one the keep rule keeps of each set of members. `keptOf(i, group)`
+// is the slot holding the kept member so far of member i's set, SIZE_MAX for a new set.
+template <class KeptOf>
+void MarkMembers(const std::vector<std::uint32_t>& groupOf,
+                 const std::vector<std::uint32_t>& groupSize, TKeep keep,
+                 const std::vector<std::uint32_t>& completeness, std::vector<TRecordEntry>& records,
+                 bool checksOnly, KeptOf keptOf) {
   const std::size_t count = groupOf.size();
-  // Equal texts are in one group, so a set is all the records of one text.
-  std::vector<std::size_t> kept(count, SIZE_MAX);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t group = groupOf[i];
     if (group == kNoGroup || groupSize[group] < 2) continue;
@@ -282,7 +280,7 @@ void MarkSets(const TGrouping& grouping, const std::vector<std::uint32_t>& group
       record.Visible = true;
       record.Grouped = true;
     }
-    std::size_t& first = kept[textOf[i]];
+    std::size_t& first = keptOf(i, group);
     if (first == SIZE_MAX) {
       first = i;
     } else if (HandsOn(keep, completeness, first, i)) {
@@ -313,7 +311,13 @@ void MarkGroups(const TGrouping& grouping, TKeep keep,
     if (groupOf[i] != kNoGroup) ++groupSize[groupOf[i]];
   }
   if (!grouping.Similar.empty()) {
-    MarkSets(grouping, groupSize, keep, completeness, records, checksOnly);
+    // With look-alikes in the groups, the members written the same form a set wherever
+    // they stand in the group, and each set keeps one member. A member alone with its
+    // text is left for the user to judge: a look-alike is a guess, and nothing is checked
+    // on a guess. Equal texts are in one group, so a set is all the records of one text.
+    std::vector<std::size_t> kept(count, SIZE_MAX);
+    MarkMembers(groupOf, groupSize, keep, completeness, records, checksOnly,
+                [&](std::size_t i, std::uint32_t) -> std::size_t& { return kept[textOf[i]]; });
     return;
   }
   // Members of a group come in record order, as they do in a stable sort. A member whose
@@ -324,27 +328,15 @@ void MarkGroups(const TGrouping& grouping, TKeep keep,
   runText.assign(groups, kNone);
   std::vector<std::size_t> kept;
   platform::ReserveAdvised(kept, groups);
-  kept.assign(groups, 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t group = groupOf[i];
-    if (group == kNoGroup || groupSize[group] < 2) continue;
-    TRecordEntry& record = records[i];
-    if (!checksOnly) {
-      record.Visible = true;
-      record.Grouped = true;
-    }
-    if (runText[group] != textOf[i]) {
-      runText[group] = textOf[i];
-      kept[group] = i;
-      continue;
-    }
-    if (HandsOn(keep, completeness, kept[group], i)) {
-      records[kept[group]].Checked = true;
-      kept[group] = i;
-    } else {
-      record.Checked = true;
-    }
-  }
+  kept.assign(groups, SIZE_MAX);
+  MarkMembers(groupOf, groupSize, keep, completeness, records, checksOnly,
+              [&](std::size_t i, std::uint32_t group) -> std::size_t& {
+                if (runText[group] != textOf[i]) {
+                  runText[group] = textOf[i];
+                  kept[group] = SIZE_MAX;
+                }
+                return kept[group];
+              });
 }
 
 void MarkDuplicates(const TDuplicateKeys& keys, bool ignoreEmpty,

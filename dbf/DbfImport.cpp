@@ -10,7 +10,6 @@
 #include <system_error>
 #include <vector>
 
-#include "dbf/CodePageUtils.h"
 #include "dbf/dbf.h"
 #include "dbf/dbf_dbffile.h"
 #include "platform/ImportFailure.h"
@@ -23,19 +22,6 @@
 namespace zd {
 
 namespace {
-
-platform::CodePage CodePageOfName(std::u16string_view codePageName) {
-  if (codePageName.empty()) return platform::AnsiCodePage();
-  const int row = CodePageIndexByName(codePageName);
-  if (row < 0) return platform::AnsiCodePage();
-  unsigned number = 0;
-  for (char16_t c : CodePageTable[static_cast<std::size_t>(row)].number) {
-    if (c < u'0' || c > u'9') return platform::AnsiCodePage();
-    number = number * 10 + unsigned(c - u'0');
-    if (number > 0xFFFF) return platform::AnsiCodePage();
-  }
-  return static_cast<platform::CodePage>(number);
-}
 
 // The folder and the file name of a path, the folder with its trailing separator. A
 // relative name counts from the current folder, as it does for every other file the
@@ -161,7 +147,7 @@ std::optional<platform::TFailure> CutShortHeader(const std::u16string& tablePath
 }  // namespace
 
 platform::TResult ImportDbfTable(const std::u16string& fileName, TStringTable& table,
-                                 std::u16string_view codePageName,
+                                 platform::TReadEncoding encoding,
                                  std::vector<std::int32_t>* recordNumbers,
                                  std::vector<std::u16string>* notes) {
   table.Clear();
@@ -193,10 +179,11 @@ platform::TResult ImportDbfTable(const std::u16string& fileName, TStringTable& t
     }
     dataset.SetFilePath(folder);
     dataset.SetTableName(name);
-    const platform::CodePage codePage = CodePageOfName(codePageName);
+    const bool utf8 = encoding == platform::TReadEncoding::kUtf8;
+    const platform::CodePage codePage = utf8 ? platform::kCpUtf8 : platform::AnsiCodePage();
     dbf::TDbfGlobals::Instance().SetDefaultOpenCodePage(codePage);
     dataset.Open();
-    if (!codePageName.empty()) dataset.SetTableCodePage(codePage);
+    if (utf8) dataset.SetTableCodePage(codePage);
     if (!dataset.Active()) return fail({FailureSentence({}, tablePath, 0, {}), {}});
 
     fields = dataset.FieldCount();
@@ -205,10 +192,8 @@ platform::TResult ImportDbfTable(const std::u16string& fileName, TStringTable& t
     // never outnumber the bytes of the file. A damaged header that declares many empty
     // fields would claim far more; refuse it rather than reserve memory the file cannot
     // back.
-    std::error_code sizeError;
-    const std::uintmax_t fileBytes =
-        std::filesystem::file_size(platform::ToPath(folder + name), sizeError);
-    if (!sizeError && std::uintmax_t(count) * std::uintmax_t(fields) > 4 * fileBytes + 65536) {
+    const std::optional<platform::TFileStamp> stamp = platform::FileStampOf(folder + name);
+    if (stamp && std::uintmax_t(count) * std::uintmax_t(fields) > 4 * stamp->Size + 65536) {
       throw dbf::EDbfError("Invalid DBF file.", dbf::TDbfFaultInfo(dbf::TDbfFault::kTooManyValues));
     }
     // Room for every value up front: growing the value list step by step would copy it

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/StringTable.h"
+#include "platform/codepage.h"
 #include "platform/failure.h"
 
 namespace zd {
@@ -17,9 +18,10 @@ namespace zd {
 // the number in the file (from 1) of the record of each row after row 0, so that the
 // records can be copied later as they are. `notes`, when given, receives a sentence for
 // each thing read other than the table meant it (a field of an unknown type, shown as
-// hexadecimal digits). Never throws.
+// hexadecimal digits). With `encoding` kUtf8 the character fields are read as UTF-8
+// whatever code page the header names. Never throws.
 platform::TResult ImportDbfTable(const std::u16string& fileName, TStringTable& table,
-                                 std::u16string_view codePageName,
+                                 platform::TReadEncoding encoding,
                                  std::vector<std::int32_t>* recordNumbers = nullptr,
                                  std::vector<std::u16string>* notes = nullptr);
 

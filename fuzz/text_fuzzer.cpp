@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The last byte picks the options, so that the fuzzer can steer them.
   const std::uint8_t options = size > 0 ? data[size - 1] : 0;
   zd::TStringTable table;
-  static_cast<void>(zd::ImportTextTable(name, table, (options & 1) != 0,
-                                        (options & 2) ? u"'" : u"\"", (options & 4) ? u"," : u";",
-                                        (options & 8) ? u"utf-8" : u""));
+  static_cast<void>(zd::ImportTextTable(
+      name, table, (options & 1) != 0, (options & 2) ? u"'" : u"\"", (options & 4) ? u"," : u";",
+      (options & 8) ? zd::platform::TReadEncoding::kUtf8 : zd::platform::TReadEncoding::kAsFound));
   return 0;
 }

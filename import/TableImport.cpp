@@ -45,11 +45,9 @@ platform::TResult ImportText(const std::u16string& fileName, TStringTable& table
   const std::u16string separator = tabFirst ? u"\t" : options.Separator;
   // A .txt file whose first line holds the separator is a delimited table after all; so
   // is one whose separator was found in it.
-  platform::TResult opened =
-      lines ? ImportLineTextTable(fileName, table, options.Quote, separator, options.CodePageName,
-                                  options.SniffSeparator, info)
-            : ImportTextTable(fileName, table, false, options.Quote, separator,
-                              options.CodePageName, options.SniffSeparator, info);
+  platform::TResult opened = ImportTextTable(
+      fileName, table, lines ? TTextLayout::kLinesUnlessSplit : TTextLayout::kDelimited,
+      options.Quote, separator, options.Encoding, options.SniffSeparator, info);
   if (tabFirst && info.SniffedSeparator == 0) info.SniffedSeparator = u'\t';
   return opened;
 }
@@ -129,13 +127,13 @@ platform::TResult ImportTable(const std::u16string& fileName, TStringTable& tabl
   info.Kind = DetectTableFileKind(head, size, fileName);
   switch (info.Kind) {
     case TTableFileKind::kWorkbook: {
-      platform::TResult opened = ImportExcelTable(
-          fileName, table, options.Sheet, options.CodePageName, &info.SheetNames, &info.Notes);
+      platform::TResult opened =
+          ImportExcelTable(fileName, table, options.Sheet, &info.SheetNames, &info.Notes);
       if (!opened) info.SheetNames.clear();
       return opened;
     }
     case TTableFileKind::kDbf:
-      return ImportDbfTable(fileName, table, options.CodePageName, &info.DbfRecords, &info.Notes);
+      return ImportDbfTable(fileName, table, options.Encoding, &info.DbfRecords, &info.Notes);
     case TTableFileKind::kNone: {
       // Read as text, a picture or a document would make a table of garbage.
       info.NonTableKind = NonTableKindOf(head);

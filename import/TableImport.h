@@ -42,8 +42,7 @@ TTableFileKind DetectTableFileKind(std::string_view head, std::uint64_t fileSize
 struct TTableImportOptions {
   std::u16string Quote = u"\"";
   std::u16string Separator = u";";
-  // "utf-8" for the UTF-8 option, empty for none.
-  std::u16string CodePageName;
+  platform::TReadEncoding Encoding = platform::TReadEncoding::kAsFound;
   // The workbook sheet, from 1.
   std::int16_t Sheet = 1;
   // A text whose first record lacks the separator is split at the one it uses.

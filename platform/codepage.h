@@ -19,6 +19,11 @@ inline constexpr CodePage kCpOem = 1;   // Macintosh code pages
 inline constexpr CodePage kCpMac = 2;
 inline constexpr CodePage kCpUtf8 = 65001;
 
+// The user's UTF-8 option when a table is read. Without it a text is UTF-8 only when all
+// of it is valid UTF-8, and a DBF table is in the code page its header names (else the
+// ANSI one); with it, both are read as UTF-8 whatever they hold or declare.
+enum class TReadEncoding : std::uint8_t { kAsFound, kUtf8 };
+
 // The system's ANSI and OEM code pages; constant unless a test replaces the settings.
 CodePage AnsiCodePage();
 CodePage OemCodePage();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -125,6 +126,17 @@ TResult ReadFileHead(std::u16string_view fileName, std::size_t limit, std::strin
   data.resize(done);
   head = std::move(data);
   return {};
+}
+
+std::optional<TFileStamp> FileStampOf(std::u16string_view path) {
+  std::error_code error;
+  const std::filesystem::path file = ToPath(path);
+  TFileStamp stamp;
+  stamp.Size = std::filesystem::file_size(file, error);
+  if (error) return std::nullopt;
+  stamp.Modified = std::filesystem::last_write_time(file, error).time_since_epoch().count();
+  if (error) return std::nullopt;
+  return stamp;
 }
 
 bool FileExists(std::u16string_view path) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,16 @@ TResult ReadWholeFile(std::u16string_view fileName, std::string& bytes);
 // file's length.
 TResult ReadFileHead(std::u16string_view fileName, std::size_t limit, std::string& head,
                      std::uint64_t& size);
+
+// A file's length and last change time: a file whose stamp differs from the one taken
+// when it was read has changed since.
+struct TFileStamp {
+  std::uintmax_t Size = 0;
+  std::int64_t Modified = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+// Nothing when the file cannot be looked at.
+std::optional<TFileStamp> FileStampOf(std::u16string_view path);
 
 // True when the path names an existing file; a directory does not count.
 bool FileExists(std::u16string_view path);

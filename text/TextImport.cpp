@@ -29,7 +29,6 @@
 
 #include "platform/FileUtilsEx.h"
 #include "platform/ImportFailure.h"
-#include "platform/ascii.h"
 #include "platform/failure.h"
 #include "platform/threads.h"
 #include "platform/utf.h"
@@ -47,15 +46,6 @@ constexpr char kCR = '\r';
 constexpr char16_t kDefaultSeparator = u';';
 // Texts from this many bytes on are parsed in two parts on two threads.
 constexpr std::size_t kTwoThreadSize = std::size_t{1} << 20;
-
-bool IsUtf8Name(std::u16string_view name) {
-  constexpr std::u16string_view kUtf8 = u"utf-8";
-  if (name.size() != kUtf8.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (platform::AsciiLower(name[i]) != kUtf8[i]) return false;
-  }
-  return true;
-}
 
 // A character the parser looks for (the separator or the quote), as its bytes. UTF-8
 // never starts a character inside another one, so a match at a position is a character
@@ -494,14 +484,12 @@ char16_t QuoteCharOf(std::u16string_view quoteText) {
   return 0;
 }
 
-namespace {
-
-// `linesUnlessSplit`: line mode turns into delimited text before parsing when the first
-// line holds the separator or the separator was found, so that such a file is parsed once.
-platform::TResult ImportText(const std::u16string& fileName, TStringTable& table, bool lineMode,
-                             bool linesUnlessSplit, std::u16string_view quoteText,
-                             std::u16string_view separatorText, std::u16string_view codePageName,
-                             bool sniffSeparator, TTextImportInfo& info) {
+platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& table,
+                                  TTextLayout layout, std::u16string_view quoteText,
+                                  std::u16string_view separatorText,
+                                  platform::TReadEncoding encoding, bool sniffSeparator,
+                                  TTextImportInfo& info) {
+  bool lineMode = layout != TTextLayout::kDelimited;
   table.Clear();
   info = TTextImportInfo();
   info.ReadAsLines = lineMode;
@@ -512,8 +500,8 @@ platform::TResult ImportText(const std::u16string& fileName, TStringTable& table
   const bool quoting = quote != 0;
 
   TTextBytes bytes;
-  if (const platform::TResult read =
-          ReadTextTableBytes(fileName, IsUtf8Name(codePageName), bytes, info.Encoding);
+  if (const platform::TResult read = ReadTextTableBytes(
+          fileName, encoding == platform::TReadEncoding::kUtf8, bytes, info.Encoding);
       !read) {
     return read;
   }
@@ -530,7 +518,7 @@ platform::TResult ImportText(const std::u16string& fileName, TStringTable& table
       platform::AppendFromUtf8Lossless(body.substr(0, body.find_first_of("\r\n")), first);
       info.FirstLineHoldsSeparator = first.find(separatorText) != std::u16string_view::npos;
     }
-    if (lineMode && linesUnlessSplit &&
+    if (layout == TTextLayout::kLinesUnlessSplit &&
         (info.SniffedSeparator != 0 || info.FirstLineHoldsSeparator)) {
       lineMode = false;
       info.ReadAsLines = false;
@@ -555,33 +543,13 @@ platform::TResult ImportText(const std::u16string& fileName, TStringTable& table
   }
 }
 
-}  // namespace
-
 platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& table,
                                   bool lineMode, std::u16string_view quoteText,
                                   std::u16string_view separatorText,
-                                  std::u16string_view codePageName, bool sniffSeparator,
-                                  TTextImportInfo& info) {
-  return ImportText(fileName, table, lineMode, false, quoteText, separatorText, codePageName,
-                    sniffSeparator, info);
-}
-
-platform::TResult ImportLineTextTable(const std::u16string& fileName, TStringTable& table,
-                                      std::u16string_view quoteText,
-                                      std::u16string_view separatorText,
-                                      std::u16string_view codePageName, bool sniffSeparator,
-                                      TTextImportInfo& info) {
-  return ImportText(fileName, table, true, true, quoteText, separatorText, codePageName,
-                    sniffSeparator, info);
-}
-
-platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& table,
-                                  bool lineMode, std::u16string_view quoteText,
-                                  std::u16string_view separatorText,
-                                  std::u16string_view codePageName) {
+                                  platform::TReadEncoding encoding) {
   TTextImportInfo info;
-  return ImportTextTable(fileName, table, lineMode, quoteText, separatorText, codePageName, false,
-                         info);
+  return ImportTextTable(fileName, table, lineMode ? TTextLayout::kLines : TTextLayout::kDelimited,
+                         quoteText, separatorText, encoding, false, info);
 }
 
 }  // namespace zd

@@ -3,11 +3,13 @@
 // into a string table.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/FileUtilsEx.h"
 #include "platform/StringTable.h"
+#include "platform/codepage.h"
 #include "platform/failure.h"
 
 namespace zd {
@@ -32,28 +34,29 @@ struct TTextImportInfo {
   std::size_t DroppedControls = 0;
 };
 
-// Delimited text or, with lineMode set, one value per line. On failure the table is empty.
-// Never throws.
-platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& table,
-                                  bool lineMode, std::u16string_view quoteText,
-                                  std::u16string_view separatorText,
-                                  std::u16string_view codePageName);
+// How the text holds its records.
+enum class TTextLayout : std::uint8_t {
+  kDelimited,  // delimited text
+  kLines,      // one value per line
+  // One value per line (.txt) unless the first line holds the separator or sniffing
+  // finds one that splits the first record: then delimited text after all. Either way
+  // the file is read and parsed once.
+  kLinesUnlessSplit,
+};
 
-// The same, telling also how the file was read. With `sniffSeparator` set, a text whose
-// first record lacks the given separator is split at the one it seems to use.
+// A text table as `layout` says. With `sniffSeparator` set, a text whose first record
+// lacks the given separator is split at the one it seems to use. `info` tells how the
+// file was read. On failure the table is empty. Never throws.
 platform::TResult ImportTextTable(const std::u16string& fileName, TStringTable& table,
-                                  bool lineMode, std::u16string_view quoteText,
+                                  TTextLayout layout, std::u16string_view quoteText,
                                   std::u16string_view separatorText,
-                                  std::u16string_view codePageName, bool sniffSeparator,
+                                  platform::TReadEncoding encoding, bool sniffSeparator,
                                   TTextImportInfo& info);
 
-// A text of one value per line (.txt) that is delimited text after all when its first
-// line holds the separator, or when `sniffSeparator` finds one that splits its first
-// record; the file is read and parsed once either way. `info` as above.
-platform::TResult ImportLineTextTable(const std::u16string& fileName, TStringTable& table,
-                                      std::u16string_view quoteText,
-                                      std::u16string_view separatorText,
-                                      std::u16string_view codePageName, bool sniffSeparator,
-                                      TTextImportInfo& info);
+// Delimited text or, with lineMode set, one value per line, at the given separator.
+platform::TResult ImportTextTable(
+    const std::u16string& fileName, TStringTable& table, bool lineMode,
+    std::u16string_view quoteText, std::u16string_view separatorText,
+    platform::TReadEncoding encoding = platform::TReadEncoding::kAsFound);
 
 }  // namespace zd

@@ -40,7 +40,6 @@ void ScanSheet(TSpreadsheetSheet& sheet, TStringTable& table) {
 
 platform::TResult ImportExcelTable(const TWorkbookOpener& open, const std::u16string& fileName,
                                    TStringTable& table, std::int16_t sheet,
-                                   std::u16string_view /*codePageName*/,
                                    std::vector<std::u16string>* sheetNames,
                                    std::vector<std::u16string>* notes) {
   if (sheetNames) sheetNames->clear();
@@ -74,11 +73,9 @@ platform::TResult ImportExcelTable(const TWorkbookOpener& open, const std::u16st
 }
 
 platform::TResult ImportExcelTable(const std::u16string& fileName, TStringTable& table,
-                                   std::int16_t sheet, std::u16string_view codePageName,
-                                   std::vector<std::u16string>* sheetNames,
+                                   std::int16_t sheet, std::vector<std::u16string>* sheetNames,
                                    std::vector<std::u16string>* notes) {
-  return ImportExcelTable(OpenWorkbookFile, fileName, table, sheet, codePageName, sheetNames,
-                          notes);
+  return ImportExcelTable(OpenWorkbookFile, fileName, table, sheet, sheetNames, notes);
 }
 
 std::vector<std::u16string> WorkbookSheetNames(const std::u16string& fileName) {

@@ -24,9 +24,9 @@ class SaveFormatsTest : public ::testing::Test {
   TStringTable Read(const fs::path& path) {
     TStringTable table;
     const std::u16string name = platform::FromPath(path);
-    const platform::TResult read = path.extension() == ".dbf"
-                                       ? ImportDbfTable(name, table, u"")
-                                       : ImportExcelTable(name, table, 1, u"");
+    const platform::TResult read =
+        path.extension() == ".dbf" ? ImportDbfTable(name, table, platform::TReadEncoding::kAsFound)
+                                   : ImportExcelTable(name, table, 1);
     EXPECT_TRUE(read.Ok()) << platform::ToUtf8(read.Failure().Text());
     return table;
   }
@@ -116,7 +116,7 @@ TEST_F(SaveFormatsTest, WorkbookSaveKeepsTheSheetNameAndRefusesDbf) {
   ASSERT_TRUE(document_.SaveAs(platform::FromPath(ods), TSaveFormat::kOds).Ok());
   std::vector<std::u16string> names;
   TStringTable back;
-  ASSERT_TRUE(ImportExcelTable(platform::FromPath(ods), back, 1, u"", &names).Ok());
+  ASSERT_TRUE(ImportExcelTable(platform::FromPath(ods), back, 1, &names).Ok());
   EXPECT_EQ(names, std::vector<std::u16string>{u"List1"});
   EXPECT_EQ(back, document_.Table());
 }

@@ -71,7 +71,8 @@ class DbfCopyTest : public ::testing::Test {
   // Reads the table with the program's own reader.
   TStringTable Import(const fs::path& path, std::vector<std::int32_t>* numbers = nullptr) {
     TStringTable table;
-    const platform::TResult read = ImportDbfTable(platform::FromPath(path), table, u"", numbers);
+    const platform::TResult read =
+        ImportDbfTable(platform::FromPath(path), table, platform::TReadEncoding::kAsFound, numbers);
     EXPECT_TRUE(read.Ok()) << platform::ToUtf8(read.Failure().Text());
     return table;
   }

@@ -23,8 +23,9 @@ using Rows = std::vector<std::vector<std::u16string>>;
 class DbfImportTest : public ::testing::Test {
  protected:
   // error_ gets the failure's text, empty on success.
-  bool Import(const std::filesystem::path& p, std::u16string_view codePageName = u"") {
-    const platform::TResult imported = ImportDbfTable(platform::FromPath(p), table_, codePageName);
+  bool Import(const std::filesystem::path& p,
+              platform::TReadEncoding encoding = platform::TReadEncoding::kAsFound) {
+    const platform::TResult imported = ImportDbfTable(platform::FromPath(p), table_, encoding);
     error_ = imported.Failure().Text();
     return imported.Ok();
   }
@@ -59,23 +60,22 @@ TEST_F(DbfImportTest, EmptyTableGivesTheNamesOnly) {
   EXPECT_EQ(table_.ToVectors(), (Rows{{u"A"}}));
 }
 
-TEST_F(DbfImportTest, CodePageNameChoosesTheDecoding) {
+TEST_F(DbfImportTest, Utf8OptionChoosesTheDecoding) {
+  constexpr platform::TReadEncoding kUtf8 = platform::TReadEncoding::kUtf8;
   const auto p =
       dir_.Write("u.dbf", TableBuilder({{"A", 'C', 12}}).LangId(0xC8).Record({"řα"}).Bytes());
-  ASSERT_TRUE(Import(p, u"utf-8"));
+  ASSERT_TRUE(Import(p, kUtf8));
   EXPECT_EQ(table_.Value(1, 0), u"řα");
-  ASSERT_TRUE(Import(p, u""));
+  ASSERT_TRUE(Import(p));
   EXPECT_EQ(table_.Value(1, 0), platform::Decode(1250, "řα").value());
   // No code page in the header: the default open code page decides.
   const auto none = dir_.Write("n.dbf", TableBuilder({{"A", 'C', 12}}).Record({"řα"}).Bytes());
-  ASSERT_TRUE(Import(none, u"utf-8"));
+  ASSERT_TRUE(Import(none, kUtf8));
   EXPECT_EQ(table_.Value(1, 0), u"řα");
-  // A name not in the table of code pages stands for ANSI.
+  // Without the option the header's code page (852 here) decides.
   const auto in852 =
       dir_.Write("o.dbf", TableBuilder({{"A", 'C', 12}}).LangId(0x64).Record({"\xFD"}).Bytes());
-  ASSERT_TRUE(Import(in852, u"no-such-code-page"));
-  EXPECT_EQ(table_.Value(1, 0), u"ý");
-  ASSERT_TRUE(Import(in852, u""));
+  ASSERT_TRUE(Import(in852));
   EXPECT_EQ(table_.Value(1, 0), u"ř");
 }
 
@@ -151,8 +151,9 @@ TEST_F(DbfImportTest, FieldOfUnknownTypeShowsItsBytes) {
     std::string bytes = good;
     bytes.replace(kSecond + descriptor::kType, 1, c.letter);
     std::vector<std::u16string> notes;
-    const platform::TResult imported = ImportDbfTable(
-        platform::FromPath(dir_.Write("neznamy.dbf", bytes)), table_, u"", nullptr, &notes);
+    const platform::TResult imported =
+        ImportDbfTable(platform::FromPath(dir_.Write("neznamy.dbf", bytes)), table_,
+                       platform::TReadEncoding::kAsFound, nullptr, &notes);
     ASSERT_TRUE(imported) << platform::ToUtf8(imported.Failure().Text());
     EXPECT_EQ(table_.ToVectors(), (Rows{{u"JMENO", u"KOD"}, {u"x", u"616220"}}));
     EXPECT_EQ(notes, (std::vector<std::u16string>{c.note}));
@@ -221,7 +222,7 @@ TEST_F(DbfImportTest, CpgFileBesideTheTableAndTheUtf8Option) {
   const std::string in1250 = *platform::Encode(1250, u"Plzeň");
   const auto q = dir_.Write("q.dbf", TableBuilder({{"NAZEV", 'C', 20}}).Record({in1250}).Bytes());
   dir_.Write("q.cpg", "1250");
-  ASSERT_TRUE(Import(q, u"utf-8"));  // the option wins
+  ASSERT_TRUE(Import(q, platform::TReadEncoding::kUtf8));  // the option wins
   EXPECT_EQ(table_.Value(1, 0), platform::Decode(65001, in1250).value());
   ASSERT_TRUE(Import(q));
   EXPECT_EQ(table_.Value(1, 0), u"Plzeň");

@@ -67,14 +67,16 @@ TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
 
   const auto text = [](const fs::path& p) {
     return [p](TStringTable& t) {
-      return ImportTextTable(platform::FromPath(p), t, false, u"\"", u";", u"");
+      return ImportTextTable(platform::FromPath(p), t, false, u"\"", u";");
     };
   };
   const auto dbf = [](const fs::path& p) {
-    return [p](TStringTable& t) { return ImportDbfTable(platform::FromPath(p), t, u""); };
+    return [p](TStringTable& t) {
+      return ImportDbfTable(platform::FromPath(p), t, platform::TReadEncoding::kAsFound);
+    };
   };
   const auto book = [](const fs::path& p) {
-    return [p](TStringTable& t) { return ImportExcelTable(platform::FromPath(p), t, 1, u""); };
+    return [p](TStringTable& t) { return ImportExcelTable(platform::FromPath(p), t, 1); };
   };
   const fs::path missing = dir.File("chybí");
   const struct {
@@ -101,8 +103,7 @@ TEST(ImportFailureTest, EachFailureHasASentenceAndADetail) {
       {"workbook, out of memory",
        [](TStringTable& t) {
          return ImportExcelTable(
-             [](const std::u16string&) { return std::make_unique<StarvedBook>(); }, u"a.xls", t, 1,
-             u"");
+             [](const std::u16string&) { return std::make_unique<StarvedBook>(); }, u"a.xls", t, 1);
        },
        u"Nedostatek paměti."},
   };

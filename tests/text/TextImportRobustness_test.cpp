@@ -23,6 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using Rows = std::vector<std::vector<std::u16string>>;
 
+constexpr platform::TReadEncoding kAsFound = platform::TReadEncoding::kAsFound;
+
+TTextLayout Layout(bool lineMode) {
+  return lineMode ? TTextLayout::kLines : TTextLayout::kDelimited;
+}
+
 class Rng {
  public:
   explicit Rng(std::uint64_t seed) : state_(seed) {}
@@ -173,7 +179,8 @@ TEST_F(TextImportRobustnessTest, RandomTextsMatchTheRules) {
 
     TStringTable table;
     TTextImportInfo info;
-    const bool ok = ImportTextTable(path_, table, false, o.quote, o.sep, u"", false, info).Ok();
+    const bool ok =
+        ImportTextTable(path_, table, Layout(false), o.quote, o.sep, kAsFound, false, info).Ok();
     ASSERT_EQ(ok, !text.empty()) << round;
     if (!ok) continue;
     const std::u16string_view q = o.quote == u" \" " ? u"\"" : o.quote;
@@ -182,7 +189,7 @@ TEST_F(TextImportRobustnessTest, RandomTextsMatchTheRules) {
               ModelDelimited(text, o.sep[0], !q.empty(), q.empty() ? 0 : q[0], dropped))
         << "round " << round;
     ASSERT_EQ(info.DroppedControls, dropped) << "round " << round;
-    ASSERT_TRUE(ImportTextTable(path_, table, true, o.quote, o.sep, u"", false, info));
+    ASSERT_TRUE(ImportTextTable(path_, table, Layout(true), o.quote, o.sep, kAsFound, false, info));
     ASSERT_EQ(table.ToVectors(), ModelLines(text, dropped)) << "line mode, round " << round;
     ASSERT_EQ(info.DroppedControls, dropped) << "line mode, round " << round;
   }
@@ -210,12 +217,12 @@ TEST_F(TextImportRobustnessTest, RandomWideTextsMatchTheRules) {
     Write(bytes);
 
     TStringTable table;
-    ASSERT_EQ(ImportTextTable(path_, table, false, o.quote, o.sep, u"").Ok(), !text.empty());
+    ASSERT_EQ(ImportTextTable(path_, table, false, o.quote, o.sep).Ok(), !text.empty());
     if (text.empty()) continue;
     std::size_t dropped = 0;
     ASSERT_EQ(table.ToVectors(), ModelDelimited(text, o.sep[0], true, o.quote[0], dropped))
         << "round " << round;
-    ASSERT_TRUE(ImportTextTable(path_, table, true, o.quote, o.sep, u""));
+    ASSERT_TRUE(ImportTextTable(path_, table, true, o.quote, o.sep));
     ASSERT_EQ(table.ToVectors(), ModelLines(text, dropped)) << "line mode, round " << round;
   }
 }
@@ -239,10 +246,10 @@ TEST_F(TextImportRobustnessTest, RandomAndTruncatedBytes) {
     Write(inputs[i]);
     for (int mode = 0; mode < 4; ++mode) {
       const bool lineMode = mode & 1;
-      const std::u16string_view codePage = mode & 2 ? u"utf-8" : u"";
+      const platform::TReadEncoding encoding = mode & 2 ? platform::TReadEncoding::kUtf8 : kAsFound;
       TStringTable table;
       const platform::TResult imported =
-          ImportTextTable(path_, table, lineMode, u"\"", u";", codePage);
+          ImportTextTable(path_, table, lineMode, u"\"", u";", encoding);
       SCOPED_TRACE(testing::Message() << "input " << i << " mode " << mode);
       if (!imported) {
         EXPECT_EQ(imported.Failure().Text(), u"Soubor je prázdný.");
@@ -292,7 +299,7 @@ TEST(TextImportBoundsTest, WideRowsCostWhatTheyStore) {
     const std::u16string path = test::TempDir::U16(dir.Write("wide.csv", c.text));
     const auto run = test::RunWithinMemory(std::size_t{128} << 20, [&] {
       TStringTable table;
-      if (!ImportTextTable(path, table, false, u"\"", u";", u"")) return false;
+      if (!ImportTextTable(path, table, false, u"\"", u";")) return false;
       if (table.RowCount() != c.rows) return false;
       for (std::size_t r = 0; r < table.RowCount(); ++r) {
         if (table.RowLength(r) != c.width) return false;

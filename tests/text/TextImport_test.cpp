@@ -18,6 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 using Rows = std::vector<std::vector<std::u16string>>;
 
+constexpr platform::TReadEncoding kAsFound = platform::TReadEncoding::kAsFound;
+
+TTextLayout Layout(bool lineMode) {
+  return lineMode ? TTextLayout::kLines : TTextLayout::kDelimited;
+}
+
 class TextImportTest : public ::testing::Test {
  protected:
   std::u16string WriteBytes(const std::string& bytes, const char* name = "t.csv") const {
@@ -109,7 +115,7 @@ TEST_F(TextImportTest, DelimitedMode) {
     SCOPED_TRACE(c.label);
     TStringTable table{{u"old"}};
     const platform::TResult imported =
-        ImportTextTable(WriteText(c.text), table, false, c.quote, c.separator, u"");
+        ImportTextTable(WriteText(c.text), table, false, c.quote, c.separator);
     ASSERT_TRUE(imported);
     EXPECT_EQ(table.ToVectors(), c.rows);
     EXPECT_EQ(imported.Failure().Text(), u"");
@@ -129,7 +135,7 @@ TEST_F(TextImportTest, LineMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     TStringTable table;
-    ASSERT_TRUE(ImportTextTable(WriteText(c.text), table, true, u"\"", u";", u""));
+    ASSERT_TRUE(ImportTextTable(WriteText(c.text), table, true, u"\"", u";"));
     EXPECT_EQ(table.ToVectors(), c.rows);
   }
 }
@@ -156,8 +162,8 @@ TEST_F(TextImportTest, DroppedControlCharactersAreCounted) {
     SCOPED_TRACE(c.label);
     TStringTable table;
     TTextImportInfo info;
-    ASSERT_TRUE(ImportTextTable(WriteText(c.text), table, c.lineMode, u"\"", c.separator, u"",
-                                false, info));
+    ASSERT_TRUE(ImportTextTable(WriteText(c.text), table, Layout(c.lineMode), u"\"", c.separator,
+                                kAsFound, false, info));
     EXPECT_EQ(info.DroppedControls, c.dropped);
   }
 }
@@ -189,7 +195,8 @@ TEST_F(TextImportTest, TellsTheMarkAndTheLineEnds) {
     SCOPED_TRACE(c.label);
     TStringTable table;
     TTextImportInfo info;
-    ASSERT_TRUE(ImportTextTable(WriteBytes(c.bytes), table, false, u"\"", u";", u"", false, info));
+    ASSERT_TRUE(ImportTextTable(WriteBytes(c.bytes), table, Layout(false), u"\"", u";", kAsFound,
+                                false, info));
     EXPECT_EQ(info.ByteOrderMark, c.mark);
     EXPECT_EQ(info.LfLineEnds, c.lf);
   }
@@ -211,7 +218,7 @@ TEST_F(TextImportTest, NothingToReadFailsWithAReason) {
       SCOPED_TRACE(c.label);
       TStringTable table{{u"old"}};
       const platform::TResult imported =
-          ImportTextTable(c.path, table, lineMode, u"\"", u";", u"utf-8");
+          ImportTextTable(c.path, table, lineMode, u"\"", u";", platform::TReadEncoding::kUtf8);
       EXPECT_FALSE(imported);
       EXPECT_EQ(table.RowCount(), 0u);
       EXPECT_EQ(imported.Failure().Reason, c.error);
@@ -224,7 +231,7 @@ TEST_F(TextImportTest, Utf8MarkWithBadBytesOpens) {
   TStringTable table;
   TTextImportInfo info;
   ASSERT_TRUE(ImportTextTable(WriteBytes("\xEF\xBB\xBFjm\xC3\xA9no;m\xECsto\r\nJi\xF8\xED;Brno"),
-                              table, false, u"\"", u";", u"", false, info));
+                              table, Layout(false), u"\"", u";", kAsFound, false, info));
   EXPECT_EQ(table.ToVectors(),
             (Rows{{u"jm\u00E9no", u"m\u011Bsto"}, {u"Ji\u0159\u00ED", u"Brno"}}));
   EXPECT_EQ(info.Encoding, TTextEncoding::kUtf8);
@@ -236,12 +243,12 @@ TEST_F(TextImportTest, UnmarkedUtf8WithLfLineEndsOpens) {
   TTextImportInfo info;
   ASSERT_TRUE(
       ImportTextTable(WriteBytes("p\xC5\x99\xC3\xADjmen\xC3\xAD;m\xC4\x9Bsto\nNov\xC3\xA1k;Brno\n"),
-                      table, false, u"\"", u";", u"", false, info));
+                      table, Layout(false), u"\"", u";", kAsFound, false, info));
   EXPECT_EQ(table.ToVectors(),
             (Rows{{u"p\u0159\u00EDjmen\u00ED", u"m\u011Bsto"}, {u"Nov\u00E1k", u"Brno"}}));
   EXPECT_EQ(info.Encoding, TTextEncoding::kUtf8);
-  ASSERT_TRUE(
-      ImportTextTable(WriteBytes("Nov\xE1k;Brno\n"), table, false, u"\"", u";", u"", false, info));
+  ASSERT_TRUE(ImportTextTable(WriteBytes("Nov\xE1k;Brno\n"), table, Layout(false), u"\"", u";",
+                              kAsFound, false, info));
   EXPECT_EQ(table.ToVectors(), (Rows{{u"Nov\u00E1k", u"Brno"}}));
   EXPECT_EQ(info.Encoding, TTextEncoding::kAnsi);
 }
@@ -252,12 +259,12 @@ TEST_F(TextImportTest, SniffedSeparatorSplitsTheTable) {
     SCOPED_TRACE(lineMode);
     TStringTable table;
     TTextImportInfo info;
-    ASSERT_TRUE(ImportTextTable(path, table, lineMode, u"\"", u";", u"", true, info));
+    ASSERT_TRUE(ImportTextTable(path, table, Layout(lineMode), u"\"", u";", kAsFound, true, info));
     EXPECT_EQ(info.SniffedSeparator, u',');
     if (!lineMode) {
       EXPECT_EQ(table.ToVectors(), (Rows{{u"a", u"b"}, {u"1", u"x;y"}}));
     }
-    ASSERT_TRUE(ImportTextTable(path, table, lineMode, u"\"", u";", u"", false, info));
+    ASSERT_TRUE(ImportTextTable(path, table, Layout(lineMode), u"\"", u";", kAsFound, false, info));
     EXPECT_EQ(info.SniffedSeparator, 0);
     if (!lineMode) {
       EXPECT_EQ(table.ToVectors(), (Rows{{u"a,b", u""}, {u"1,\"x", u"y\""}}));
@@ -265,27 +272,23 @@ TEST_F(TextImportTest, SniffedSeparatorSplitsTheTable) {
   }
 }
 
-TEST_F(TextImportTest, CodePageNameSelectsUtf8InAnyLetterCase) {
+TEST_F(TextImportTest, Utf8OptionForcesUtf8) {
   // Not valid UTF-8 as a whole (E1 is 1250's á), so only the forced reading takes C3 A1
   // as one letter.
   const std::u16string path = WriteBytes("\xC3\xA1;\xE1\r\n");
   const struct {
-    std::u16string_view name;
+    platform::TReadEncoding encoding;
     std::u16string_view first;
   } cases[] = {
-      {u"", u"\u0102\u02C7"},  // ANSI 1250
-      {u"utf-8", u"\u00E1"},
-      {u"UTF-8", u"\u00E1"},
-      {u"Utf-8", u"\u00E1"},
-      {u"utf8", u"\u0102\u02C7"},
-      {u"windows-1250", u"\u0102\u02C7"},
+      {kAsFound, u"\u0102\u02C7"},  // ANSI 1250
+      {platform::TReadEncoding::kUtf8, u"\u00E1"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+    SCOPED_TRACE(static_cast<int>(c.encoding));
     TStringTable table;
-    ASSERT_TRUE(ImportTextTable(path, table, false, u"\"", u";", c.name));
+    ASSERT_TRUE(ImportTextTable(path, table, false, u"\"", u";", c.encoding));
     EXPECT_EQ(table.ToVectors(), (Rows{{std::u16string(c.first), u"\u00E1"}}));
-    ASSERT_TRUE(ImportTextTable(path, table, true, u"\"", u";", c.name));
+    ASSERT_TRUE(ImportTextTable(path, table, true, u"\"", u";", c.encoding));
     EXPECT_EQ(table.ToVectors(), (Rows{{std::u16string(c.first) + u";\u00E1"}}));
   }
 }
@@ -298,7 +301,7 @@ TEST_F(TextImportTest, ReadsUtf16Files) {
     bytes += static_cast<char>(c >> 8);
   }
   TStringTable table;
-  ASSERT_TRUE(ImportTextTable(WriteBytes(bytes), table, false, u"\"", u";", u""));
+  ASSERT_TRUE(ImportTextTable(WriteBytes(bytes), table, false, u"\"", u";"));
   EXPECT_EQ(table.ToVectors(), (Rows{{u"a", u"\u0159"}}));
 }
 

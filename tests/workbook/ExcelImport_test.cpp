@@ -98,15 +98,14 @@ struct ImportResult {
   std::u16string error;
 };
 
-ImportResult Import(FakeState& state, int sheet, TStringTable table = {},
-                    std::u16string_view codePage = u"") {
+ImportResult Import(FakeState& state, int sheet, TStringTable table = {}) {
   const platform::TResult imported = ImportExcelTable(
       [&](const std::u16string& fileName) {
         if (state.failAdd) throw ESpreadsheetError("Soubor není sešit.");
         state.added.push_back(fileName);
         return std::make_unique<FakeWorkbook>(state, &state.sheets);
       },
-      u"/data/sešit.xls", table, static_cast<std::int16_t>(sheet), codePage);
+      u"/data/sešit.xls", table, static_cast<std::int16_t>(sheet));
   EXPECT_EQ(state.live, 0) << "every workbook and sheet is released";
   return {imported.Ok(), table.ToVectors(), imported.Failure().Text()};
 }
@@ -166,13 +165,13 @@ TEST(ExcelImportTest, ReadsTheChosenSheetAndGivesTheNames) {
     TStringTable table;
     std::vector<std::u16string> names{u"staré"};
     static_cast<void>(ImportExcelTable(FakeOpener(state), u"a.xls", table,
-                                       static_cast<std::int16_t>(sheet), u"", &names));
+                                       static_cast<std::int16_t>(sheet), &names));
     EXPECT_EQ(names, (std::vector<std::u16string>{u"List 1", u"List 2"})) << sheet;
   }
   state.failAdd = true;
   TStringTable table;
   std::vector<std::u16string> names{u"staré"};
-  EXPECT_FALSE(ImportExcelTable(FakeOpener(state), u"a.xls", table, 1, u"", &names));
+  EXPECT_FALSE(ImportExcelTable(FakeOpener(state), u"a.xls", table, 1, &names));
   EXPECT_TRUE(names.empty());
 }
 
@@ -212,20 +211,13 @@ TEST(ExcelImportTest, ReadsOnlyTheColumnsASheetLists) {
     }
   };
   TStringTable table;
-  ASSERT_TRUE(
-      ImportExcelTable([](const std::u16string&) { return std::make_unique<OneSheetBook>(); },
-                       u"a.xlsx", table, 1, u""));
+  ASSERT_TRUE(ImportExcelTable(
+      [](const std::u16string&) { return std::make_unique<OneSheetBook>(); }, u"a.xlsx", table, 1));
   ASSERT_EQ(table.RowCount(), 1'048'576u);
   EXPECT_EQ(table.RowLength(0), 16'384u);
   EXPECT_EQ(table.Value(0, 0), u"A1");
   EXPECT_EQ(table.Value(1'048'575, 16'383), u"roh");
   EXPECT_EQ(table.Value(5, 5), u"");
-}
-
-TEST(ExcelImportTest, CodePageNameHasNoEffect) {
-  FakeState state;
-  state.sheets = {Grid{{u"Žluťoučký", u"kůň"}, {}, {u"x"}}};
-  EXPECT_EQ(Import(state, 1, {}, u"utf-8").rows, Import(state, 1, {}, u"").rows);
 }
 
 TEST(ExcelImportTest, FailuresBecomeTheErrorText) {
@@ -271,7 +263,7 @@ TEST(ExcelImportTest, AWorkbookThatCannotBeOpenedLeavesTheTable) {
       [](const std::u16string&) -> std::unique_ptr<TSpreadsheetWorkbook> {
         throw ESpreadsheetError("Soubor nelze přečíst.", "Permission denied");
       },
-      u"a.xls", table, 1, u"");
+      u"a.xls", table, 1);
   EXPECT_FALSE(failed);
   // The user reads Czech; the system's own words stay below.
   EXPECT_EQ(failed.Failure().Reason, u"Soubor nelze přečíst.");

@@ -219,8 +219,7 @@ TEST_F(SheetWritersTest, RandomTablesReadBackUnchanged) {
       ASSERT_TRUE(written.Ok()) << platform::ToUtf8(written.Failure().Text());
       TStringTable back;
       std::vector<std::u16string> names;
-      const platform::TResult read =
-          ImportExcelTable(test::TempDir::U16(path), back, 1, u"", &names);
+      const platform::TResult read = ImportExcelTable(test::TempDir::U16(path), back, 1, &names);
       ASSERT_TRUE(read.Ok()) << platform::ToUtf8(read.Failure().Text()) << path;
       ASSERT_EQ(names.size(), 1u);
       EXPECT_EQ(names[0], round % 3 == 0 ? u"Adresy 2024" : u"List1");
@@ -276,7 +275,7 @@ TEST_F(SheetWritersTest, LargeSheetsReadBackUnchangedOnOneThreadOrTwo) {
           WriteWorkbook(TTableRows(usable), test::TempDir::U16(path), format, {});
       ASSERT_TRUE(written.Ok()) << platform::ToUtf8(written.Failure().Text());
       TStringTable back;
-      ASSERT_TRUE(ImportExcelTable(test::TempDir::U16(path), back, 1, u"", nullptr).Ok());
+      ASSERT_TRUE(ImportExcelTable(test::TempDir::U16(path), back, 1, nullptr).Ok());
       ASSERT_EQ(back.RowCount(), usable.RowCount()) << threads << " " << path;
       for (std::size_t r = 0; r < usable.RowCount(); ++r) {
         ASSERT_EQ(back.RowValues(r), usable.RowValues(r)) << "row " << r << ", " << threads;

@@ -68,7 +68,7 @@ ImportResult Import(const fs::path& file, int sheet) {
   TStringTable table{{u"stará data"}};
   const std::size_t filesBefore = OpenFileCount();
   const platform::TResult imported =
-      ImportExcelTable(platform::FromPath(file), table, static_cast<std::int16_t>(sheet), u"");
+      ImportExcelTable(platform::FromPath(file), table, static_cast<std::int16_t>(sheet));
   EXPECT_EQ(OpenFileCount(), filesBefore) << "the workbook file is closed";
   return {imported.Ok(), table.ToVectors(), platform::ToUtf8(imported.Failure().Text())};
 }

@@ -491,7 +491,7 @@ TEST_F(ZipWorkbookTest, RepeatedCellsCostWhatTheyExpandTo) {
     const std::u16string path = platform::FromPath(dir_.Write(c.name, c.bytes));
     const auto run = test::RunWithinMemory(std::size_t{160} << 20, [&] {
       TStringTable table;
-      const platform::TResult imported = ImportExcelTable(path, table, 1, u"");
+      const platform::TResult imported = ImportExcelTable(path, table, 1);
       if (!c.read) {
         return !imported && imported.Failure().Reason == tooLarge &&
                imported.Failure().Detail.find(platform::CountToText(16384 * 100) + u" hodnot") !=
@@ -577,7 +577,7 @@ TEST_F(ZipWorkbookTest, ImportReadsThePackageWhateverItsName) {
   for (const Case& c : cases) {
     TStringTable table;
     const platform::TResult imported =
-        ImportExcelTable(platform::FromPath(dir_.Write(c.name, c.bytes)), table, 1, u"");
+        ImportExcelTable(platform::FromPath(dir_.Write(c.name, c.bytes)), table, 1);
     EXPECT_TRUE(imported) << c.name << ": " << platform::ToUtf8(imported.Failure().Text());
     EXPECT_EQ(table.ToVectors(), c.rows) << c.name;
   }
@@ -672,7 +672,7 @@ TEST_F(ZipWorkbookTest, UnreadableCellsAreLeftEmptyAndCounted) {
     TStringTable table;
     std::vector<std::u16string> notes;
     const platform::TResult imported = ImportExcelTable(
-        platform::FromPath(dir_.Write("bunky.xlsx", bytes)), table, 1, u"", nullptr, &notes);
+        platform::FromPath(dir_.Write("bunky.xlsx", bytes)), table, 1, nullptr, &notes);
     ASSERT_TRUE(imported) << platform::ToUtf8(imported.Failure().Text());
     EXPECT_EQ(table.ToVectors(), (std::vector<std::vector<std::u16string>>{{u"a", u"", u"3"}}));
     EXPECT_EQ(
@@ -833,7 +833,7 @@ TEST_F(ZipWorkbookTest, ImportHoldsWhatTheSheetShows) {
       }
     }
     TStringTable table;
-    const platform::TResult imported = ImportExcelTable(path, table, 1, u"");
+    const platform::TResult imported = ImportExcelTable(path, table, 1);
     ASSERT_TRUE(imported) << platform::ToUtf8(imported.Failure().Text());
     EXPECT_EQ(table.ToVectors(), cells);
     // The sheet read again from the workbook that handed it out already.
