@@ -202,7 +202,7 @@ bool TfrmZdvojky::saveTo(const QString& fileName, const TTextFileFormat& format)
 }
 
 void TfrmZdvojky::acSaveRemovedExecute() {
-  if (busy_ || doc_.Removed().Count() == 0) return;
+  if (busy_ || doc_.RemovedCount() == 0) return;
   const std::optional<SaveChoice> choice =
       askSaveFile("sdRemoved", QStringLiteral("Uložit odstraněné záznamy"),
                   toQString(doc_.SuggestedSaveName()) + QStringLiteral(" - odstraněné"),

@@ -73,7 +73,7 @@ void TfrmZdvojky::syncWidgets() {
   acSave_->setEnabled(doc_.SaveEnabled());
   acSaveAs_->setEnabled(doc_.SaveEnabled());
   acClose_->setEnabled(doc_.HasFile());
-  acSaveRemoved_->setEnabled(doc_.Removed().Count() > 0);
+  acSaveRemoved_->setEnabled(doc_.RemovedCount() > 0);
   acUndo_->setEnabled(doc_.CanUndo());
   acUndo_->setText(toQString(doc_.UndoText()));
   acRedo_->setEnabled(doc_.CanRedo());

@@ -229,28 +229,16 @@ void TDupDocument::TakeOutRows(std::vector<std::size_t> places, TDeletion deleti
   // they are found again.
   const bool memoFits = GroupMemoFits() && !groupMemo_->Detection.Typos;
   const std::size_t firstRow = HasHeader ? 1 : 0;
-  // The rows go only once they are also held for saving the removed records: a deletion
-  // that went on without that would make the saved removed records silently incomplete
-  // and number later batches' file rows wrongly. Running out of memory here leaves the
-  // document as it was (Take takes a batch whole or not at all).
-  {
-    std::vector<bool> remove(table_.RowCount(), false);
-    for (std::size_t place : places) remove[place] = true;
-    removed_.Take(table_, remove);
-  }
   // Everything that needs memory is had before the rows go, so that running out of it
-  // leaves the document as it was; once the rows are out, nothing can fail.
-  try {
-    if (memoFits) {
-      deletion.RemovedGroups.reserve(places.size());
-      deletion.RemovedTexts.reserve(places.size());
-    }
-    if (undo_.size() == undo_.capacity()) undo_.reserve(std::max<std::size_t>(4, undo_.size() * 2));
-    deletion.Rows = table_.TakeRows(std::move(places));
-  } catch (...) {
-    removed_.DropBatch();
-    throw;
+  // leaves the document as it was; once the rows are out, nothing can fail. The history
+  // entry is also what saving the removed records reads, so the rows never go without
+  // it.
+  if (memoFits) {
+    deletion.RemovedGroups.reserve(places.size());
+    deletion.RemovedTexts.reserve(places.size());
   }
+  if (undo_.size() == undo_.capacity()) undo_.reserve(std::max<std::size_t>(4, undo_.size() * 2));
+  deletion.Rows = table_.TakeRows(std::move(places));
 
   records_.resize(RecordCountOfTable());
   if (memoFits) {
@@ -381,7 +369,6 @@ void TDupDocument::Undo() {
       ClearHistory();
       return;
     }
-    removed_.DropBatch();
     if (deletion.HasHeader != HasHeader) {
       // The restored rows may include the one that now names the columns.
       FillRecords();

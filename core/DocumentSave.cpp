@@ -42,7 +42,8 @@ std::u16string& DecodeBuffer() {
 
 // One row as SaveLineOf writes it, in UTF-8 straight from the table's bytes: `quote`,
 // `separator` and `lineEnd` are UTF-8 (the quote at most one character, empty for none).
-std::string_view Utf8LineOf(const TStringTable& table, std::size_t row, std::string_view quote,
+template <class Rows>
+std::string_view Utf8LineOf(const Rows& table, std::size_t row, std::string_view quote,
                             std::string_view separator, std::string_view lineEnd,
                             std::string& buffer) {
   const std::size_t values = table.RowLength(row);
@@ -85,7 +86,8 @@ std::string_view Utf8LineOf(const TStringTable& table, std::size_t row, std::str
   return {begin, static_cast<std::size_t>(out - begin)};
 }
 
-TAnsiLoss AnsiLossOf(const TStringTable& table, bool firstOnly) {
+template <class Rows>
+TAnsiLoss AnsiLossOf(const Rows& table, bool firstOnly) {
   TAnsiLoss loss;
   for (std::size_t r = 0; r < table.RowCount(); ++r) {
     for (std::size_t c = 0; c < table.StoredLength(r); ++c) {
@@ -105,7 +107,8 @@ std::u16string TDupDocument::SuggestedSaveName() const { return WithoutExtension
 
 std::u16string TDupDocument::SaveText() const { return SaveTextOf(table_); }
 
-std::u16string TDupDocument::SaveTextOf(const TStringTable& table) const {
+template <class Rows>
+std::u16string TDupDocument::SaveTextOf(const Rows& table) const {
   const TTextFileFormat format = SaveFormat(TSaveEncoding::kUtf8);
   std::u16string text;
   std::u16string buffer;
@@ -125,7 +128,8 @@ TTextFileFormat TDupDocument::SaveFormat(TSaveEncoding encoding) const {
   return format;
 }
 
-std::u16string_view TDupDocument::SaveLineOf(const TStringTable& table, std::size_t row,
+template <class Rows>
+std::u16string_view TDupDocument::SaveLineOf(const Rows& table, std::size_t row,
                                              const TTextFileFormat& format,
                                              std::u16string& buffer) const {
   const std::u16string quoteText = QuoteTextOf(format);
@@ -172,8 +176,8 @@ std::u16string_view TDupDocument::SaveLineOf(const TStringTable& table, std::siz
   return {begin, static_cast<std::size_t>(out - begin)};
 }
 
-platform::TResult TDupDocument::WriteSaved(const TStringTable& table,
-                                           const std::u16string& fileName,
+template <class Rows>
+platform::TResult TDupDocument::WriteSaved(const Rows& table, const std::u16string& fileName,
                                            const TTextFileFormat& format) const {
   // Row after row into the file: the saved text is never whole in memory.
   TTextFileWriter writer(fileName, format.Encoding, format.ByteOrderMark);
@@ -265,24 +269,23 @@ std::u16string TDupDocument::AnsiEncodingName() {
 
 namespace zd {
 
-TStringTable TDupDocument::RemovedTable() const {
-  TStringTable rows;
-  if (HasHeader && table_.RowCount() > 0) {
-    rows.AppendRow();
-    for (std::size_t c = 0; c < table_.StoredLength(0); ++c) rows.AppendUtf8(0, table_.Utf8(0, c));
-    rows.SetRowLength(0, table_.RowLength(0));
+TRemovedRecords TDupDocument::Removed() const {
+  std::vector<const TStringTable::TRemovedRows*> batches;
+  for (const TDeletion& step : undo_) {
+    if (step.Rows.HoldsRows()) batches.push_back(&step.Rows);
   }
-  for (const std::size_t i : removed_.FileOrder()) {
-    const std::size_t row = rows.RowCount();
-    rows.AppendRow();
-    for (std::size_t c = 0; c < removed_.StoredLength(i); ++c)
-      rows.AppendUtf8(row, removed_.Utf8(i, c));
-    rows.SetRowLength(row, removed_.RowLength(i));
-  }
-  return rows;
+  return TRemovedRecords(table_, batches, HasHeader);
 }
 
-std::u16string TDupDocument::RemovedSaveText() const { return SaveTextOf(RemovedTable()); }
+std::size_t TDupDocument::RemovedCount() const {
+  std::size_t count = 0;
+  for (const TDeletion& step : undo_) {
+    if (step.Rows.HoldsRows()) count += step.Rows.Count();
+  }
+  return count;
+}
+
+std::u16string TDupDocument::RemovedSaveText() const { return SaveTextOf(Removed()); }
 
 TSaveEncoding TDupDocument::PreferredRemovedSaveEncoding() const {
   if (readAsUnicode_ || RemovedAnsiLoss(true).Values > 0) return TSaveEncoding::kUtf8;
@@ -290,7 +293,7 @@ TSaveEncoding TDupDocument::PreferredRemovedSaveEncoding() const {
 }
 
 TAnsiLoss TDupDocument::RemovedAnsiLoss(bool firstOnly) const {
-  return AnsiLossOf(RemovedTable(), firstOnly);
+  return AnsiLossOf(Removed(), firstOnly);
 }
 
 platform::TResult TDupDocument::SaveRemovedToFile(const std::u16string& fileName) const {
@@ -299,7 +302,7 @@ platform::TResult TDupDocument::SaveRemovedToFile(const std::u16string& fileName
 
 platform::TResult TDupDocument::SaveRemovedToFile(const std::u16string& fileName,
                                                   TSaveEncoding saveEncoding) const {
-  return WriteSaved(RemovedTable(), fileName, SaveFormat(saveEncoding));
+  return WriteSaved(Removed(), fileName, SaveFormat(saveEncoding));
 }
 
 }  // namespace zd
@@ -360,8 +363,9 @@ platform::TResult TDupDocument::SaveAs(const std::u16string& fileName, TSaveForm
   if (format == TSaveFormat::kCsv) return SaveToFile(fileName);
   if (IsDbfFormat(format)) {
     // Every file row after row 0 that is still in the table.
-    std::vector<bool> chosen(table_.RowCount() + removed_.Count(), true);
-    for (std::size_t i = 0; i < removed_.Count(); ++i) chosen[removed_.FileRow(i)] = false;
+    const TRemovedRecords removed = Removed();
+    std::vector<bool> chosen(table_.RowCount() + removed.Count(), true);
+    for (std::size_t i = 0; i < removed.Count(); ++i) chosen[removed.FileRow(i)] = false;
     return SaveDbfRows(fileName, format, chosen, note);
   }
   TSheetOptions options;
@@ -375,15 +379,15 @@ platform::TResult TDupDocument::SaveRemovedAs(const std::u16string& fileName, TS
   if (note) note->clear();
   if (format == TSaveFormat::kCsv) return SaveRemovedToFile(fileName);
   if (IsDbfFormat(format)) {
-    std::vector<bool> chosen(table_.RowCount() + removed_.Count(), false);
-    for (std::size_t i = 0; i < removed_.Count(); ++i) chosen[removed_.FileRow(i)] = true;
+    const TRemovedRecords removed = Removed();
+    std::vector<bool> chosen(table_.RowCount() + removed.Count(), false);
+    for (std::size_t i = 0; i < removed.Count(); ++i) chosen[removed.FileRow(i)] = true;
     return SaveDbfRows(fileName, format, chosen, note);
   }
   TSheetOptions options;
   options.SheetName = SourceSheetName();
   options.Header = HasHeader;
-  const TStringTable rows = RemovedTable();
-  return WriteWorkbook(TTableRows(rows), fileName, WorkbookFormatOf(format), options);
+  return WriteWorkbook(Removed(), fileName, WorkbookFormatOf(format), options);
 }
 
 platform::TResult TDupDocument::SaveDbfRows(const std::u16string& fileName, TSaveFormat format,

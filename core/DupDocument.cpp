@@ -263,7 +263,6 @@ void TDupDocument::ClearTable() {
   groupMemo_.reset();
   groupNumbers_.clear();
   groupSizes_.clear();
-  removed_.Clear();
   dbfSource_.reset();
   ClearHistory();
   {

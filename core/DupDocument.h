@@ -292,8 +292,11 @@ class TDupDocument {
   TAnsiLoss AnsiLoss(bool firstOnly = false) const;
   // The ANSI code page as users know it: "Windows-1250".
   static std::u16string AnsiEncodingName();
-  // The records deleted since the file was opened.
-  const TRemovedRecords& Removed() const { return removed_; }
+  // The records deleted since the file was opened, as the history holds them, in file
+  // order after the header row (with the header option on); valid until the document
+  // changes. Numbering them costs a sort: RemovedCount() only counts.
+  TRemovedRecords Removed() const;
+  std::size_t RemovedCount() const;
   // The text of the deleted records, in the order they had in the file, after the header
   // row when the header option is on; written like SaveText().
   std::u16string RemovedSaveText() const;
@@ -353,16 +356,18 @@ class TDupDocument {
   // Non-empty values of each grouped record's row (0 for the others).
   std::vector<std::uint32_t> Completeness() const;
 
-  // The delimited text of a table, as saving writes it.
-  std::u16string SaveTextOf(const TStringTable& table) const;
-  // The header row (with the header option on) and the deleted records in file order,
-  // copied.
-  TStringTable RemovedTable() const;
-  // One row of the table in the form given, its line end included, written into `buffer`.
-  std::u16string_view SaveLineOf(const TStringTable& table, std::size_t row,
-                                 const TTextFileFormat& format, std::u16string& buffer) const;
-  // Writes the table to the file row by row in the form given.
-  platform::TResult WriteSaved(const TStringTable& table, const std::u16string& fileName,
+  // The saving of rows, of the table or of the removed records (TStringTable or
+  // TRemovedRecords; instantiated where they are defined).
+  // The delimited text of the rows, as saving writes it.
+  template <class Rows>
+  std::u16string SaveTextOf(const Rows& rows) const;
+  // One row in the form given, its line end included, written into `buffer`.
+  template <class Rows>
+  std::u16string_view SaveLineOf(const Rows& rows, std::size_t row, const TTextFileFormat& format,
+                                 std::u16string& buffer) const;
+  // Writes the rows to the file one by one in the form given.
+  template <class Rows>
+  platform::TResult WriteSaved(const Rows& rows, const std::u16string& fileName,
                                const TTextFileFormat& format) const;
   // A deletion as the history keeps it: the rows it took out and, to show the table as
   // it was before, the records' flags and the view of that moment. A step that only
@@ -465,7 +470,6 @@ class TDupDocument {
   std::vector<std::uint32_t> groupNumbers_;
   std::vector<std::uint32_t> groupSizes_;
   std::vector<std::uint8_t> similarGroups_;  // per group number - 1
-  TRemovedRecords removed_;
   // A .dbf source: the record number of each file row after row 0, and what the file
   // was when read, so that a save copies the very records that were read.
   struct TDbfSource {

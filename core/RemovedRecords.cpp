@@ -1,77 +1,58 @@
 #include "core/RemovedRecords.h"
 
 #include <algorithm>
-#include <numeric>
 
-#include "platform/memory.h"
+#include "platform/utf.h"
 
 namespace zd {
 
-void TRemovedRecords::Clear() { *this = TRemovedRecords(); }
-
-void TRemovedRecords::Take(const TStringTable& table, const std::vector<bool>& remove) {
-  std::vector<std::size_t> earlier(fileRows_);
-  std::sort(earlier.begin(), earlier.end());
-  // Row r of the table is the r-th row of the file that is not among the removed ones:
-  // each removed file row at or before that place moves it one further.
-  const std::size_t rows = std::min(table.RowCount(), remove.size());
-  std::size_t length = 0;
-  std::size_t values = 0;
-  for (std::size_t r = 0; r < rows; ++r) {
-    if (!remove[r]) continue;
-    values += table.StoredLength(r);
-    for (std::size_t c = 0; c < table.StoredLength(r); ++c) length += table.Utf8(r, c).size();
-  }
-  text_.reserve(text_.size() + length);
-  valueEnds_.reserve(valueEnds_.size() + values);
-  // Fresh memory of a large deletion, filled front to back: its page faults would cost
-  // more than the copying.
-  platform::AdviseHugePages(text_.data(), text_.capacity());
-  platform::AdviseHugePages(valueEnds_.data(), valueEnds_.capacity() * sizeof(std::size_t));
-
-  // A batch is taken whole or not at all: half of one would break the rule that the
-  // table is the file without the rows held here.
-  const std::size_t before = fileRows_.size();
-  try {
+TRemovedRecords::TRemovedRecords(const TStringTable& table,
+                                 const std::vector<const TStringTable::TRemovedRows*>& batches,
+                                 bool header)
+    : table_(table), batches_(batches), header_(header && table.RowCount() > 0 ? 1 : 0) {
+  std::size_t count = 0;
+  for (const TStringTable::TRemovedRows* batch : batches_) count += batch->Count();
+  entries_.reserve(count);
+  // The file rows of the earlier batches, ascending.
+  std::vector<std::size_t> earlier;
+  earlier.reserve(count);
+  for (std::size_t b = 0; b < batches_.size(); ++b) {
+    const std::vector<std::size_t>& places = batches_[b]->Places();
+    const std::size_t before = earlier.size();
+    // Place r of the table then was the r-th row of the file not removed before: each
+    // earlier removed file row at or before it moves it one further.
     std::size_t passed = 0;
-    for (std::size_t r = 0; r < rows; ++r) {
-      while (passed < earlier.size() && earlier[passed] <= r + passed) ++passed;
-      if (!remove[r]) continue;
-      for (std::size_t c = 0; c < table.StoredLength(r); ++c) {
-        text_.append(table.Utf8(r, c));
-        valueEnds_.push_back(text_.size());
-      }
-      rowEnds_.push_back(valueEnds_.size());
-      lengths_.push_back(table.RowLength(r));
-      fileRows_.push_back(r + passed);
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      const std::size_t r = places[k];
+      while (passed < before && earlier[passed] <= r + passed) ++passed;
+      entries_.push_back(
+          {r + passed, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(k)});
+      earlier.push_back(r + passed);
     }
-    batchEnds_.push_back(fileRows_.size());
-  } catch (...) {
-    Truncate(before);
-    throw;
+    std::inplace_merge(earlier.begin(), earlier.begin() + static_cast<std::ptrdiff_t>(before),
+                       earlier.end());
   }
+  std::sort(entries_.begin(), entries_.end(),
+            [](const TEntry& a, const TEntry& b) { return a.fileRow < b.fileRow; });
 }
 
-void TRemovedRecords::Truncate(std::size_t rows) {
-  fileRows_.resize(rows);
-  rowEnds_.resize(rows);
-  lengths_.resize(rows);
-  valueEnds_.resize(rows == 0 ? 0 : rowEnds_.back());
-  text_.resize(valueEnds_.empty() ? 0 : valueEnds_.back());
+std::size_t TRemovedRecords::RowLength(std::size_t row) const {
+  if (row < header_) return table_.RowLength(0);
+  const TEntry& e = entries_[row - header_];
+  return table_.RemovedRowLength(*batches_[e.batch], e.index);
 }
 
-void TRemovedRecords::DropBatch() {
-  if (batchEnds_.empty()) return;
-  batchEnds_.pop_back();
-  Truncate(batchEnds_.empty() ? 0 : batchEnds_.back());
+std::string_view TRemovedRecords::Utf8(std::size_t row, std::size_t col) const {
+  if (row < header_) return table_.Utf8(0, col);
+  const TEntry& e = entries_[row - header_];
+  return table_.RemovedUtf8(*batches_[e.batch], e.index, col);
 }
 
-std::vector<std::size_t> TRemovedRecords::FileOrder() const {
-  std::vector<std::size_t> order(fileRows_.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(),
-            [this](std::size_t a, std::size_t b) { return fileRows_[a] < fileRows_[b]; });
-  return order;
+std::u16string_view TRemovedRecords::Text(std::size_t row, std::size_t col,
+                                          std::u16string& buffer) const {
+  buffer.clear();
+  platform::AppendFromUtf8Lossless(Utf8(row, col), buffer);
+  return buffer;
 }
 
 }  // namespace zd

@@ -1,12 +1,12 @@
 #pragma once
-// The rows deleted from the table since its file was opened, each with the place it had
-// in the file, so that they can be saved apart in file order.
+// The rows deleted from the table since its file was opened, in the order they had in
+// the file, so that they can be saved apart. The history holds them: each deletion keeps
+// the rows it took out, their text still in the table's storage. This only numbers them,
+// so a save of the removed records copies none of them.
 //
-// The table as it now is must always be the file's rows without the ones held here, in
-// file order: that is how a row's place in the file is found without keeping a number
-// for every row of the table. Deletions come in batches (one per command); undoing a
-// deletion that put its rows back where they were takes its batch out with DropBatch,
-// and redoing it takes the rows again with Take.
+// The table as it now is must always be the file's rows without the deleted ones, in
+// file order: that is how a deleted row's place in the file is found from the place it
+// had in the table when it went, without keeping a number for every row of the table.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,52 +15,43 @@
 #include <vector>
 
 #include "platform/StringTable.h"
+#include "workbook/SheetWriters.h"
 
 namespace zd {
 
-class TRemovedRecords {
+// Valid while the table and the deletions it was made from stay as they are.
+class TRemovedRecords final : public TRowSource {
  public:
-  // A file was opened: nothing has been removed from it yet.
-  void Clear();
+  // `batches`: the rows of each deletion still in force, in the order they were taken
+  // out of `table`. With `header`, the table's row 0 comes before the removed rows as
+  // row 0 of this view.
+  TRemovedRecords(const TStringTable& table,
+                  const std::vector<const TStringTable::TRemovedRows*>& batches, bool header);
 
-  // Copies the rows of `table` whose flag is set (flags.size() == table.RowCount()) as
-  // one batch, before the table loses them.
-  void Take(const TStringTable& table, const std::vector<bool>& remove);
-  // Forgets the last batch, whose rows are back in the table.
-  void DropBatch();
+  std::size_t Count() const { return entries_.size(); }
+  std::size_t Batches() const { return batches_.size(); }
+  // The i-th removed row in file order was row FileRow(i) of the file (0 for its first).
+  std::size_t FileRow(std::size_t i) const { return entries_[i].fileRow; }
 
-  std::size_t Count() const { return fileRows_.size(); }
-  std::size_t Batches() const { return batchEnds_.size(); }
-  // The removed rows (numbered from 0 in the order they were taken) in the order they
-  // had in the file.
-  std::vector<std::size_t> FileOrder() const;
-  // Removed row i was row FileRow(i) of the file (0 for its first row).
-  std::size_t FileRow(std::size_t i) const { return fileRows_[i]; }
-  std::size_t RowLength(std::size_t i) const { return lengths_[i]; }
-  // The values held for the row: the rest of its length is empty.
-  std::size_t StoredLength(std::size_t i) const { return rowEnds_[i] - RowStart(i); }
-  // The value's bytes, in the string table's lossless UTF-8 form.
-  std::string_view Utf8(std::size_t i, std::size_t col) const {
-    if (col >= StoredLength(i)) return {};
-    const std::size_t value = RowStart(i) + col;
-    const std::size_t begin = value == 0 ? 0 : valueEnds_[value - 1];
-    return std::string_view(text_).substr(begin, valueEnds_[value] - begin);
-  }
+  // As rows to save: the header row when asked for, then the removed rows in file order.
+  std::size_t RowCount() const override { return header_ + entries_.size(); }
+  std::size_t RowLength(std::size_t row) const override;
+  // The removed rows hold their padding to the widest row as empty values.
+  std::size_t StoredLength(std::size_t row) const { return RowLength(row); }
+  std::string_view Utf8(std::size_t row, std::size_t col) const override;
+  std::u16string_view Text(std::size_t row, std::size_t col, std::u16string& buffer) const;
+  bool HoldsSurrogateForms() const noexcept { return table_.HoldsSurrogateForms(); }
 
  private:
-  std::size_t RowStart(std::size_t i) const { return i == 0 ? 0 : rowEnds_[i - 1]; }
-  void Truncate(std::size_t rows);
-
-  // The values of the removed rows, batch after batch, in one text: a deletion of a
-  // hundred thousand rows copies them in one pass instead of value by value.
-  std::string text_;
-  std::vector<std::size_t> valueEnds_;  // per value: its end in text_
-  std::vector<std::size_t> rowEnds_;    // per row: the end of its values in valueEnds_
-  // Per row: its length, of which the values past those held are the table's padding to
-  // its widest row, which is not copied.
-  std::vector<std::size_t> lengths_;
-  std::vector<std::size_t> fileRows_;   // per row
-  std::vector<std::size_t> batchEnds_;  // per batch: the end of its rows
+  struct TEntry {
+    std::size_t fileRow;
+    std::uint32_t batch;
+    std::uint32_t index;  // within its batch
+  };
+  const TStringTable& table_;
+  std::vector<const TStringTable::TRemovedRows*> batches_;
+  std::size_t header_ = 0;
+  std::vector<TEntry> entries_;  // in file order
 };
 
 }  // namespace zd

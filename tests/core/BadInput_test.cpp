@@ -133,7 +133,7 @@ TEST(BadInput, PaddingToAWideFirstLineCostsNothingPerRecord) {
     if (document.GroupCount() != 100 || document.DuplicateCount() != 100000) return false;
     document.DeleteCheckedRecords();
     if (document.Records().size() != 100 || document.Removed().Count() != 99900) return false;
-    if (document.Removed().RowLength(0) != 65536) return false;
+    if (document.Removed().RowLength(document.Removed().RowCount() - 1) != 65536) return false;
     document.Undo();
     return document.Records().size() == 100000 && document.Table().RowLength(100000) == 65536 &&
            document.CellText(99999, 2) == u"b" && host.messages == 0;

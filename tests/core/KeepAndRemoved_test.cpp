@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FakeHost.h"
 #include "core/RemovedRecords.h"
+#include "dbf/DbfImport.h"
+#include "dbf/dbf_builder.h"
 #include "platform/settings.h"
+#include "platform/utf.h"
+#include "text/TextImport.h"
+#include "workbook/ExcelImport.h"
 
 namespace zd {
 namespace {
@@ -111,36 +118,95 @@ TEST_F(KeepAndRemovedTest, RemovedRecordsAreSavedInFileOrder) {
   EXPECT_EQ(document_.RemovedSaveText(), u"");
 }
 
+// Deletions, an undo and a redo, and a deletion after an undo that takes a row from
+// between earlier ones: the removed records are those of the deletions in force, in file
+// order, in every format they are saved in (a DBF source's copied as they are).
+TEST_F(KeepAndRemovedTest, RemovedRecordsFollowUndoAndRedo) {
+  const std::vector<std::string> names = {"A", "B", "C", "D", "E", "F", "G", "H"};
+  std::vector<std::vector<std::u16string>> rows = {{u"JMENO"}};
+  dbf::testing::TableBuilder dbf({{"JMENO", 'C', 4}});
+  for (const std::string& name : names) {
+    rows.push_back({platform::FromUtf8(name)});
+    dbf.Record({name});
+  }
+  const std::u16string sources[] = {test::WriteCsv(dir_, "t.csv", rows),
+                                    test::TempDir::U16(dir_.Write("t.dbf", dbf.Bytes()))};
+  for (const std::u16string& source : sources) {
+    SCOPED_TRACE(platform::ToUtf8(source));
+    test::FakeHost host;
+    TDupDocument document{host};
+    host.document = &document;
+    auto remove = [&](std::initializer_list<std::u16string_view> gone) {
+      for (std::size_t r = 0; r < document.Records().size(); ++r) {
+        const std::u16string name = document.Table().Value(r + 1, 0);
+        document.SetChecked(r, std::find(gone.begin(), gone.end(), name) != gone.end());
+      }
+      document.DeleteCheckedRecords();
+    };
+    ASSERT_TRUE(document.OpenFile(source));
+    remove({u"B", u"E"});
+    document.Undo();
+    document.Redo();
+    remove({u"A", u"G"});
+    document.Undo();
+    remove({u"D", u"H"});
+    ASSERT_EQ(document.RemovedCount(), 4u);
+    EXPECT_EQ(document.RemovedSaveText(), u"\"JMENO\"\r\n\"B\"\r\n\"D\"\r\n\"E\"\r\n\"H\"\r\n");
+    const std::vector<std::vector<std::u16string>> expected = {
+        {u"JMENO"}, {u"B"}, {u"D"}, {u"E"}, {u"H"}};
+    const std::u16string text = test::TempDir::U16(dir_.File("odstraněné.csv"));
+    ASSERT_TRUE(document.SaveRemovedAs(text, TSaveFormat::kCsv).Ok());
+    TStringTable back;
+    ASSERT_TRUE(ImportTextTable(text, back, false, u"\"", u";").Ok());
+    EXPECT_EQ(back.ToVectors(), expected);
+    for (const auto& [name, format] : {std::pair{"odstraněné.xlsx", TSaveFormat::kXlsx},
+                                       std::pair{"odstraněné.ods", TSaveFormat::kOds}}) {
+      const std::u16string book = test::TempDir::U16(dir_.File(name));
+      ASSERT_TRUE(document.SaveRemovedAs(book, format).Ok()) << name;
+      ASSERT_TRUE(ImportExcelTable(book, back, 1).Ok()) << name;
+      EXPECT_EQ(back.ToVectors(), expected) << name;
+    }
+    if (document.FromDbf()) {
+      const std::u16string copy = test::TempDir::U16(dir_.File("odstraněné.dbf"));
+      ASSERT_TRUE(document.SaveRemovedAs(copy, TSaveFormat::kDbf).Ok());
+      ASSERT_TRUE(ImportDbfTable(copy, back, platform::TReadEncoding::kAsFound).Ok());
+      EXPECT_EQ(back.ToVectors(), expected);
+    }
+  }
+}
+
 // Rows removed in several batches each find their place in the file, also when a later
-// batch takes rows from between earlier ones; a dropped batch is forgotten.
+// batch takes rows from between earlier ones; a batch put back is forgotten.
 TEST(RemovedRecords, FindsEachRowsPlaceInTheFile) {
   TStringTable table;
   for (int r = 0; r < 10; ++r) {
     table.AppendRow();
     table.Append(std::size_t(r), platform::FromUtf8(std::to_string(r)));
   }
-  TRemovedRecords removed;
-  auto take = [&](std::vector<std::size_t> rows) {
-    std::vector<bool> remove(table.RowCount(), false);
-    for (std::size_t r : rows) remove[r] = true;
-    removed.Take(table, remove);
-    table.EraseRows(remove);
-  };
-  auto fileOrder = [&] {
+  std::vector<TStringTable::TRemovedRows> taken;
+  taken.reserve(3);
+  auto fileOrder = [&](bool header = false) {
+    std::vector<const TStringTable::TRemovedRows*> batches;
+    for (const TStringTable::TRemovedRows& batch : taken) batches.push_back(&batch);
+    const TRemovedRecords removed(table, batches, header);
     std::string text;
-    for (std::size_t i : removed.FileOrder()) {
-      text += std::string(removed.Utf8(i, 0)) + "@" + std::to_string(removed.FileRow(i)) + " ";
+    for (std::size_t row = 0; row < removed.RowCount(); ++row) {
+      text += std::string(removed.Utf8(row, 0));
+      if (row >= (header ? 1u : 0u)) text += "@" + std::to_string(removed.FileRow(row - header));
+      text += " ";
     }
     return text;
   };
-  take({2, 5});        // file rows 2 and 5
-  take({0, 2, 4, 7});  // now 0 1 3 4 6 7 8 9: file rows 0 3 6 9
+  taken.push_back(table.TakeRows({2, 5}));        // file rows 2 and 5
+  taken.push_back(table.TakeRows({0, 2, 4, 7}));  // now 0 1 3 4 6 7 8 9: file rows 0 3 6 9
   EXPECT_EQ(fileOrder(), "0@0 2@2 3@3 5@5 6@6 9@9 ");
-  take({0, 2});  // now 1 4 7 8: file rows 1 7
+  taken.push_back(table.TakeRows({0, 2}));  // now 1 4 7 8: file rows 1 7
   EXPECT_EQ(fileOrder(), "0@0 1@1 2@2 3@3 5@5 6@6 7@7 9@9 ");
-  removed.DropBatch();
+  ASSERT_TRUE(table.PutBackRows(taken.back()));
+  taken.pop_back();
   EXPECT_EQ(fileOrder(), "0@0 2@2 3@3 5@5 6@6 9@9 ");
-  EXPECT_EQ(removed.Batches(), 2u);
+  // The table's first row comes first as the header.
+  EXPECT_EQ(fileOrder(true), "1 0@0 2@2 3@3 5@5 6@6 9@9 ");
 }
 
 }  // namespace
