@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,43 @@ TNeighbours NeighboursOf(std::size_t values, const TPairs& pairs) {
   return n;
 }
 
+// Numbers for distinct byte strings, in the order they first come; the views must outlive
+// it.
+class TUtf8Numbers {
+ public:
+  TUtf8Numbers() { slots_.assign(1024, Slot{{}, kNone}); }
+  std::uint32_t Add(std::string_view bytes) {
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>()(bytes) & mask;; i = (i + 1) & mask) {
+      if (slots_[i].id == kNone) {
+        slots_[i] = Slot{bytes, size_};
+        return size_++;
+      }
+      if (slots_[i].bytes == bytes) return slots_[i].id;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string_view bytes;
+    std::uint32_t id;
+  };
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{{}, kNone});
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.id == kNone) continue;
+      std::size_t i = std::hash<std::string_view>()(slot.bytes) & mask;
+      while (slots_[i].id != kNone) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::uint32_t size_ = 0;
+};
+
 // The values of one key column: each record's value number (kNone for a record out of
 // every group) and the close values of each.
 struct TColumnValues {
@@ -56,9 +94,25 @@ TColumnValues ColumnValues(const TStringTable& table, std::size_t firstRow,
                            const TKeyColumn& column, bool ignoreCase, const TMatchOptions& match,
                            const std::vector<std::uint32_t>& groupOf) {
   const std::size_t count = groupOf.size();
+  // A list repeats its names and towns many times over: the records' values are told
+  // apart by their stored bytes first, and only the distinct ones are normalised.
+  std::vector<std::uint32_t> rawOf(count, kNone);
+  TStringTable raw;
+  {
+    TUtf8Numbers numbers;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (groupOf[i] == kNoGroup) continue;
+      const std::string_view bytes = table.Utf8(firstRow + i, column.ValueIndex);
+      rawOf[i] = numbers.Add(bytes);
+      if (rawOf[i] == raw.RowCount()) {
+        raw.AppendRow();
+        raw.AppendUtf8(rawOf[i], bytes);
+      }
+    }
+  }
   // The same normalisation as the whole key's: one column's key is its value and a space.
   TDuplicateKeys keys;
-  keys.Build(table, firstRow, count, {column}, false, ignoreCase, match);
+  keys.Build(raw, 0, raw.RowCount(), {TKeyColumn{column.Caption, 0}}, false, ignoreCase, match);
   auto valueAt = [&keys](std::size_t i) {
     const std::u16string_view key = keys.Key(i);
     return key.substr(0, key.size() - 1);
@@ -66,9 +120,12 @@ TColumnValues ColumnValues(const TStringTable& table, std::size_t firstRow,
   TColumnValues out;
   std::vector<std::u16string_view> texts;
   const std::size_t threads = platform::WorkerThreads();
+  std::vector<std::uint32_t> valueOfRaw;
   NumberDistinctTexts(
-      count, valueAt, [&groupOf](std::size_t i) { return groupOf[i] == kNoGroup; }, threads,
-      out.valueOf, texts);
+      raw.RowCount(), valueAt, [](std::size_t) { return false; }, threads, valueOfRaw, texts);
+  out.valueOf.resize(count);
+  for (std::size_t i = 0; i < count; ++i)
+    out.valueOf[i] = rawOf[i] == kNone ? kNone : valueOfRaw[rawOf[i]];
 
   TPairs pairs = FindTypoPairs(texts, ignoreCase, threads);
   // Values the collation finds equal are close as well, except that an empty value is
