@@ -1,7 +1,6 @@
 #include "core/TypoGroups.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <numeric>
@@ -156,41 +155,10 @@ TColumnValues ColumnValues(const TStringTable& table, std::size_t firstRow,
   return out;
 }
 
-// Numbers for the pairs (prefix, value) of one level of the prefix tree, in the order
-// they come.
-class TChildMap {
- public:
-  explicit TChildMap(std::size_t expected) {
-    slots_.assign(std::bit_ceil(std::max<std::size_t>(16, expected * 2)), Slot{kEmpty, kNone});
-    mask_ = slots_.size() - 1;
-  }
-  static std::uint64_t KeyOf(std::uint32_t parent, std::uint32_t value) {
-    return (std::uint64_t{parent} << 32) | value;
-  }
-  std::uint32_t Add(std::uint64_t key) {
-    for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i].key == key) return slots_[i].id;
-      if (slots_[i].key == kEmpty) {
-        slots_[i] = Slot{key, size_++};
-        return slots_[i].id;
-      }
-    }
-  }
-
- private:
-  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-  static std::size_t Hash(std::uint64_t key) {
-    key *= 0x9E3779B97F4A7C15ULL;
-    return static_cast<std::size_t>(key ^ (key >> 29));
-  }
-  struct Slot {
-    std::uint64_t key;
-    std::uint32_t id;
-  };
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
-  std::uint32_t size_ = 0;
-};
+// A pair of numbers as one, so that pairs sort as plain numbers.
+std::uint64_t Packed(std::uint32_t high, std::uint32_t low) {
+  return (std::uint64_t{high} << 32) | low;
+}
 
 class TUnionFind {
  public:
@@ -235,52 +203,53 @@ void JoinSimilarRecords(const TStringTable& table, std::size_t firstRow,
   for (std::uint32_t a = 0; a < nodes; ++a) {
     for (std::size_t k = 0; k < first.neighbours.Count(a); ++k) {
       const std::uint32_t b = first.neighbours.Of(a)[k];
-      if (a < b) close.push_back(TChildMap::KeyOf(a, b));
+      if (a < b) close.push_back(Packed(a, b));
     }
   }
 
   for (std::size_t level = 1; level < keyColumns.size(); ++level) {
     const TColumnValues column =
         ColumnValues(table, firstRow, keyColumns[level], ignoreCase, match, groupOf);
-    // The prefixes one value longer, each as (parent << 32) | last value.
-    std::vector<std::uint64_t> childKey;
+    // The prefixes one value longer. The records go in order of (parent, last value) by
+    // two counting passes, last value then parent, so that each new prefix is a run of
+    // records and the children of one parent a run sorted by value, where a binary search
+    // finds a value; a map of all the prefixes would miss the cache at every record.
+    const std::size_t values = column.neighbours.begin.size() - 1;
+    std::vector<std::uint32_t> byValue, order;
     {
-      TChildMap children(count);
+      std::vector<std::uint32_t> at(values + 1, 0);
       for (std::size_t i = 0; i < count; ++i) {
-        if (nodeOf[i] == kNone) continue;
-        const std::uint64_t key = TChildMap::KeyOf(nodeOf[i], column.valueOf[i]);
-        const std::uint32_t child = children.Add(key);
-        if (child == childKey.size()) childKey.push_back(key);
-        nodeOf[i] = child;
+        if (nodeOf[i] != kNone) ++at[column.valueOf[i] + 1];
+      }
+      std::partial_sum(at.begin(), at.end(), at.begin());
+      byValue.resize(at[values]);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if (nodeOf[i] != kNone) byValue[at[column.valueOf[i]]++] = i;
       }
     }
-    // Renumbered in the order of their keys: the children of one parent become a run
-    // sorted by value, where a binary search finds a value, in place of a lookup in a map
-    // of all the children that would miss the cache every time. The runs are placed by a
-    // count of each parent's children and sorted one by one, short as they are.
-    std::vector<std::uint32_t> childBegin(nodes + 1, 0);
-    for (const std::uint64_t key : childKey) ++childBegin[(key >> 32) + 1];
-    std::partial_sum(childBegin.begin(), childBegin.end(), childBegin.begin());
-    std::vector<std::uint32_t> valueOf(childKey.size());
     {
-      // Each child as (value << 32) | its number in the map.
-      std::vector<std::uint64_t> placed(childKey.size());
-      std::vector<std::uint32_t> at(childBegin.begin(), childBegin.end() - 1);
-      for (std::uint32_t c = 0; c < childKey.size(); ++c) {
-        placed[at[childKey[c] >> 32]++] = (childKey[c] << 32) | c;
-      }
-      for (std::size_t p = 0; p < nodes; ++p) {
-        std::sort(placed.begin() + childBegin[p], placed.begin() + childBegin[p + 1]);
-      }
-      std::vector<std::uint32_t> rank(childKey.size());
-      for (std::uint32_t c = 0; c < placed.size(); ++c) {
-        valueOf[c] = static_cast<std::uint32_t>(placed[c] >> 32);
-        rank[static_cast<std::uint32_t>(placed[c])] = c;
-      }
-      for (std::uint32_t& node : nodeOf) {
-        if (node != kNone) node = rank[node];
-      }
+      std::vector<std::uint32_t> at(nodes + 1, 0);
+      for (const std::uint32_t i : byValue) ++at[nodeOf[i] + 1];
+      std::partial_sum(at.begin(), at.end(), at.begin());
+      order.resize(byValue.size());
+      for (const std::uint32_t i : byValue) order[at[nodeOf[i]]++] = i;
     }
+    std::vector<std::uint32_t>().swap(byValue);
+    std::vector<std::uint32_t> valueOf;
+    std::vector<std::uint32_t> childBegin(nodes + 1, 0);
+    std::uint32_t lastParent = kNone, lastValue = kNone;
+    for (const std::uint32_t i : order) {
+      const std::uint32_t parent = nodeOf[i], value = column.valueOf[i];
+      if (parent != lastParent || value != lastValue) {
+        valueOf.push_back(value);
+        ++childBegin[parent + 1];
+        lastParent = parent;
+        lastValue = value;
+      }
+      nodeOf[i] = static_cast<std::uint32_t>(valueOf.size() - 1);
+    }
+    std::vector<std::uint32_t>().swap(order);
+    std::partial_sum(childBegin.begin(), childBegin.end(), childBegin.begin());
     // The child of parent `p` with value `b`, or kNone.
     auto childWith = [&](std::uint32_t from, std::uint32_t to, std::uint32_t b) {
       const auto at = std::lower_bound(valueOf.begin() + from, valueOf.begin() + to, b);
@@ -301,7 +270,7 @@ void JoinSimilarRecords(const TStringTable& table, std::size_t firstRow,
         for (std::uint32_t from = c + 1; neighbour != neighboursEnd; ++neighbour) {
           const std::uint32_t other = childWith(from, childBegin[p + 1], *neighbour);
           if (other == kNone) continue;
-          next.push_back(TChildMap::KeyOf(c, other));
+          next.push_back(Packed(c, other));
           from = other + 1;
         }
       }
@@ -317,8 +286,7 @@ void JoinSimilarRecords(const TStringTable& table, std::size_t firstRow,
         const std::uint32_t a = valueOf[c];
         auto tryValue = [&](std::uint32_t b) {
           const std::uint32_t other = childWith(childBegin[q], childBegin[q + 1], b);
-          if (other != kNone)
-            next.push_back(TChildMap::KeyOf(std::min(c, other), std::max(c, other)));
+          if (other != kNone) next.push_back(Packed(std::min(c, other), std::max(c, other)));
         };
         tryValue(a);
         for (std::size_t n = 0; n < column.neighbours.Count(a); ++n)
@@ -328,7 +296,7 @@ void JoinSimilarRecords(const TStringTable& table, std::size_t firstRow,
     std::sort(next.begin(), next.end());
     next.erase(std::unique(next.begin(), next.end()), next.end());
     close = std::move(next);
-    nodes = childKey.size();
+    nodes = valueOf.size();
   }
 
   // Whole tuples now: records with the same tuple have the same key and so the same
