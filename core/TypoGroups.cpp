@@ -45,41 +45,47 @@ TNeighbours NeighboursOf(std::size_t values, const TPairs& pairs) {
   return n;
 }
 
-// Numbers for distinct byte strings, in the order they first come; the views must outlive
-// it.
+// Numbers for distinct byte strings, in the order they first come; each new one is
+// copied to a row of `rows`, where later ones are compared with it. A slot is 8 bytes,
+// so a column of a million distinct values costs 16 MB here.
 class TUtf8Numbers {
  public:
-  TUtf8Numbers() { slots_.assign(1024, Slot{{}, kNone}); }
+  explicit TUtf8Numbers(TStringTable& rows) : rows_(rows) { slots_.assign(1024, Slot{0, kNone}); }
   std::uint32_t Add(std::string_view bytes) {
-    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    if ((rows_.RowCount() + 1) * 2 > slots_.size()) Grow();
+    const std::size_t hash = std::hash<std::string_view>()(bytes);
+    const auto check = static_cast<std::uint32_t>(hash >> 32);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>()(bytes) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       if (slots_[i].id == kNone) {
-        slots_[i] = Slot{bytes, size_};
-        return size_++;
+        const auto id = static_cast<std::uint32_t>(rows_.RowCount());
+        rows_.AppendRow();
+        rows_.AppendUtf8(id, bytes);
+        slots_[i] = Slot{check, id};
+        return id;
       }
-      if (slots_[i].bytes == bytes) return slots_[i].id;
+      if (slots_[i].check == check && rows_.Utf8(slots_[i].id, 0) == bytes) return slots_[i].id;
     }
   }
 
  private:
   struct Slot {
-    std::string_view bytes;
+    std::uint32_t check;  // the hash's upper half
     std::uint32_t id;
   };
   void Grow() {
-    std::vector<Slot> old(slots_.size() * 2, Slot{{}, kNone});
+    std::vector<Slot> old(slots_.size() * 2, Slot{0, kNone});
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.id == kNone) continue;
-      std::size_t i = std::hash<std::string_view>()(slot.bytes) & mask;
+      std::size_t i = std::hash<std::string_view>()(rows_.Utf8(slot.id, 0)) & mask;
       while (slots_[i].id != kNone) i = (i + 1) & mask;
       slots_[i] = slot;
     }
   }
+  TStringTable& rows_;
   std::vector<Slot> slots_;
-  std::uint32_t size_ = 0;
 };
 
 // The values of one key column: each record's value number (kNone for a record out of
@@ -98,20 +104,18 @@ TColumnValues ColumnValues(const TStringTable& table, std::size_t firstRow,
   std::vector<std::uint32_t> rawOf(count, kNone);
   TStringTable raw;
   {
-    TUtf8Numbers numbers;
+    TUtf8Numbers numbers(raw);
     for (std::size_t i = 0; i < count; ++i) {
-      if (groupOf[i] == kNoGroup) continue;
-      const std::string_view bytes = table.Utf8(firstRow + i, column.ValueIndex);
-      rawOf[i] = numbers.Add(bytes);
-      if (rawOf[i] == raw.RowCount()) {
-        raw.AppendRow();
-        raw.AppendUtf8(rawOf[i], bytes);
-      }
+      if (groupOf[i] != kNoGroup)
+        rawOf[i] = numbers.Add(table.Utf8(firstRow + i, column.ValueIndex));
     }
   }
   // The same normalisation as the whole key's: one column's key is its value and a space.
   TDuplicateKeys keys;
   keys.Build(raw, 0, raw.RowCount(), {TKeyColumn{column.Caption, 0}}, false, ignoreCase, match);
+  const std::size_t distinct = raw.RowCount();
+  // The pair search that follows takes the most memory: what it does not need goes first.
+  raw = TStringTable();
   auto valueAt = [&keys](std::size_t i) {
     const std::u16string_view key = keys.Key(i);
     return key.substr(0, key.size() - 1);
@@ -121,10 +125,12 @@ TColumnValues ColumnValues(const TStringTable& table, std::size_t firstRow,
   const std::size_t threads = platform::WorkerThreads();
   std::vector<std::uint32_t> valueOfRaw;
   NumberDistinctTexts(
-      raw.RowCount(), valueAt, [](std::size_t) { return false; }, threads, valueOfRaw, texts);
+      distinct, valueAt, [](std::size_t) { return false; }, threads, valueOfRaw, texts);
   out.valueOf.resize(count);
   for (std::size_t i = 0; i < count; ++i)
     out.valueOf[i] = rawOf[i] == kNone ? kNone : valueOfRaw[rawOf[i]];
+  std::vector<std::uint32_t>().swap(rawOf);
+  std::vector<std::uint32_t>().swap(valueOfRaw);
 
   TPairs pairs = FindTypoPairs(texts, ignoreCase, threads);
   // Values the collation finds equal are close as well, except that an empty value is
