@@ -25,7 +25,7 @@ namespace {
 
 const QString kDupColsHint = QStringLiteral(
     "Sloupec přidáte tlačítkem Přidat (anebo dvojklikem v tabulce).\n"
-    "Sloupec odeberete kliknutím na jeho název v seznamu.");
+    "Sloupec odeberete kliknutím na jeho název v seznamu nebo klávesou Delete.");
 
 }  // namespace
 
