@@ -1,5 +1,6 @@
 // The grid's sorting and finding over the generated address list of 1,000,000 records,
-// every record shown: a header click on a text column (příjmení), a number column
+// every record shown: a header click on a text column of few values (příjmení) and one
+// of values nearly all different (e-mail), a number column
 // (částka) and a date column (datum narození), and a look-up that finds nothing, so it
 // reads every cell once.
 
@@ -31,7 +32,7 @@ std::vector<std::uint32_t> AllRecords(const zd::TDupDocument& doc) {
 }
 
 // Columns as the grid numbers them (0 is the record number).
-constexpr std::size_t kSurname = 3, kBirthDate = 8, kAmount = 9;
+constexpr std::size_t kSurname = 3, kEmail = 7, kBirthDate = 8, kAmount = 9;
 
 void BM_SortShownRecords(benchmark::State& state) {
   zd::platform::ScopedSettings settings("cs_CZ.UTF-8");
@@ -50,6 +51,7 @@ void BM_SortShownRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_SortShownRecords)
     ->Arg(kSurname)
+    ->Arg(kEmail)
     ->Arg(kAmount)
     ->Arg(kBirthDate)
     ->Unit(benchmark::kMillisecond)

@@ -5,10 +5,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
+#include "platform/collation.h"
 #include "platform/locale.h"
 #include "platform/settings.h"
 #include "platform/textfold.h"
+#include "platform/threads.h"
 #include "platform/utf.h"
 
 namespace zd {
@@ -193,6 +197,143 @@ void SortByKeys(std::vector<std::uint32_t>& records, const std::vector<bool>& em
   records = std::move(sorted);
 }
 
+// Each record's value by number, the values told apart by their stored bytes.
+struct TDistinctValues {
+  std::vector<std::uint32_t> valueOf;      // for each record
+  std::vector<std::uint32_t> firstRecord;  // for each value, a record holding it
+};
+
+TDistinctValues NumberDistinctValues(const TDupDocument& doc, std::size_t column,
+                                     const std::vector<std::uint32_t>& records) {
+  // Distinct values by their stored bytes, in an open-addressed table of value numbers:
+  // a million distinct e-mails must not cost a million allocated nodes.
+  constexpr std::uint32_t kFree = 0xFFFFFFFF;
+  std::size_t slots = 1024;
+  std::vector<std::uint32_t> slot(slots, kFree);
+  std::vector<std::string_view> bytesOf;
+  TDistinctValues distinct;
+  std::vector<std::uint32_t>& valueOf = distinct.valueOf;
+  std::vector<std::uint32_t>& firstRecord = distinct.firstRecord;
+  const std::size_t n = records.size();
+  valueOf.resize(n);
+  const TStringTable& table = doc.Table();
+  const std::hash<std::string_view> hash;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (2 * bytesOf.size() >= slots) {
+      slots *= 2;
+      slot.assign(slots, kFree);
+      for (std::uint32_t v = 0; v < bytesOf.size(); ++v) {
+        std::size_t at = hash(bytesOf[v]) & (slots - 1);
+        while (slot[at] != kFree) at = (at + 1) & (slots - 1);
+        slot[at] = v;
+      }
+    }
+    const std::size_t row = doc.RowOfRecord(records[i]);
+    const std::string_view bytes =
+        row < table.RowCount() ? table.Utf8(row, column - 1) : std::string_view();
+    std::size_t at = hash(bytes) & (slots - 1);
+    while (slot[at] != kFree && bytesOf[slot[at]] != bytes) at = (at + 1) & (slots - 1);
+    if (slot[at] == kFree) {
+      slot[at] = std::uint32_t(firstRecord.size());
+      firstRecord.push_back(records[i]);
+      bytesOf.push_back(bytes);
+    }
+    valueOf[i] = slot[at];
+  }
+  return distinct;
+}
+
+// For each value, its place in the collation order asked for: equal keys share a place,
+// and empty values come after every other either way.
+std::vector<std::uint32_t> RanksOfValues(const TDupDocument& doc, std::size_t column,
+                                         const std::vector<std::uint32_t>& firstRecord,
+                                         bool descending) {
+  const std::size_t values = firstRecord.size();
+  // The keys are the costly part where values are nearly all different (e-mails): the
+  // two halves of the values get theirs on two threads, each with its own collator.
+  struct Half {
+    std::unique_ptr<platform::TCollationKeys> collator;
+    std::string keys;
+    std::vector<std::size_t> ends;
+  };
+  Half halves[2];
+  for (Half& half : halves) half.collator = std::make_unique<platform::TCollationKeys>();
+  const std::size_t middle = values / 2;
+  std::vector<std::uint64_t> prefix(values, 0);
+  std::vector<bool> emptyValue(values, false);
+  platform::RunOnTwoThreads([&](std::size_t h) {
+    Half& half = halves[h];
+    const std::size_t first = h == 0 ? 0 : middle, last = h == 0 ? middle : values;
+    ColumnReader read(doc, column);
+    half.ends.reserve(last - first);
+    for (std::size_t v = first; v < last; ++v) {
+      const std::u16string_view text = read(firstRecord[v]);
+      if (text.empty()) emptyValue[v] = true;
+      const std::size_t begin = half.keys.size();
+      half.collator->AppendSortKey(text, half.keys);
+      half.ends.push_back(half.keys.size());
+      // The first eight bytes held as one number settle most comparisons.
+      std::uint64_t head = 0;
+      for (std::size_t b = 0; b < 8; ++b)
+        head =
+            (head << 8) |
+            (begin + b < half.keys.size() ? static_cast<unsigned char>(half.keys[begin + b]) : 0);
+      prefix[v] = head;
+    }
+  });
+  std::string keys = std::move(halves[0].keys);
+  const std::size_t shift = keys.size();
+  keys += halves[1].keys;
+  std::vector<std::size_t> ends(values + 1, 0);
+  for (std::size_t v = 0; v < middle; ++v) ends[v + 1] = halves[0].ends[v];
+  for (std::size_t v = middle; v < values; ++v) ends[v + 1] = shift + halves[1].ends[v - middle];
+  auto keyOf = [&](std::uint32_t v) {
+    return std::string_view(keys.data() + ends[v], ends[v + 1] - ends[v]);
+  };
+  // Sorted as (head, value) pairs side by side, so that most comparisons read memory in
+  // order; the keys' tails are looked at only when the heads tie, past the head's bytes.
+  struct Entry {
+    std::uint64_t head;
+    std::uint32_t value;
+  };
+  std::vector<Entry> byKey(values);
+  for (std::uint32_t v = 0; v < values; ++v) byKey[v] = {prefix[v], v};
+  prefix = {};
+  auto tailOf = [&](std::uint32_t v) {
+    return keyOf(v).substr(std::min<std::size_t>(8, keyOf(v).size()));
+  };
+  const auto before = [&](const Entry& a, const Entry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return tailOf(a.value) < tailOf(b.value);
+  };
+  // Each half sorted on a thread of its own, then merged.
+  const auto half = byKey.begin() + std::ptrdiff_t(values / 2);
+  platform::RunOnTwoThreads([&](std::size_t h) {
+    if (h == 0)
+      std::sort(byKey.begin(), half, before);
+    else
+      std::sort(half, byKey.end(), before);
+  });
+  std::inplace_merge(byKey.begin(), half, byKey.end(), before);
+  // Ranks in the order asked for; empty values after every other, both ways.
+  std::vector<std::uint32_t> rank(values, 0);
+  std::uint32_t ranks = 0;
+  for (std::size_t k = 0; k < values; ++k) {
+    if (k > 0 && (byKey[k].head != byKey[k - 1].head ||
+                  tailOf(byKey[k].value) != tailOf(byKey[k - 1].value)))
+      ++ranks;
+    rank[byKey[k].value] = ranks;
+  }
+  const std::uint32_t emptyRank = values == 0 ? 0 : ranks + 1;
+  for (std::size_t v = 0; v < values; ++v) {
+    if (emptyValue[v])
+      rank[v] = emptyRank;
+    else if (descending)
+      rank[v] = ranks - rank[v];
+  }
+  return rank;
+}
+
 }  // namespace
 
 TColumnKind KindOfColumn(const TDupDocument& doc, const std::vector<std::uint32_t>& records,
@@ -241,34 +382,20 @@ void SortRecordsByColumn(const TDupDocument& doc, std::size_t column, bool desce
     return;
   }
 
-  // Collation keys, compared bytewise; the first eight bytes of each, held as one
-  // number, settle most comparisons without touching the keys.
-  std::fill(empty.begin(), empty.end(), false);
-  std::string bytes;
-  std::vector<std::uint32_t> ends(n + 1, 0);
-  std::vector<std::uint64_t> prefix(n, 0);
-  ColumnReader read(doc, column);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::u16string_view text = read(records[i]);
-    if (text.empty()) empty[i] = true;
-    const std::size_t begin = bytes.size();
-    platform::AppendSortKey(text, bytes);
-    ends[i + 1] = std::uint32_t(bytes.size());
-    std::uint64_t head = 0;
-    for (std::size_t b = 0; b < 8; ++b)
-      head = (head << 8) |
-             (begin + b < bytes.size() ? static_cast<unsigned char>(bytes[begin + b]) : 0);
-    prefix[i] = head;
-  }
-  auto less = [&](std::uint32_t a, std::uint32_t b) {
-    if (prefix[a] != prefix[b]) return prefix[a] < prefix[b];
-    const std::string_view ka(bytes.data() + ends[a], ends[a + 1] - ends[a]);
-    const std::string_view kb(bytes.data() + ends[b], ends[b + 1] - ends[b]);
-    return ka < kb;
-  };
-  SortByKeys(records, empty, [&](std::uint32_t a, std::uint32_t b) {
-    return descending ? less(b, a) : less(a, b);
-  });
+  // Text: a column holds far fewer distinct values than records (surnames, towns), so
+  // each distinct value gets one collation key and a rank, and the records are then
+  // placed by rank in one stable counting pass. Values whose keys are equal share a rank,
+  // so they keep their order as a stable sort would keep it.
+  const TDistinctValues distinct = NumberDistinctValues(doc, column, records);
+  const std::vector<std::uint32_t> rank =
+      RanksOfValues(doc, column, distinct.firstRecord, descending);
+  const std::uint32_t most = rank.empty() ? 0 : *std::max_element(rank.begin(), rank.end());
+  std::vector<std::size_t> start(std::size_t(most) + 2, 0);
+  for (std::size_t i = 0; i < n; ++i) ++start[rank[distinct.valueOf[i]] + 1];
+  for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+  std::vector<std::uint32_t> sorted(n);
+  for (std::size_t i = 0; i < n; ++i) sorted[start[rank[distinct.valueOf[i]]]++] = records[i];
+  records = std::move(sorted);
 }
 
 // ---- Finding ----
@@ -326,12 +453,35 @@ void Fold(std::u16string_view text, std::u16string& out) {
 
 }  // namespace
 
-TTextFinder::TTextFinder(std::u16string_view text) { Fold(text, needle_); }
+TTextFinder::TTextFinder(std::u16string_view text) {
+  Fold(text, needle_);
+  if (std::all_of(needle_.begin(), needle_.end(), [](char16_t c) { return c < 0x80; }))
+    asciiNeedle_.assign(needle_.begin(), needle_.end());
+}
 
 bool TTextFinder::Matches(std::u16string_view cell) {
   if (needle_.empty() || cell.size() < needle_.size()) return false;
   Fold(cell, folded_);
   return folded_.find(needle_) != std::u16string::npos;
+}
+
+bool TTextFinder::MatchesUtf8(std::string_view bytes, std::u16string& buffer) {
+  // A value has at least as many UTF-8 bytes as UTF-16 units.
+  if (needle_.empty() || bytes.size() < needle_.size()) return false;
+  const bool ascii =
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; });
+  if (!ascii) {
+    buffer.clear();
+    platform::AppendFromUtf8Lossless(bytes, buffer);
+    return Matches(buffer);
+  }
+  // Plain ASCII folds to plain ASCII, so it cannot hold a needle that is not.
+  if (asciiNeedle_.empty()) return false;
+  const FoldTable& table = Table();
+  foldedAscii_.resize(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    foldedAscii_[i] = static_cast<char>(table.to[static_cast<unsigned char>(bytes[i])]);
+  return foldedAscii_.find(asciiNeedle_) != std::string::npos;
 }
 
 std::optional<std::size_t> FindInRecords(const TDupDocument& doc,
@@ -349,7 +499,7 @@ std::optional<std::size_t> FindInRecords(const TDupDocument& doc,
     if (row >= table.RowCount()) continue;
     const std::size_t stored = std::min(table.StoredLength(row), columns - 1);
     for (std::size_t col = 0; col < stored; ++col)
-      if (finder.Matches(table.Text(row, col, buffer))) return at;
+      if (finder.MatchesUtf8(table.Utf8(row, col), buffer)) return at;
   }
   return std::nullopt;
 }

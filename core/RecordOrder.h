@@ -40,10 +40,15 @@ class TTextFinder {
 
   bool Empty() const { return needle_.empty(); }
   bool Matches(std::u16string_view cell);
+  // The same for a value given by its stored UTF-8 bytes: plain ASCII is folded byte by
+  // byte, anything else is decoded into `buffer` first.
+  bool MatchesUtf8(std::string_view bytes, std::u16string& buffer);
 
  private:
   std::u16string needle_;
-  std::u16string folded_;  // a cell's folded text, reused
+  std::string asciiNeedle_;  // the folded needle when it is plain ASCII, else empty
+  std::u16string folded_;    // a cell's folded text, reused
+  std::string foldedAscii_;  // the same for a plain ASCII cell
 };
 
 // The first position in `records`, going forward from `start` (or back from it), whose
