@@ -117,25 +117,10 @@ bool TOutput::Flush() {
   return !failed_;
 }
 
-void PrintJson(const TDupDocument& document, TOutput& out) {
-  auto string = [&out](std::u16string_view text) {
-    out.Char('"');
-    out.Text(text, true);
-    out.Char('"');
-  };
-  out.Raw("{\"path\":");
-  string(document.PathText());
-  if (!document.SheetNames().empty()) {
-    out.Raw(",\n\"sheets\":[");
-    for (std::size_t i = 0; i < document.SheetNames().size(); ++i) {
-      if (i > 0) out.Char(',');
-      string(document.SheetNames()[i]);
-    }
-    out.Char(']');
-  }
+namespace {
 
-  out.Raw(",\n\"table\":[");
-  const TStringTable& table = document.Table();
+// The table's rows, each an array of its values.
+void PrintJsonTable(const TStringTable& table, TOutput& out) {
   std::u16string value;
   // The table's text is valid UTF-8 unless it holds the form of a lone surrogate, which
   // has to become U+FFFD: only then does a value take the way through UTF-16.
@@ -157,17 +142,17 @@ void PrintJson(const TDupDocument& document, TOutput& out) {
       out.Raw(r == 0 ? "\n[" : ",\n[");
       for (std::size_t c = 0; c < table.RowLength(r); ++c) {
         if (c > 0) out.Char(',');
-        string(table.Text(r, c, value));
+        out.Char('"');
+        out.Text(table.Text(r, c, value), true);
+        out.Char('"');
       }
       out.Char(']');
     }
   }
-  out.Raw("],\n\"columns\":[");
-  for (std::size_t c = 0; c < document.Columns().size(); ++c) {
-    if (c > 0) out.Char(',');
-    string(document.Columns()[c].Text);
-  }
-  out.Raw("],\n\"records\":[");
+}
+
+// Each record: shown, checked, grouped, its group, and with typos on how it is in it.
+void PrintJsonRecords(const TDupDocument& document, TOutput& out) {
   const std::vector<TRecordEntry>& records = document.Records();
   // The fourth value is the record's group, numbered from 1 in the order of the groups'
   // first members, or null outside the groups (and with the duplicate display off).
@@ -195,6 +180,36 @@ void PrintJson(const TDupDocument& document, TOutput& out) {
     }
     out.Char(']');
   }
+}
+
+}  // namespace
+
+void PrintJson(const TDupDocument& document, TOutput& out) {
+  auto string = [&out](std::u16string_view text) {
+    out.Char('"');
+    out.Text(text, true);
+    out.Char('"');
+  };
+  out.Raw("{\"path\":");
+  string(document.PathText());
+  if (!document.SheetNames().empty()) {
+    out.Raw(",\n\"sheets\":[");
+    for (std::size_t i = 0; i < document.SheetNames().size(); ++i) {
+      if (i > 0) out.Char(',');
+      string(document.SheetNames()[i]);
+    }
+    out.Char(']');
+  }
+
+  out.Raw(",\n\"table\":[");
+  PrintJsonTable(document.Table(), out);
+  out.Raw("],\n\"columns\":[");
+  for (std::size_t c = 0; c < document.Columns().size(); ++c) {
+    if (c > 0) out.Char(',');
+    string(document.Columns()[c].Text);
+  }
+  out.Raw("],\n\"records\":[");
+  PrintJsonRecords(document, out);
   out.Raw("],\n\"status\":[");
   string(document.CountText());
   out.Char(',');
