@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/memory.h"
@@ -18,18 +19,20 @@ namespace zd {
 
 // Gives each distinct text a number, in order of first appearance. The texts are views
 // into the caller's buffers, which must outlive the interner. The capacity is fixed up
-// front: at most `maxTexts` distinct texts.
+// front: at most `maxTexts` distinct texts. The list of texts may be given room for
+// `textsRoom` (at least `maxTexts`), so that texts interned elsewhere can be appended to
+// it after TakeTexts without moving it.
 template <class View>
 class TInterner {
  public:
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-  explicit TInterner(std::size_t maxTexts) {
+  explicit TInterner(std::size_t maxTexts, std::size_t textsRoom = 0) {
     const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, maxTexts * 2));
     platform::ReserveAdvised(slots_, capacity);
     slots_.assign(capacity, Slot{kNone, 0});
     mask_ = capacity - 1;
-    platform::ReserveAdvised(texts_, maxTexts);
+    platform::ReserveAdvised(texts_, std::max(maxTexts, textsRoom));
   }
 
   static std::size_t Hash(View text) { return std::hash<View>{}(text); }
@@ -55,6 +58,8 @@ class TInterner {
   View Text(std::uint32_t id) const { return texts_[id]; }
   // Every text, by number.
   const std::vector<View>& Texts() const { return texts_; }
+  // The texts handed over, without a copy; the interner is done with.
+  std::vector<View> TakeTexts() && { return std::move(texts_); }
 
  private:
   struct Slot {
@@ -144,7 +149,7 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
       if (!skip(i)) textOf[i] = interner.Intern(keyAt(i), hashOf(i));
       numbering.Step(i);
     }
-    texts = interner.Texts();
+    texts = std::move(interner).TakeTexts();
     return;
   }
   platform::RunOnTwoThreads(hashHalf);
@@ -156,7 +161,11 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
   std::vector<std::u16string_view> shareTexts[2];
   const auto numberShare = [&](std::size_t share) {
     try {
-      Interner interner(shareSize[0][share] + shareSize[1][share]);
+      // The first share's list of texts has room for the second's, which is appended to
+      // it: a list of millions is not copied over.
+      const std::size_t shareTotal = shareSize[0][share] + shareSize[1][share];
+      Interner interner(shareTotal,
+                        share == 0 ? shareTotal + shareSize[0][1] + shareSize[1][1] : 0);
       std::vector<std::uint32_t>& numbers = shareTextOf[share];
       platform::ReserveAdvised(numbers, count);
       numbers.assign(count, Interner::kNone);
@@ -182,7 +191,7 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
         }
         numbers[i] = interner.Intern(keyAt(i), hash);
       }
-      shareTexts[share] = interner.Texts();
+      shareTexts[share] = std::move(interner).TakeTexts();
     } catch (...) {
       failure[share] = std::current_exception();
     }
@@ -191,13 +200,15 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
   for (const std::exception_ptr& f : failure) {
     if (f) std::rethrow_exception(f);
   }
+  // The hashes are done with; their memory goes before the merge's.
+  for (std::vector<std::size_t>& h : hashes) std::vector<std::size_t>().swap(h);
   const auto offset = static_cast<std::uint32_t>(shareTexts[0].size());
   textOf = std::move(shareTextOf[0]);
   for (std::size_t i = 0; i < count; ++i) {
     if (shareTextOf[1][i] != Interner::kNone) textOf[i] = shareTextOf[1][i] + offset;
   }
+  std::vector<std::uint32_t>().swap(shareTextOf[1]);
   texts = std::move(shareTexts[0]);
-  platform::ReserveAdvised(texts, texts.size() + shareTexts[1].size());
   texts.insert(texts.end(), shareTexts[1].begin(), shareTexts[1].end());
 }
 
