@@ -19,20 +19,18 @@ namespace zd {
 
 // Gives each distinct text a number, in order of first appearance. The texts are views
 // into the caller's buffers, which must outlive the interner. The capacity is fixed up
-// front: at most `maxTexts` distinct texts. The list of texts may be given room for
-// `textsRoom` (at least `maxTexts`), so that texts interned elsewhere can be appended to
-// it after TakeTexts without moving it.
+// front: at most `maxTexts` distinct texts.
 template <class View>
 class TInterner {
  public:
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-  explicit TInterner(std::size_t maxTexts, std::size_t textsRoom = 0) {
+  explicit TInterner(std::size_t maxTexts) {
     const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, maxTexts * 2));
     platform::ReserveAdvised(slots_, capacity);
     slots_.assign(capacity, Slot{kNone, 0});
     mask_ = capacity - 1;
-    platform::ReserveAdvised(texts_, std::max(maxTexts, textsRoom));
+    platform::ReserveAdvised(texts_, maxTexts);
   }
 
   static std::size_t Hash(View text) { return std::hash<View>{}(text); }
@@ -58,8 +56,6 @@ class TInterner {
   View Text(std::uint32_t id) const { return texts_[id]; }
   // Every text, by number.
   const std::vector<View>& Texts() const { return texts_; }
-  // The texts handed over, without a copy; the interner is done with.
-  std::vector<View> TakeTexts() && { return std::move(texts_); }
 
  private:
   struct Slot {
@@ -69,6 +65,53 @@ class TInterner {
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
   std::vector<View> texts_;
+};
+
+// Like TInterner, but a text is kept as the index of its first key, 4 bytes where a view
+// takes 16: numbering holds tens of millions of them at once, and the views are made
+// only for the distinct texts at the end.
+template <class KeyAt>
+class TFirstKeyInterner {
+ public:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+  TFirstKeyInterner(const KeyAt& keyAt, std::size_t maxTexts, std::size_t firstsRoom = 0)
+      : keyAt_(keyAt) {
+    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, maxTexts * 2));
+    platform::ReserveAdvised(slots_, capacity);
+    slots_.assign(capacity, Slot{kNone, 0});
+    mask_ = capacity - 1;
+    platform::ReserveAdvised(firsts_, std::max(maxTexts, firstsRoom));
+  }
+
+  void Prefetch(std::size_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
+  // The number of key `key` (text `text`, hash `hash`).
+  std::uint32_t Intern(std::size_t key, std::u16string_view text, std::size_t hash) {
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.id == kNone) {
+        slot = Slot{static_cast<std::uint32_t>(firsts_.size()), tag};
+        firsts_.push_back(static_cast<std::uint32_t>(key));
+        return slot.id;
+      }
+      if (slot.tag == tag && keyAt_(firsts_[slot.id]) == text) return slot.id;
+    }
+  }
+
+  // The first key of each text, by number, handed over; the interner is done with.
+  std::vector<std::uint32_t> TakeFirsts() && { return std::move(firsts_); }
+
+ private:
+  struct Slot {
+    std::uint32_t id;
+    std::uint32_t tag;
+  };
+  const KeyAt& keyAt_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::vector<std::uint32_t> firsts_;
 };
 
 // Calls `report` with how far a loop of `count` steps has come, in per cent from `from` to
@@ -104,7 +147,7 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
                          std::size_t threads, std::vector<std::uint32_t>& textOf,
                          std::vector<std::u16string_view>& texts,
                          const std::function<void(std::size_t)>* progress = nullptr) {
-  using Interner = TInterner<std::u16string_view>;
+  using Interner = TFirstKeyInterner<KeyAt>;
   constexpr std::size_t kPrefetchDistance = 16;
   constexpr std::size_t kShareBit = 31;  // above any slot index, below the tag
   constexpr std::size_t kTextsForTwoThreads = 100000;
@@ -125,7 +168,7 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
       platform::ReserveAdvised(hashes[half], end - begin);
       hashes[half].resize(end - begin);
       for (std::size_t i = begin; i < end; ++i) {
-        const std::size_t hash = Interner::Hash(keyAt(i));
+        const std::size_t hash = TInterner<std::u16string_view>::Hash(keyAt(i));
         hashes[half][i - begin] = hash;
         if (!skip(i)) ++shareSize[half][(hash >> kShareBit) & 1];
         hashing.Step(i - begin);
@@ -140,16 +183,19 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
   if (parts == 1) {
     hashHalf(0);
     if (failure[0]) std::rethrow_exception(failure[0]);
-    Interner interner(shareSize[0][0] + shareSize[0][1]);
+    Interner interner(keyAt, shareSize[0][0] + shareSize[0][1]);
     platform::ReserveAdvised(textOf, count);
     textOf.assign(count, Interner::kNone);
     TLoopProgress numbering(progress, count, kHashed, 100);
     for (std::size_t i = 0; i < count; ++i) {
       if (i + kPrefetchDistance < count) interner.Prefetch(hashOf(i + kPrefetchDistance));
-      if (!skip(i)) textOf[i] = interner.Intern(keyAt(i), hashOf(i));
+      if (!skip(i)) textOf[i] = interner.Intern(i, keyAt(i), hashOf(i));
       numbering.Step(i);
     }
-    texts = std::move(interner).TakeTexts();
+    std::vector<std::size_t>().swap(hashes[0]);
+    const std::vector<std::uint32_t> firsts = std::move(interner).TakeFirsts();
+    texts.resize(firsts.size());
+    for (std::size_t t = 0; t < firsts.size(); ++t) texts[t] = keyAt(firsts[t]);
     return;
   }
   platform::RunOnTwoThreads(hashHalf);
@@ -158,13 +204,13 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
   }
 
   std::vector<std::uint32_t> shareTextOf[2];
-  std::vector<std::u16string_view> shareTexts[2];
+  std::vector<std::uint32_t> shareFirsts[2];
   const auto numberShare = [&](std::size_t share) {
     try {
-      // The first share's list of texts has room for the second's, which is appended to
+      // The first share's list of first keys has room for the second's, which is appended to
       // it: a list of millions is not copied over.
       const std::size_t shareTotal = shareSize[0][share] + shareSize[1][share];
-      Interner interner(shareTotal,
+      Interner interner(keyAt, shareTotal,
                         share == 0 ? shareTotal + shareSize[0][1] + shareSize[1][1] : 0);
       std::vector<std::uint32_t>& numbers = shareTextOf[share];
       platform::ReserveAdvised(numbers, count);
@@ -189,9 +235,9 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
           interner.Prefetch(hashOf(ahead++));
           nextAhead();
         }
-        numbers[i] = interner.Intern(keyAt(i), hash);
+        numbers[i] = interner.Intern(i, keyAt(i), hash);
       }
-      shareTexts[share] = std::move(interner).TakeTexts();
+      shareFirsts[share] = std::move(interner).TakeFirsts();
     } catch (...) {
       failure[share] = std::current_exception();
     }
@@ -202,14 +248,18 @@ void NumberDistinctTexts(std::size_t count, const KeyAt& keyAt, const Skip& skip
   }
   // The hashes are done with; their memory goes before the merge's.
   for (std::vector<std::size_t>& h : hashes) std::vector<std::size_t>().swap(h);
-  const auto offset = static_cast<std::uint32_t>(shareTexts[0].size());
+  const auto offset = static_cast<std::uint32_t>(shareFirsts[0].size());
   textOf = std::move(shareTextOf[0]);
   for (std::size_t i = 0; i < count; ++i) {
     if (shareTextOf[1][i] != Interner::kNone) textOf[i] = shareTextOf[1][i] + offset;
   }
   std::vector<std::uint32_t>().swap(shareTextOf[1]);
-  texts = std::move(shareTexts[0]);
-  texts.insert(texts.end(), shareTexts[1].begin(), shareTexts[1].end());
+  std::vector<std::uint32_t>& firsts = shareFirsts[0];
+  firsts.insert(firsts.end(), shareFirsts[1].begin(), shareFirsts[1].end());
+  std::vector<std::uint32_t>().swap(shareFirsts[1]);
+  platform::ReserveAdvised(texts, firsts.size());
+  texts.resize(firsts.size());
+  for (std::size_t t = 0; t < firsts.size(); ++t) texts[t] = keyAt(firsts[t]);
 }
 
 }  // namespace zd
