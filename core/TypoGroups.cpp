@@ -95,21 +95,35 @@ struct TColumnValues {
   TNeighbours neighbours;
 };
 
-TColumnValues ColumnValues(const TStringTable& table, std::size_t firstRow,
-                           const TKeyColumn& column, bool ignoreCase, const TMatchOptions& match,
-                           const std::vector<std::uint32_t>& groupOf) {
-  const std::size_t count = groupOf.size();
-  // A list repeats its names and towns many times over: the records' values are told
-  // apart by their stored bytes first, and only the distinct ones are normalised.
-  std::vector<std::uint32_t> rawOf(count, kNone);
+// A key column's stored values, each distinct one once, and each record's number for
+// its value (kNone for a record out of every group).
+struct TStoredValues {
+  std::vector<std::uint32_t> rawOf;
   TStringTable raw;
-  {
-    TUtf8Numbers numbers(raw);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (groupOf[i] != kNoGroup)
-        rawOf[i] = numbers.Add(table.Utf8(firstRow + i, column.ValueIndex));
-    }
+};
+
+// A list repeats its names and towns many times over: the records' values are told
+// apart by their stored bytes first, so that only the distinct ones are normalised.
+// This needs neither a collator nor anything shared, so the columns can be numbered on
+// different threads.
+TStoredValues StoredValues(const TStringTable& table, std::size_t firstRow,
+                           const TKeyColumn& column, const std::vector<std::uint32_t>& groupOf) {
+  const std::size_t count = groupOf.size();
+  TStoredValues out;
+  out.rawOf.assign(count, kNone);
+  TUtf8Numbers numbers(out.raw);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (groupOf[i] != kNoGroup)
+      out.rawOf[i] = numbers.Add(table.Utf8(firstRow + i, column.ValueIndex));
   }
+  return out;
+}
+
+TColumnValues ColumnValues(TStoredValues stored, const TKeyColumn& column, bool ignoreCase,
+                           const TMatchOptions& match) {
+  std::vector<std::uint32_t>& rawOf = stored.rawOf;
+  TStringTable& raw = stored.raw;
+  const std::size_t count = rawOf.size();
   // The same normalisation as the whole key's: one column's key is its value and a space.
   TDuplicateKeys keys;
   keys.Build(raw, 0, raw.RowCount(), {TKeyColumn{column.Caption, 0}}, false, ignoreCase, match);
@@ -202,7 +216,13 @@ void JoinSimilarRecords(const TStringTable& table, std::size_t firstRow,
 
   // Level 1: the prefixes are the first column's values. A close pair of prefixes is
   // packed as (smaller << 32) | larger, so that the pairs sort as plain numbers.
-  TColumnValues first = ColumnValues(table, firstRow, keyColumns[0], ignoreCase, match, groupOf);
+  // Every column's stored values are numbered first, two columns at a time.
+  std::vector<TStoredValues> stored(keyColumns.size());
+  platform::RunOnTwoThreads([&](std::size_t part) {
+    for (std::size_t c = part; c < keyColumns.size(); c += 2)
+      stored[c] = StoredValues(table, firstRow, keyColumns[c], groupOf);
+  });
+  TColumnValues first = ColumnValues(std::move(stored[0]), keyColumns[0], ignoreCase, match);
   std::vector<std::uint32_t> nodeOf = std::move(first.valueOf);
   std::size_t nodes = first.neighbours.begin.size() - 1;
   std::vector<std::uint64_t> close;
@@ -215,7 +235,7 @@ void JoinSimilarRecords(const TStringTable& table, std::size_t firstRow,
 
   for (std::size_t level = 1; level < keyColumns.size(); ++level) {
     const TColumnValues column =
-        ColumnValues(table, firstRow, keyColumns[level], ignoreCase, match, groupOf);
+        ColumnValues(std::move(stored[level]), keyColumns[level], ignoreCase, match);
     // The prefixes one value longer. The records go in order of (parent, last value) by
     // two counting passes, last value then parent, so that each new prefix is a run of
     // records and the children of one parent a run sorted by value, where a binary search
@@ -264,43 +284,59 @@ void JoinSimilarRecords(const TStringTable& table, std::size_t firstRow,
                  : kNone;
     };
 
-    std::vector<std::uint64_t> next;
-    // Under one parent: the children whose last values are close. The neighbours are
-    // sorted, so those above the child's own value are found further up its run.
-    for (std::uint32_t p = 0; p < nodes; ++p) {
-      for (std::uint32_t c = childBegin[p]; c + 1 < childBegin[p + 1]; ++c) {
-        const std::uint32_t a = valueOf[c];
-        const std::uint32_t* neighbour = column.neighbours.Of(a);
-        const std::uint32_t* neighboursEnd = neighbour + column.neighbours.Count(a);
-        neighbour = std::upper_bound(neighbour, neighboursEnd, a);
-        for (std::uint32_t from = c + 1; neighbour != neighboursEnd; ++neighbour) {
-          const std::uint32_t other = childWith(from, childBegin[p + 1], *neighbour);
-          if (other == kNone) continue;
-          next.push_back(Packed(c, other));
-          from = other + 1;
+    // The pairs of the new level come from two halves, one per thread: the parents by
+    // their children, then the close pairs of parents.
+    std::vector<std::uint64_t> half[2];
+    const std::uint32_t middleParent = static_cast<std::uint32_t>(
+        std::lower_bound(childBegin.begin(), childBegin.end() - 1, childBegin[nodes] / 2) -
+        childBegin.begin());
+    platform::RunOnTwoThreads([&](std::size_t part) {
+      std::vector<std::uint64_t>& next = half[part];
+      // Under one parent: the children whose last values are close. The neighbours are
+      // sorted, so those above the child's own value are found further up its run.
+      const std::uint32_t parentEnd = part == 0 ? middleParent : static_cast<std::uint32_t>(nodes);
+      for (std::uint32_t p = part == 0 ? 0 : middleParent; p < parentEnd; ++p) {
+        for (std::uint32_t c = childBegin[p]; c + 1 < childBegin[p + 1]; ++c) {
+          const std::uint32_t a = valueOf[c];
+          const std::uint32_t* neighbour = column.neighbours.Of(a);
+          const std::uint32_t* neighboursEnd = neighbour + column.neighbours.Count(a);
+          neighbour = std::upper_bound(neighbour, neighboursEnd, a);
+          for (std::uint32_t from = c + 1; neighbour != neighboursEnd; ++neighbour) {
+            const std::uint32_t other = childWith(from, childBegin[p + 1], *neighbour);
+            if (other == kNone) continue;
+            next.push_back(Packed(c, other));
+            from = other + 1;
+          }
         }
       }
-    }
-    // Under two close parents: a child of the one with fewer children, against the same
-    // or a close value under the other.
-    for (const std::uint64_t pair : close) {
-      std::uint32_t p = static_cast<std::uint32_t>(pair >> 32);
-      std::uint32_t q = static_cast<std::uint32_t>(pair);
-      if (childBegin[p + 1] - childBegin[p] > childBegin[q + 1] - childBegin[q]) std::swap(p, q);
-      if (childBegin[p] == childBegin[p + 1]) continue;
-      for (std::uint32_t c = childBegin[p]; c < childBegin[p + 1]; ++c) {
-        const std::uint32_t a = valueOf[c];
-        auto tryValue = [&](std::uint32_t b) {
-          const std::uint32_t other = childWith(childBegin[q], childBegin[q + 1], b);
-          if (other != kNone) next.push_back(Packed(std::min(c, other), std::max(c, other)));
-        };
-        tryValue(a);
-        for (std::size_t n = 0; n < column.neighbours.Count(a); ++n)
-          tryValue(column.neighbours.Of(a)[n]);
+      // Under two close parents: a child of the one with fewer children, against the same
+      // or a close value under the other.
+      const std::size_t closeEnd = part == 0 ? close.size() / 2 : close.size();
+      for (std::size_t k = part == 0 ? 0 : close.size() / 2; k < closeEnd; ++k) {
+        std::uint32_t p = static_cast<std::uint32_t>(close[k] >> 32);
+        std::uint32_t q = static_cast<std::uint32_t>(close[k]);
+        if (childBegin[p + 1] - childBegin[p] > childBegin[q + 1] - childBegin[q]) std::swap(p, q);
+        if (childBegin[p] == childBegin[p + 1]) continue;
+        for (std::uint32_t c = childBegin[p]; c < childBegin[p + 1]; ++c) {
+          const std::uint32_t a = valueOf[c];
+          auto tryValue = [&](std::uint32_t b) {
+            const std::uint32_t other = childWith(childBegin[q], childBegin[q + 1], b);
+            if (other != kNone) next.push_back(Packed(std::min(c, other), std::max(c, other)));
+          };
+          tryValue(a);
+          for (std::size_t n = 0; n < column.neighbours.Count(a); ++n)
+            tryValue(column.neighbours.Of(a)[n]);
+        }
       }
-    }
-    std::sort(next.begin(), next.end());
-    next.erase(std::unique(next.begin(), next.end()), next.end());
+      std::sort(next.begin(), next.end());
+      next.erase(std::unique(next.begin(), next.end()), next.end());
+    });
+    std::vector<std::uint64_t> next(half[0].size() + half[1].size());
+    next.erase(std::set_union(half[0].begin(), half[0].end(), half[1].begin(), half[1].end(),
+                              next.begin()),
+               next.end());
+    std::vector<std::uint64_t>().swap(half[0]);
+    std::vector<std::uint64_t>().swap(half[1]);
     close = std::move(next);
     nodes = valueOf.size();
   }
