@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <numeric>
 #include <string_view>
 #include <utility>
@@ -45,6 +45,27 @@ TNeighbours NeighboursOf(std::size_t values, const TPairs& pairs) {
   return n;
 }
 
+// A hash of a short byte string, eight bytes at a time: a list's names and towns are a
+// few bytes long, where the library's hash spends most of its time on setting up.
+std::uint64_t ShortHash(std::string_view bytes) {
+  std::uint64_t h = bytes.size() * 0x9E3779B97F4A7C15u;
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, bytes.data() + at, 8);
+    h = (h ^ chunk) * 0xBF58476D1CE4E5B9u;
+    h ^= h >> 31;
+  }
+  if (at < bytes.size()) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, bytes.data() + at, bytes.size() - at);
+    h = (h ^ chunk) * 0xBF58476D1CE4E5B9u;
+    h ^= h >> 31;
+  }
+  h *= 0x94D049BB133111EBu;
+  return h ^ (h >> 29);
+}
+
 // Numbers for distinct byte strings, in the order they first come; each new one is
 // copied to a row of `rows`, where later ones are compared with it. A slot is 8 bytes,
 // so a column of a million distinct values costs 16 MB here.
@@ -53,7 +74,7 @@ class TUtf8Numbers {
   explicit TUtf8Numbers(TStringTable& rows) : rows_(rows) { slots_.assign(1024, Slot{0, kNone}); }
   std::uint32_t Add(std::string_view bytes) {
     if ((rows_.RowCount() + 1) * 2 > slots_.size()) Grow();
-    const std::size_t hash = std::hash<std::string_view>()(bytes);
+    const std::uint64_t hash = ShortHash(bytes);
     const auto check = static_cast<std::uint32_t>(hash >> 32);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -79,7 +100,7 @@ class TUtf8Numbers {
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.id == kNone) continue;
-      std::size_t i = std::hash<std::string_view>()(rows_.Utf8(slot.id, 0)) & mask;
+      std::size_t i = ShortHash(rows_.Utf8(slot.id, 0)) & mask;
       while (slots_[i].id != kNone) i = (i + 1) & mask;
       slots_[i] = slot;
     }
