@@ -17,7 +17,6 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -236,28 +235,45 @@ class WindowTest : public QObject {
   // separator, and their enabled and checked states as "e"/"c" after a colon.
   QStringList chooseFromContextMenu(QWidget* target, QPoint at, const char* action = nullptr) {
     QTest::mouseClick(target, Qt::RightButton, {}, at);
-    QStringList seen;
-    QTimer::singleShot(0, target, [&seen, action] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      for (QAction* a : menu->actions()) {
-        if (a->isSeparator()) {
-          seen << QStringLiteral("-");
-          continue;
-        }
-        seen << a->objectName() + QLatin1Char(':') +
-                    (a->isEnabled() ? QStringLiteral("e") : QString()) +
-                    (a->isChecked() ? QStringLiteral("c") : QString());
-        if (action && a->objectName() == QLatin1String(action)) menu->setActiveAction(a);
-      }
-      if (action)
-        QTest::keyClick(menu, Qt::Key_Return);
-      else
-        menu->close();
-    });
+    // The menu is looked for from its own event loop; on a busy machine it may not be up
+    // at the first look, and giving up then would leave it open with the test waiting.
+    // The look keeps its own state, so a look after this returns finds nothing to touch.
+    auto look = std::make_shared<MenuLook>();
+    look->action = action;
+    look->target = target;
+    QTimer::singleShot(0, target, [look] { LookForMenu(look); });
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
     QApplication::sendEvent(target, &event);
-    return seen;
+    look->over = true;
+    return look->seen;
+  }
+  struct MenuLook {
+    const char* action = nullptr;
+    QWidget* target = nullptr;
+    QStringList seen;
+    bool over = false;  // the menu's event loop has ended: stop looking
+  };
+  static void LookForMenu(const std::shared_ptr<MenuLook>& look) {
+    if (look->over) return;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      QTimer::singleShot(10, look->target, [look] { LookForMenu(look); });
+      return;
+    }
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) {
+        look->seen << QStringLiteral("-");
+        continue;
+      }
+      look->seen << a->objectName() + QLatin1Char(':') +
+                        (a->isEnabled() ? QStringLiteral("e") : QString()) +
+                        (a->isChecked() ? QStringLiteral("c") : QString());
+      if (look->action && a->objectName() == QLatin1String(look->action)) menu->setActiveAction(a);
+    }
+    if (look->action)
+      QTest::keyClick(menu, Qt::Key_Return);
+    else
+      menu->close();
   }
 
   template <class T>
