@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/TextInterner.h"
 #include "platform/collation.h"
 #include "platform/locale.h"
 #include "platform/settings.h"
@@ -205,40 +206,23 @@ struct TDistinctValues {
 
 TDistinctValues NumberDistinctValues(const TDupDocument& doc, std::size_t column,
                                      const std::vector<std::uint32_t>& records) {
-  // Distinct values by their stored bytes, in an open-addressed table of value numbers:
-  // a million distinct e-mails must not cost a million allocated nodes.
-  constexpr std::uint32_t kFree = 0xFFFFFFFF;
-  std::size_t slots = 1024;
-  std::vector<std::uint32_t> slot(slots, kFree);
-  std::vector<std::string_view> bytesOf;
   TDistinctValues distinct;
-  std::vector<std::uint32_t>& valueOf = distinct.valueOf;
-  std::vector<std::uint32_t>& firstRecord = distinct.firstRecord;
   const std::size_t n = records.size();
-  valueOf.resize(n);
+  distinct.valueOf.resize(n);
   const TStringTable& table = doc.Table();
-  const std::hash<std::string_view> hash;
+  std::vector<std::string_view> bytesOf;
+  const auto textOf = [&bytesOf](std::uint32_t id) { return bytesOf[id]; };
+  TGrowingByteNumbers numbers(textOf);
   for (std::size_t i = 0; i < n; ++i) {
-    if (2 * bytesOf.size() >= slots) {
-      slots *= 2;
-      slot.assign(slots, kFree);
-      for (std::uint32_t v = 0; v < bytesOf.size(); ++v) {
-        std::size_t at = hash(bytesOf[v]) & (slots - 1);
-        while (slot[at] != kFree) at = (at + 1) & (slots - 1);
-        slot[at] = v;
-      }
-    }
     const std::size_t row = doc.RowOfRecord(records[i]);
     const std::string_view bytes =
         row < table.RowCount() ? table.Utf8(row, column - 1) : std::string_view();
-    std::size_t at = hash(bytes) & (slots - 1);
-    while (slot[at] != kFree && bytesOf[slot[at]] != bytes) at = (at + 1) & (slots - 1);
-    if (slot[at] == kFree) {
-      slot[at] = std::uint32_t(firstRecord.size());
-      firstRecord.push_back(records[i]);
+    const auto [id, added] = numbers.Find(bytes);
+    if (added) {
+      distinct.firstRecord.push_back(records[i]);
       bytesOf.push_back(bytes);
     }
-    valueOf[i] = slot[at];
+    distinct.valueOf[i] = id;
   }
   return distinct;
 }

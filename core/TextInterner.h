@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -112,6 +113,76 @@ class TFirstKeyInterner {
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
   std::vector<std::uint32_t> firsts_;
+};
+
+// A hash of a short byte string, eight bytes at a time: names and towns are a few bytes
+// long, where the library's hash spends most of its time on setting up.
+inline std::uint64_t ShortHash(std::string_view bytes) {
+  std::uint64_t h = bytes.size() * 0x9E3779B97F4A7C15u;
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, bytes.data() + at, 8);
+    h = (h ^ chunk) * 0xBF58476D1CE4E5B9u;
+    h ^= h >> 31;
+  }
+  if (at < bytes.size()) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, bytes.data() + at, bytes.size() - at);
+    h = (h ^ chunk) * 0xBF58476D1CE4E5B9u;
+    h ^= h >> 31;
+  }
+  h *= 0x94D049BB133111EBu;
+  return h ^ (h >> 29);
+}
+
+// Numbers for distinct byte strings in the order they first come, when their count is
+// not known up front: the table starts small and doubles. The caller keeps the texts:
+// `textOf(id)` gives back the text numbered `id`, and a text Find reports as new must be
+// kept under that number before the next Find. A slot is 8 bytes.
+template <class TextOf>
+class TGrowingByteNumbers {
+ public:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+  explicit TGrowingByteNumbers(const TextOf& textOf) : textOf_(textOf) {
+    slots_.assign(1024, Slot{0, kNone});
+  }
+
+  // The number of `bytes`, and whether it is new.
+  std::pair<std::uint32_t, bool> Find(std::string_view bytes) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    const std::uint64_t hash = ShortHash(bytes);
+    const auto check = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      if (slots_[i].id == kNone) {
+        slots_[i] = Slot{check, count_};
+        return {count_++, true};
+      }
+      if (slots_[i].check == check && textOf_(slots_[i].id) == bytes) return {slots_[i].id, false};
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t check;  // the hash's upper half
+    std::uint32_t id;
+  };
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{0, kNone});
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.id == kNone) continue;
+      std::size_t i = ShortHash(textOf_(slot.id)) & mask;
+      while (slots_[i].id != kNone) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+  const TextOf& textOf_;
+  std::vector<Slot> slots_;
+  std::uint32_t count_ = 0;
 };
 
 // Calls `report` with how far a loop of `count` steps has come, in per cent from `from` to

@@ -45,68 +45,28 @@ TNeighbours NeighboursOf(std::size_t values, const TPairs& pairs) {
   return n;
 }
 
-// A hash of a short byte string, eight bytes at a time: a list's names and towns are a
-// few bytes long, where the library's hash spends most of its time on setting up.
-std::uint64_t ShortHash(std::string_view bytes) {
-  std::uint64_t h = bytes.size() * 0x9E3779B97F4A7C15u;
-  std::size_t at = 0;
-  for (; at + 8 <= bytes.size(); at += 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, bytes.data() + at, 8);
-    h = (h ^ chunk) * 0xBF58476D1CE4E5B9u;
-    h ^= h >> 31;
-  }
-  if (at < bytes.size()) {
-    std::uint64_t chunk = 0;
-    std::memcpy(&chunk, bytes.data() + at, bytes.size() - at);
-    h = (h ^ chunk) * 0xBF58476D1CE4E5B9u;
-    h ^= h >> 31;
-  }
-  h *= 0x94D049BB133111EBu;
-  return h ^ (h >> 29);
-}
-
 // Numbers for distinct byte strings, in the order they first come; each new one is
-// copied to a row of `rows`, where later ones are compared with it. A slot is 8 bytes,
-// so a column of a million distinct values costs 16 MB here.
+// copied to a row of `rows`, where later ones are compared with it.
 class TUtf8Numbers {
  public:
-  explicit TUtf8Numbers(TStringTable& rows) : rows_(rows) { slots_.assign(1024, Slot{0, kNone}); }
+  explicit TUtf8Numbers(TStringTable& rows) : rows_(rows), numbers_(textOf_) {}
   std::uint32_t Add(std::string_view bytes) {
-    if ((rows_.RowCount() + 1) * 2 > slots_.size()) Grow();
-    const std::uint64_t hash = ShortHash(bytes);
-    const auto check = static_cast<std::uint32_t>(hash >> 32);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      if (slots_[i].id == kNone) {
-        const auto id = static_cast<std::uint32_t>(rows_.RowCount());
-        rows_.AppendRow();
-        rows_.AppendUtf8(id, bytes);
-        slots_[i] = Slot{check, id};
-        return id;
-      }
-      if (slots_[i].check == check && rows_.Utf8(slots_[i].id, 0) == bytes) return slots_[i].id;
+    const auto [id, added] = numbers_.Find(bytes);
+    if (added) {
+      rows_.AppendRow();
+      rows_.AppendUtf8(id, bytes);
     }
+    return id;
   }
 
  private:
-  struct Slot {
-    std::uint32_t check;  // the hash's upper half
-    std::uint32_t id;
+  struct TextOf {
+    const TStringTable& rows;
+    std::string_view operator()(std::uint32_t id) const { return rows.Utf8(id, 0); }
   };
-  void Grow() {
-    std::vector<Slot> old(slots_.size() * 2, Slot{0, kNone});
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.id == kNone) continue;
-      std::size_t i = ShortHash(rows_.Utf8(slot.id, 0)) & mask;
-      while (slots_[i].id != kNone) i = (i + 1) & mask;
-      slots_[i] = slot;
-    }
-  }
   TStringTable& rows_;
-  std::vector<Slot> slots_;
+  TextOf textOf_{rows_};
+  TGrowingByteNumbers<TextOf> numbers_;
 };
 
 // The values of one key column: each record's value number (kNone for a record out of
